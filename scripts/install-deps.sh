@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing FerrowSocial needs.
+# Idempotent: packages already present are left alone. Run as root; otherwise the apt
+# command is printed for you to run.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
+  libgumbo-dev libpcre2-dev libutf8proc-dev libinih-dev
+  libsndfile1-dev portaudio19-dev libenchant-2-dev hunspell-en-us
+  libspeechd-dev libsecret-1-dev libglib2.0-dev
+)
+GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev)
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi
+  gnome-keyring libsecret-tools openssl
+)
+
+want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+if [ "${FERROW_GUI:-ON}" != "OFF" ]; then want+=("${GUI_PACKAGES[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -ne 0 ]; then
+  echo "These packages are missing. Run as root:" >&2
+  echo "  apt-get update && ${cmd[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+"${cmd[@]}"

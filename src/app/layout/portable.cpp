@@ -1,0 +1,5 @@
+#include "app/layout.hpp"
+
+namespace ferrow {
+bool installed_layout() { return false; }
+}  // namespace ferrow

@@ -1,0 +1,331 @@
+#include "app/settings_store.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/json_files.hpp"
+#include "base/files.hpp"
+#include "base/strings.hpp"
+
+namespace ferrow {
+namespace fs = std::filesystem;
+
+const std::vector<std::string> DEFAULT_TIMELINE_ORDER = {
+    "Home", "Mentions", "Notifications", "Messages", "Sent",
+    "Local", "Federated", "Bookmarks", "Favourites"};
+const std::vector<std::string> BLUESKY_TIMELINE_ORDER = {
+    "Home", "Mentions", "Notifications", "Messages", "Sent", "Bookmarks", "Favourites"};
+const std::vector<std::string> BLUESKY_UNSUPPORTED_TIMELINES = {"Local", "Federated"};
+const std::vector<std::string> REQUIRED_TIMELINES = {"Home", "Mentions", "Notifications", "Sent"};
+const std::vector<std::string> TIMELINE_LIMIT_CHOICES = {"40", "80", "100", "160", "200"};
+const std::vector<std::string> POST_COLUMNS = {"Author", "Post", "Date", "Client", "Status"};
+
+namespace {
+const char* LEGACY_MEMBERS[] = {"dynamic_timelines", "timeline_positions", "speech_timelines",
+                                "last_seen_startup_items"};
+
+bool contains_name(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Json startup_defaults() {
+  Json value = Json::object();
+  value["reverse_timelines"] = false;
+  value["condense_mentions"] = false;
+  return value;
+}
+
+Json text_list(const std::vector<std::string>& names) {
+  Json list = Json::array();
+  for (const auto& name : names) list.push_back(name);
+  return list;
+}
+
+// A whole number from a stored value: numbers and numeric text; nullopt otherwise.
+std::optional<long long> whole_number(const Json& value) {
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.get<long long>();
+  if (value.is_number_float()) {
+    double d = value.get<double>();
+    if (std::isfinite(d) && std::fabs(d) < 1e15) return static_cast<long long>(d);
+    return std::nullopt;
+  }
+  if (value.is_string()) {
+    std::string text = trim(value.get<std::string>());
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc() && end == text.data() + text.size() && !text.empty()) return n;
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs::path data_folder)
+    : ui_(ui),
+      accounts_path_(data_folder / "Settings" / "accounts.json"),
+      settings_path_(data_folder / "Settings" / "settings.json"),
+      account_store_(std::make_unique<AccountStore>(accounts_path_, secrets)) {}
+
+SettingsStore::~SettingsStore() { cancel_position_save(); }
+
+void SettingsStore::set_data_folder(const fs::path& data_folder) {
+  cancel_position_save();
+  accounts_path_ = data_folder / "Settings" / "accounts.json";
+  settings_path_ = data_folder / "Settings" / "settings.json";
+  account_store_->set_file(accounts_path_);
+}
+
+void SettingsStore::load_settings() {
+  std::error_code ec;
+  bool exists = fs::exists(settings_path_, ec);
+  Json loaded = load_json(settings_path_, Json());
+  if (loaded.is_object()) {
+    settings_ = std::move(loaded);
+    return;
+  }
+  // Whatever stood there is kept aside before the next save writes over it.
+  if (exists) keep_damaged_copy(settings_path_);
+  settings_ = startup_defaults();
+}
+
+void SettingsStore::load_accounts() { accounts_ = account_store_->load(); }
+
+void SettingsStore::save_accounts() { account_store_->save(accounts_); }
+
+void SettingsStore::save_settings() {
+  std::string bytes = dump_data_file(settings_);
+  std::lock_guard lock(settings_write_mutex_);
+  write_file_atomically(settings_path_, bytes);
+}
+
+void SettingsStore::load_all() {
+  load_settings();
+  load_accounts();
+  active_account_key_ = initial_active_account_key();
+  if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+}
+
+void SettingsStore::save_position_soon() {
+  cancel_position_save();
+  position_save_timer_ = ui_.call_later(std::chrono::milliseconds(POSITION_SAVE_DELAY_MS),
+                                        [this] { flush_position_save(); });
+}
+
+void SettingsStore::flush_position_save() {
+  position_save_timer_ = 0;
+  try {
+    save_settings();
+  } catch (const std::exception&) {
+    // Nothing waits for this save; the positions stay in memory and go out with the next one.
+  }
+}
+
+void SettingsStore::cancel_position_save() {
+  if (position_save_timer_ != 0) ui_.cancel_timer(position_save_timer_);
+  position_save_timer_ = 0;
+}
+
+std::string SettingsStore::initial_active_account_key() {
+  const Json& saved = member(settings_, "active_account");
+  if (saved.is_string()) {
+    std::string key = saved.get<std::string>();
+    if (account_by_key(key)) return key;
+  }
+  return accounts_.empty() ? std::string() : account_key(accounts_.front());
+}
+
+const Account* SettingsStore::active_account() const {
+  if (const Account* account = account_by_key(active_account_key_)) return account;
+  return accounts_.empty() ? nullptr : &accounts_.front();
+}
+
+const Account* SettingsStore::account_by_key(std::string_view key) const {
+  for (const Account& account : accounts_)
+    if (account_key(account) == key) return &account;
+  return nullptr;
+}
+
+bool SettingsStore::active_is_bluesky() const {
+  const Account* account = active_account();
+  return account && account->is_bluesky();
+}
+
+Json& SettingsStore::account_settings(std::string_view key) {
+  Json& all = ensure_member(settings_, "accounts", Json::object());
+  std::string name(key.empty() ? std::string_view(active_account_key_) : key);
+  if (name.empty()) name = "default";
+  bool was_absent = !all.contains(name);
+  Json& state = ensure_member(all, name, Json::object());
+  if (was_absent && all.size() == 1) {
+    // The first per-account state inherits the settings of a file from before accounts had
+    // their own state.
+    const Json& order = member(settings_, "timeline_order");
+    if (order.is_array() && !state.contains("timeline_order")) state["timeline_order"] = order;
+    for (const char* legacy : LEGACY_MEMBERS) {
+      const Json& value = member(settings_, legacy);
+      if (value.is_object() && !state.contains(legacy)) state[legacy] = value;
+    }
+  }
+  return state;
+}
+
+Json& SettingsStore::timeline_positions() {
+  return ensure_member(account_settings(), "timeline_positions", Json::object());
+}
+
+Json& SettingsStore::speech_timelines(std::string_view key) {
+  return ensure_member(account_settings(key), "speech_timelines", Json::object());
+}
+
+bool SettingsStore::should_speak_timeline(const std::string& name, std::string_view key) {
+  return bool_field(speech_timelines(key), name, true);
+}
+
+std::vector<std::string> SettingsStore::post_columns(std::string_view key) {
+  Json& stored = ensure_member(account_settings(key), "post_columns", text_list(POST_COLUMNS));
+  std::vector<std::string> columns;
+  for (const Json& entry : stored) {
+    if (!entry.is_string()) continue;
+    std::string name = entry.get<std::string>();
+    if (contains_name(POST_COLUMNS, name) && !contains_name(columns, name)) columns.push_back(name);
+  }
+  return columns.empty() ? POST_COLUMNS : columns;
+}
+
+void SettingsStore::set_post_columns(const std::vector<std::string>& columns, std::string_view key) {
+  std::vector<std::string> valid;
+  for (const auto& name : columns)
+    if (contains_name(POST_COLUMNS, name) && !contains_name(valid, name)) valid.push_back(name);
+  account_settings(key)["post_columns"] = text_list(valid.empty() ? POST_COLUMNS : valid);
+}
+
+Json& SettingsStore::local_filters(std::string_view key) {
+  return ensure_member(account_settings(key), "local_filters", Json::array());
+}
+
+void SettingsStore::set_local_filters(const Json& filters, std::string_view key) {
+  Json kept = Json::array();
+  if (filters.is_array())
+    for (const Json& filter : filters)
+      if (filter.is_object()) kept.push_back(filter);
+  account_settings(key)["local_filters"] = std::move(kept);
+}
+
+Json& SettingsStore::nicknames(std::string_view key) {
+  return ensure_member(account_settings(key), "nicknames", Json::array());
+}
+
+void SettingsStore::set_nicknames(const Json& nicknames, std::string_view key) {
+  Json kept = Json::array();
+  if (nicknames.is_array()) {
+    for (const Json& entry : nicknames) {
+      std::string original = trim(text_field(entry, "original"));
+      std::string substitute = trim(text_field(entry, "substitute"));
+      if (original.empty() || substitute.empty()) continue;
+      Json record = Json::object();
+      record["original"] = original;
+      record["substitute"] = substitute;
+      kept.push_back(std::move(record));
+    }
+  }
+  account_settings(key)["nicknames"] = std::move(kept);
+}
+
+Json& SettingsStore::reading_settings(std::string_view key) {
+  Json& reading = ensure_member(account_settings(key), "reading", Json::object());
+  ensure_member(reading, "content_warning_mode", "text_only");
+  ensure_member(reading, "remove_unicode", false);
+  ensure_member(reading, "ctrl_enter_to_send", false);
+  ensure_member(reading, "sync_home_position", false);
+  return reading;
+}
+
+Json& SettingsStore::sound_settings(std::string_view key) {
+  Json& sounds = ensure_member(account_settings(key), "sounds", Json::object());
+  ensure_member(sounds, "pack", "");
+  ensure_member(sounds, "volume", 70);
+  ensure_member(sounds, "timelines", Json::object());
+  return sounds;
+}
+
+Json& SettingsStore::last_seen_startup_items(std::string_view key) {
+  return ensure_member(account_settings(key), "last_seen_startup_items", Json::object());
+}
+
+Json& SettingsStore::global_shortcuts() {
+  return ensure_member(settings_, "global_shortcuts", Json::object());
+}
+
+bool SettingsStore::should_provide_confirmations() {
+  return ensure_member(settings_, "provide_confirmations", true).get<bool>();
+}
+
+bool SettingsStore::reverse_timelines() const { return bool_field(settings_, "reverse_timelines"); }
+bool SettingsStore::condense_mentions() const { return bool_field(settings_, "condense_mentions"); }
+
+int SettingsStore::timeline_load_limit() const {
+  auto stored = whole_number(member(settings_, "timeline_limit"));
+  long long limit = stored && *stored != 0 ? *stored : 100;
+  return static_cast<int>(std::clamp(limit, 40LL, 200LL));
+}
+
+int SettingsStore::platform_timeline_load_limit() const {
+  int limit = timeline_load_limit();
+  return active_is_bluesky() ? std::min(limit, 100) : limit;
+}
+
+std::vector<std::string> SettingsStore::load_timeline_order() {
+  const bool bluesky = active_is_bluesky();
+  const auto& fallback = bluesky ? BLUESKY_TIMELINE_ORDER : DEFAULT_TIMELINE_ORDER;
+  Json& state = account_settings();
+  const Json& saved = member(state, "timeline_order");
+  std::vector<std::string> order;
+  auto keep = [&](const std::string& name) {
+    if (name.empty() || contains_name(order, name)) return;
+    if (bluesky && contains_name(BLUESKY_UNSUPPORTED_TIMELINES, name)) return;
+    order.push_back(name);
+  };
+  if (saved.is_array()) {
+    for (const Json& entry : saved)
+      if (entry.is_string()) keep(entry.get<std::string>());
+  } else {
+    for (const auto& name : fallback) keep(name);
+  }
+  for (const auto& name : REQUIRED_TIMELINES)
+    if (!contains_name(order, name)) order.push_back(name);
+
+  if (!contains_name(order, "Messages") && !bool_field(state, "messages_timeline_seen")) {
+    auto notifications = std::find(order.begin(), order.end(), "Notifications");
+    order.insert(notifications + 1, "Messages");
+    state["timeline_order"] = text_list(order);
+    state["messages_timeline_seen"] = true;
+    save_settings();
+  }
+  return order;
+}
+
+std::string SettingsStore::saved_selected_timeline(const std::vector<std::string>& order) {
+  const Json& saved = member(account_settings(), "selected_timeline");
+  if (saved.is_string() && contains_name(order, saved.get<std::string>()))
+    return saved.get<std::string>();
+  return order.empty() ? "Home" : order.front();
+}
+
+void SettingsStore::remember_selected_timeline() {
+  if (current_area_.empty() || !contains_name(timeline_order_, current_area_)) return;
+  account_settings()["selected_timeline"] = current_area_;
+  save_settings();
+}
+
+std::optional<std::size_t> SettingsStore::apply_timeline_order(const std::vector<std::string>& order,
+                                                               const std::string& select) {
+  timeline_order_ = order;
+  if (order.empty()) return std::nullopt;
+  std::string chosen = contains_name(order, select)          ? select
+                       : contains_name(order, current_area_) ? current_area_
+                                                             : order.front();
+  current_area_ = chosen;
+  return static_cast<std::size_t>(std::find(order.begin(), order.end(), chosen) - order.begin());
+}
+
+}  // namespace ferrow

@@ -1,0 +1,118 @@
+#pragma once
+// The accounts and settings that the main window keeps in memory, and every accessor through
+// which the rest of the program reads and changes settings. Lives on the GUI thread; the two
+// files are written under one lock each, so saves from workers never interleave.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/account.hpp"
+#include "app/account_store.hpp"
+#include "base/json.hpp"
+#include "base/ui_services.hpp"
+
+namespace ferrow {
+
+extern const std::vector<std::string> DEFAULT_TIMELINE_ORDER;
+extern const std::vector<std::string> BLUESKY_TIMELINE_ORDER;
+extern const std::vector<std::string> BLUESKY_UNSUPPORTED_TIMELINES;
+extern const std::vector<std::string> REQUIRED_TIMELINES;
+extern const std::vector<std::string> TIMELINE_LIMIT_CHOICES;
+extern const std::vector<std::string> POST_COLUMNS;
+
+inline constexpr int POSITION_SAVE_DELAY_MS = 650;
+
+class SettingsStore {
+ public:
+  SettingsStore(UiServices& ui, platform::SecretStore& secrets, std::filesystem::path data_folder);
+  ~SettingsStore();
+
+  // --- files -------------------------------------------------------------------------------
+  const std::filesystem::path& accounts_path() const { return accounts_path_; }
+  const std::filesystem::path& settings_path() const { return settings_path_; }
+  // Switches both paths to another data folder's Settings folder (nothing is read).
+  void set_data_folder(const std::filesystem::path& data_folder);
+
+  // Reads settings.json; missing, damaged or not an object: the start-up defaults.
+  void load_settings();
+  void load_accounts();
+  void save_accounts();
+  void save_settings();
+  // Start-up: settings, accounts, then the active account written back as "active_account".
+  void load_all();
+
+  // The debounced save of reading positions.
+  void save_position_soon();
+  void flush_position_save();
+  // Stops a pending position save (closing saves at once instead).
+  void cancel_position_save();
+  bool position_save_pending() const { return position_save_timer_ != 0; }
+
+  // --- accounts ----------------------------------------------------------------------------
+  std::vector<Account>& accounts() { return accounts_; }
+  const std::vector<Account>& accounts() const { return accounts_; }
+  const std::string& active_account_key() const { return active_account_key_; }
+  void set_active_account_key(std::string key) { active_account_key_ = std::move(key); }
+  std::string initial_active_account_key();
+  // The active account, else the first, else none.
+  const Account* active_account() const;
+  const Account* account_by_key(std::string_view key) const;
+  bool active_is_bluesky() const;
+
+  // --- settings ----------------------------------------------------------------------------
+  Json& settings() { return settings_; }
+  const Json& settings() const { return settings_; }
+  // Per-account state; an empty key means the active account ("default" without one).
+  Json& account_settings(std::string_view key = {});
+  Json& timeline_positions();
+  Json& speech_timelines(std::string_view key = {});
+  bool should_speak_timeline(const std::string& name, std::string_view key = {});
+  std::vector<std::string> post_columns(std::string_view key = {});
+  void set_post_columns(const std::vector<std::string>& columns, std::string_view key = {});
+  Json& local_filters(std::string_view key = {});
+  void set_local_filters(const Json& filters, std::string_view key = {});
+  Json& nicknames(std::string_view key = {});
+  void set_nicknames(const Json& nicknames, std::string_view key = {});
+  Json& reading_settings(std::string_view key = {});
+  Json& sound_settings(std::string_view key = {});
+  Json& last_seen_startup_items(std::string_view key = {});
+  Json& global_shortcuts();
+  bool should_provide_confirmations();
+  bool reverse_timelines() const;
+  bool condense_mentions() const;
+  int timeline_load_limit() const;
+  int platform_timeline_load_limit() const;
+
+  // --- timeline order ----------------------------------------------------------------------
+  std::vector<std::string> load_timeline_order();
+  std::string saved_selected_timeline(const std::vector<std::string>& order);
+  void remember_selected_timeline();
+  // Makes `order` the shown order and picks the selected name (see current_area()). Returns
+  // the row to select, or nullopt for an empty order. Loads nothing.
+  std::optional<std::size_t> apply_timeline_order(const std::vector<std::string>& order,
+                                                  const std::string& select = {});
+  std::vector<std::string>& timeline_order() { return timeline_order_; }
+  const std::string& current_area() const { return current_area_; }
+  void set_current_area(std::string area) { current_area_ = std::move(area); }
+
+ private:
+  UiServices& ui_;
+  std::filesystem::path accounts_path_;
+  std::filesystem::path settings_path_;
+  std::unique_ptr<AccountStore> account_store_;
+  std::mutex settings_write_mutex_;
+
+  std::vector<Account> accounts_;
+  std::string active_account_key_;
+  Json settings_ = Json::object();
+  UiServices::TimerId position_save_timer_ = 0;
+  std::vector<std::string> timeline_order_;
+  std::string current_area_;
+};
+
+}  // namespace ferrow

@@ -1,0 +1,45 @@
+#include "platform/process.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace ferrow::platform {
+namespace {
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+}  // namespace
+
+// A process matches by its kernel name (comm, at most 15 characters) or by the file name of its
+// executable, so a long name still matches through the executable.
+bool is_process_running(const std::string& name) {
+  const std::string expected = lower(name);
+  std::error_code ec;
+  std::filesystem::directory_iterator it("/proc", ec);
+  if (ec) return false;
+  for (const auto& entry : it) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    // The kernel cuts comm to 15 characters, so only a shorter comm is the whole name.
+    std::string comm = first_line(entry.path() / "comm");
+    if (comm.size() < 15 && lower(comm) == expected) return true;
+    std::error_code link_ec;
+    auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
+    if (!link_ec && lower(exe.filename().string()) == expected) return true;
+  }
+  return false;
+}
+
+std::string screen_reader_process_name() { return "orca"; }
+
+}  // namespace ferrow::platform

@@ -1,0 +1,95 @@
+#include <libsecret/secret.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/paths.hpp"
+#include "platform/secret_store.hpp"
+
+namespace ferrow::platform {
+namespace {
+
+const SecretSchema* schema() {
+  static const SecretSchema value = {
+      "org.ferrow.FerrowSocial.AccountSecret",
+      SECRET_SCHEMA_NONE,
+      {
+          {"secret_id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"field", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &value;
+}
+
+std::string take_message(GError* error) {
+  std::string text = error && error->message ? error->message : "unknown error";
+  if (error) g_error_free(error);
+  return text;
+}
+
+class LibsecretStore final : public SecretStore {
+ public:
+  std::optional<std::string> load(const std::string& id, const std::string& field) override {
+    GError* error = nullptr;
+    gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "secret_id", id.c_str(),
+                                               "field", field.c_str(), nullptr);
+    if (error) {
+      g_error_free(error);
+      return std::nullopt;
+    }
+    if (!value) return std::nullopt;
+    std::string out(value);
+    secret_password_free(value);
+    return out;
+  }
+
+  void store(const std::string& id, const std::string& field, const std::string& value) override {
+    GError* error = nullptr;
+    std::string label = "FerrowSocial account secret (" + field + ")";
+    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                             value.c_str(), nullptr, &error, "secret_id",
+                                             id.c_str(), "field", field.c_str(), nullptr);
+    if (!ok || error) throw std::runtime_error("Secret Service: " + take_message(error));
+  }
+
+  void remove(const std::string& id, const std::string& field) override {
+    GError* error = nullptr;
+    secret_password_clear_sync(schema(), nullptr, &error, "secret_id", id.c_str(), "field",
+                               field.c_str(), nullptr);
+    if (error) g_error_free(error);
+  }
+
+  std::string name() const override { return "Secret Service"; }
+};
+
+// Without a session bus, libsecret would try to start one through X11 autolaunch; only ask it
+// when a bus is there to answer.
+bool session_bus_present() {
+  if (auto address = environment_variable("DBUS_SESSION_BUS_ADDRESS"); address && !address->empty())
+    return true;
+  auto runtime = environment_variable("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && std::filesystem::exists(std::filesystem::path(*runtime) / "bus", ec);
+}
+
+}  // namespace
+
+std::unique_ptr<SecretStore> make_system_secret_store() {
+  if (!session_bus_present()) return nullptr;
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (!service) {
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  // Getting the proxy succeeds even when nothing owns the name; ask it for its collections to
+  // learn whether a daemon really answers.
+  bool answers = secret_service_load_collections_sync(service, nullptr, &error);
+  if (error) g_error_free(error);
+  g_object_unref(service);
+  if (!answers) return nullptr;
+  return std::make_unique<LibsecretStore>();
+}
+
+}  // namespace ferrow::platform

@@ -1,0 +1,229 @@
+#include "app/settings_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/files.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ferrow {
+namespace {
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void write_settings(const std::string& text) {
+    fs::create_directories(store_.settings_path().parent_path());
+    std::ofstream(store_.settings_path(), std::ios::binary) << text;
+  }
+  Json saved() { return parse_json(read_file(store_.settings_path()).value_or("")).value_or(Json()); }
+  Account account(const std::string& id, const std::string& platform = "mastodon") {
+    Account a;
+    a.instance = platform == "bluesky" ? "https://bsky.social" : "https://m.example";
+    a.client_id = "c";
+    a.client_secret = "s";
+    a.access_token = "t";
+    a.account_id = id;
+    a.platform = platform;
+    return a;
+  }
+  void use_accounts(std::vector<Account> accounts) {
+    store_.accounts() = std::move(accounts);
+    store_.set_active_account_key(store_.initial_active_account_key());
+  }
+
+  testing::ManualUiLoop ui_;
+  testing::TempDir temp_;
+  std::unique_ptr<platform::SecretStore> secrets_ = platform::make_file_secret_store(temp_ / "s.json");
+  SettingsStore store_{ui_, *secrets_, temp_.path()};
+};
+
+TEST_F(SettingsStoreTest, MissingDamagedOrForeignSettingsGiveTheStartupDefaults) {
+  const Json defaults = *parse_json(R"({"reverse_timelines": false, "condense_mentions": false})");
+  store_.load_settings();
+  EXPECT_EQ(store_.settings(), defaults);
+  for (const char* text : {"[1, 2]", "{broken", "\"text\""}) {
+    write_settings(text);
+    store_.load_settings();
+    EXPECT_EQ(store_.settings(), defaults) << text;
+  }
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(store_.settings_path().parent_path()))
+    kept += entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0;
+  EXPECT_GE(kept, 1);
+}
+
+TEST_F(SettingsStoreTest, ActiveAccountFallsBackToTheFirstAndIsWrittenBack) {
+  write_settings(R"({"active_account": "https://gone.example|9"})");
+  store_.load_settings();
+  use_accounts({account("1"), account("2")});
+  EXPECT_EQ(store_.active_account_key(), "https://m.example|1");
+  store_.settings()["active_account"] = "https://m.example|2";
+  EXPECT_EQ(store_.initial_active_account_key(), "https://m.example|2");
+  store_.settings()["active_account"] = 5;
+  EXPECT_EQ(store_.initial_active_account_key(), "https://m.example|1");
+  store_.accounts().clear();
+  EXPECT_EQ(store_.initial_active_account_key(), "");
+  EXPECT_EQ(store_.active_account(), nullptr);
+}
+
+TEST_F(SettingsStoreTest, TimelineLimitIsClampedAndBlueskyCappedAt100) {
+  struct Case {
+    const char* stored;
+    int limit;
+  } cases[] = {{"500", 200}, {"10", 40}, {"\"abc\"", 100}, {"0", 100}, {"\"\"", 100},
+               {"null", 100}, {"160", 160}, {"\"80\"", 80},  {"true", 100}, {"120.0", 120}};
+  use_accounts({account("1")});
+  for (const auto& c : cases) {
+    store_.settings()["timeline_limit"] = *parse_json(c.stored);
+    EXPECT_EQ(store_.timeline_load_limit(), c.limit) << c.stored;
+  }
+  store_.settings().erase("timeline_limit");
+  EXPECT_EQ(store_.timeline_load_limit(), 100);
+  store_.settings()["timeline_limit"] = 160;
+  EXPECT_EQ(store_.platform_timeline_load_limit(), 160);
+  use_accounts({account("did:plc:x", "bluesky")});
+  EXPECT_EQ(store_.platform_timeline_load_limit(), 100);
+}
+
+TEST_F(SettingsStoreTest, AccessorsCreateDefaultsAndReplaceWrongTypes) {
+  use_accounts({account("1")});
+  Json& state = store_.account_settings();
+  state["speech_timelines"] = "wrong";
+  state["post_columns"] = Json::array({"Bogus", "Other"});
+  state["reading"] = Json::array();
+  state["sounds"] = *parse_json(R"({"pack": "Default", "volume": "loud"})");
+
+  EXPECT_TRUE(store_.should_speak_timeline("Home"));
+  store_.speech_timelines()["Home"] = false;
+  EXPECT_FALSE(store_.should_speak_timeline("Home"));
+  EXPECT_EQ(store_.post_columns(), POST_COLUMNS);
+  EXPECT_EQ(state["post_columns"], Json::array({"Bogus", "Other"}));  // not rewritten
+  state["post_columns"] = Json::array({"Date", 3, "Author", "Date"});
+  EXPECT_EQ(store_.post_columns(), (Names{"Date", "Author"}));
+  store_.set_post_columns({"Nope"});
+  EXPECT_EQ(store_.post_columns(), POST_COLUMNS);
+
+  EXPECT_EQ(store_.reading_settings(), *parse_json(R"({"content_warning_mode": "text_only",
+      "remove_unicode": false, "ctrl_enter_to_send": false, "sync_home_position": false})"));
+  Json& sounds = store_.sound_settings();
+  EXPECT_EQ(sounds["pack"], "Default");
+  EXPECT_EQ(sounds["volume"], 70);
+  EXPECT_TRUE(sounds["timelines"].is_object());
+
+  store_.set_nicknames(*parse_json(R"([{"original": " @zoe ", "substitute": " Zo ", "extra": 1},
+      {"original": "x", "substitute": "  "}, "text", {"original": "y"}])"));
+  EXPECT_EQ(store_.nicknames(), *parse_json(R"([{"original": "@zoe", "substitute": "Zo"}])"));
+  store_.set_local_filters(*parse_json(R"([{"text": "a"}, 3, [1]])"));
+  EXPECT_EQ(store_.local_filters(), *parse_json(R"([{"text": "a"}])"));
+
+  EXPECT_TRUE(store_.should_provide_confirmations());
+  store_.settings()["provide_confirmations"] = false;
+  EXPECT_FALSE(store_.should_provide_confirmations());
+  store_.settings()["global_shortcuts"] = 1;
+  EXPECT_TRUE(store_.global_shortcuts().is_object());
+  EXPECT_TRUE(store_.last_seen_startup_items().is_object());
+  EXPECT_TRUE(store_.timeline_positions().is_object());
+}
+
+TEST_F(SettingsStoreTest, LegacyGlobalsMigrateIntoTheFirstAccountStateOnly) {
+  write_settings(R"({"timeline_order": ["Home", "Local", "Mentions"],
+                     "timeline_positions": {"Home": "42"}, "speech_timelines": []})");
+  store_.load_settings();
+  use_accounts({account("1"), account("2")});
+  Json& first = store_.account_settings();
+  EXPECT_EQ(first["timeline_order"], Json::array({"Home", "Local", "Mentions"}));
+  EXPECT_EQ(first["timeline_positions"]["Home"], "42");
+  EXPECT_FALSE(first.contains("speech_timelines"));  // not an object: not copied
+  Json& second = store_.account_settings("https://m.example|2");
+  EXPECT_FALSE(second.contains("timeline_order"));
+  // The legacy members stay where they were.
+  EXPECT_TRUE(store_.settings().contains("timeline_order"));
+  // Without accounts the state is kept under "default".
+  SettingsStore empty(ui_, *secrets_, temp_ / "other");
+  empty.load_settings();
+  empty.account_settings();
+  EXPECT_TRUE(empty.settings()["accounts"].contains("default"));
+}
+
+TEST_F(SettingsStoreTest, TimelineOrderRules) {
+  struct Case {
+    std::string platform;
+    const char* state;
+    Names order;
+    bool saved;
+  } cases[] = {
+      {"mastodon", "{}", {"Home", "Mentions", "Notifications", "Messages", "Sent", "Local",
+                          "Federated", "Bookmarks", "Favourites"}, false},
+      {"mastodon", R"({"timeline_order": ["Home", "Notifications", "Sent"]})",
+       {"Home", "Notifications", "Messages", "Sent", "Mentions"}, true},
+      {"mastodon", R"({"timeline_order": ["Home", "Notifications", "Sent"], "messages_timeline_seen": true})",
+       {"Home", "Notifications", "Sent", "Mentions"}, false},
+      {"bluesky", R"({"timeline_order": ["Local", "Home", "Federated", "Home", "", 4, "#tag"]})",
+       {"Home", "#tag", "Mentions", "Notifications", "Messages", "Sent"}, true},
+      {"bluesky", R"({"timeline_order": "not a list"})",
+       {"Home", "Mentions", "Notifications", "Messages", "Sent", "Bookmarks", "Favourites"}, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(store_.settings_path());
+    store_.load_settings();
+    use_accounts({account("1", c.platform)});
+    store_.settings()["accounts"] = Json::object();
+    store_.settings()["accounts"][store_.active_account_key()] = *parse_json(c.state);
+    EXPECT_EQ(store_.load_timeline_order(), c.order) << c.state;
+    EXPECT_EQ(fs::exists(store_.settings_path()), c.saved) << c.state;
+    if (c.saved) {
+      Json file_state = saved()["accounts"][store_.active_account_key()];
+      EXPECT_EQ(file_state["timeline_order"].size(), c.order.size());
+      EXPECT_EQ(file_state["messages_timeline_seen"], true);
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, SelectionOfTheTimelineToShow) {
+  use_accounts({account("1")});
+  const Names order = {"Home", "Mentions", "Sent"};
+  store_.account_settings()["selected_timeline"] = "Mentions";
+  EXPECT_EQ(store_.saved_selected_timeline(order), "Mentions");
+  store_.account_settings()["selected_timeline"] = "Gone";
+  EXPECT_EQ(store_.saved_selected_timeline(order), "Home");
+  EXPECT_EQ(store_.saved_selected_timeline({}), "Home");
+
+  EXPECT_EQ(store_.apply_timeline_order(order, "Sent"), 2u);
+  EXPECT_EQ(store_.current_area(), "Sent");
+  EXPECT_EQ(store_.apply_timeline_order({"Home", "Sent"}, "Nope"), 1u);  // current area kept
+  EXPECT_EQ(store_.apply_timeline_order({"Home", "Mentions"}), 0u);
+  EXPECT_EQ(store_.current_area(), "Home");
+  EXPECT_FALSE(store_.apply_timeline_order({}));
+  EXPECT_TRUE(store_.timeline_order().empty());
+
+  store_.apply_timeline_order(order, "Mentions");
+  store_.remember_selected_timeline();
+  EXPECT_EQ(saved()["accounts"]["https://m.example|1"]["selected_timeline"], "Mentions");
+}
+
+TEST_F(SettingsStoreTest, PositionSavesAreDebouncedTo650msAfterTheLastChange) {
+  use_accounts({account("1")});
+  for (int i = 0; i < 5; ++i) {
+    store_.timeline_positions()["Home"] = std::to_string(i);
+    store_.save_position_soon();
+    ui_.advance(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(fs::exists(store_.settings_path()));
+  EXPECT_EQ(ui_.pending_timers(), 1u);
+  ui_.advance(std::chrono::milliseconds(549));
+  EXPECT_FALSE(fs::exists(store_.settings_path()));
+  ui_.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(saved()["accounts"]["https://m.example|1"]["timeline_positions"]["Home"], "4");
+  EXPECT_FALSE(store_.position_save_pending());
+
+  store_.save_position_soon();
+  store_.cancel_position_save();
+  EXPECT_EQ(ui_.pending_timers(), 0u);
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,77 @@
+#include "base/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace ferrow {
+namespace {
+
+TEST(DataFileFormat, WritesTheExactBytesOfHandWrittenFiles) {
+  Json value = Json::object();
+  value["name"] = "Zo\u00eb \u2603 \U0001F600";
+  value["empty_object"] = Json::object();
+  value["empty_list"] = Json::array();
+  value["numbers"] = Json::array({1, -2, 2.5});
+  Json nested = Json::object();
+  nested["z"] = true;
+  nested["a"] = nullptr;
+  nested["quote"] = "say \"hi\"\\ \n\t";
+  value["nested"] = nested;
+  EXPECT_EQ(dump_data_file(value), testing::fixture_text("data_files/mixed.json"));
+  EXPECT_EQ(dump_data_file(Json::array()), testing::fixture_text("data_files/empty_list.json"));
+}
+
+TEST(DataFileFormat, ReadsBackWhatItWritesAndNeverThrowsOnBadBytes) {
+  auto parsed = parse_json(testing::fixture_text("data_files/mixed.json"));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(text_field(*parsed, "name"), "Zo\u00eb \u2603 \U0001F600");
+  // Members keep their written order.
+  EXPECT_EQ(parsed->begin().key(), "name");
+  EXPECT_EQ(dump_data_file(*parsed), testing::fixture_text("data_files/mixed.json"));
+
+  Json bad = Json::object();
+  bad["text"] = std::string("a\xff" "b");
+  EXPECT_EQ(dump_data_file(bad), "{\n  \"text\": \"a\\ufffdb\"\n}");
+  EXPECT_FALSE(parse_json("{\"a\": \"\xff\"}"));
+  EXPECT_FALSE(parse_json("{\"a\": 1"));
+  EXPECT_FALSE(parse_json(""));
+}
+
+TEST(RecordAccess, MissingNullOrWrongTypedFieldsReadAsEmpty) {
+  Json record = *parse_json(R"({"s": "text", "n": 7, "f": 2.0, "g": 2.5, "b": true, "z": null,
+                               "o": {"k": "v"}, "l": [1], "id": 12345678901234})");
+  EXPECT_EQ(text_field(record, "s"), "text");
+  for (const char* key : {"n", "b", "z", "o", "l", "missing"}) EXPECT_EQ(text_field(record, key), "");
+  EXPECT_EQ(id_field(record, "id"), "12345678901234");
+  EXPECT_EQ(int_field(record, "n"), 7);
+  EXPECT_EQ(int_field(record, "f"), 2);
+  EXPECT_EQ(int_field(record, "g", -1), -1);
+  EXPECT_EQ(int_field(record, "s", -1), -1);
+  EXPECT_TRUE(bool_field(record, "b"));
+  EXPECT_TRUE(bool_field(record, "n", true));
+  EXPECT_EQ(text_field(object_field(record, "o"), "k"), "v");
+  EXPECT_TRUE(object_field(record, "l").empty());
+  EXPECT_EQ(array_field(record, "l").size(), 1u);
+  EXPECT_TRUE(array_field(record, "o").is_array());
+  EXPECT_EQ(text_field(member_path(record, {"o", "k"}), "x"), "");
+  EXPECT_TRUE(member_path(record, {"s", "deeper", "still"}).is_null());
+  // Not an object at all.
+  EXPECT_EQ(text_field(Json::array({1}), "s"), "");
+  EXPECT_EQ(text_field(Json("plain"), "s"), "");
+}
+
+TEST(RecordAccess, EnsureMemberCreatesOrReplacesWrongTypes) {
+  Json parent = *parse_json(R"({"list": {"not": "a list"}, "flag": "yes", "count": 3})");
+  ensure_member(parent, "list", Json::array()).push_back(1);
+  EXPECT_EQ(parent["list"], Json::array({1}));
+  EXPECT_EQ(ensure_member(parent, "flag", false), Json(false));
+  EXPECT_EQ(ensure_member(parent, "count", 70), Json(3));
+  EXPECT_EQ(ensure_member(parent, "new", "x"), Json("x"));
+  Json not_object = Json::array();
+  ensure_member(not_object, "k", 1);
+  EXPECT_TRUE(not_object.is_object());
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,55 @@
+#include "platform/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace ferrow {
+namespace {
+namespace fs = std::filesystem;
+
+// Starts a copy of `sleep` under another file name, as a stand-in for a screen reader.
+class StandIn {
+ public:
+  StandIn(const testing::TempDir& dir, const std::string& name) {
+    fs::path exe = dir / name;
+    fs::copy_file("/bin/sleep", exe);
+    std::string path = exe.string();
+    char* argv[] = {path.data(), const_cast<char*>("30"), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~StandIn() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(ProcessCheck, MatchesTheFileNameIgnoringCaseButOtherwiseExactly) {
+  testing::TempDir dir;
+  StandIn upper(dir, "FERROWJFW.EXE");
+  StandIn longer(dir, "ferrowscreenreader.exe.old");
+  StandIn long_name(dir, "ferrow-a-very-long-reader-name");
+  EXPECT_TRUE(platform::is_process_running("ferrowjfw.exe"));
+  EXPECT_TRUE(platform::is_process_running("FerrowJfw.Exe"));
+  EXPECT_FALSE(platform::is_process_running("ferrowscreenreader.exe"));
+  EXPECT_FALSE(platform::is_process_running("ferrowjfw"));
+  // Longer than the kernel's 15-character process name: found through the executable.
+  EXPECT_TRUE(platform::is_process_running("ferrow-a-very-long-reader-name"));
+  EXPECT_FALSE(platform::is_process_running("ferrow-a-very-l"));
+  EXPECT_EQ(platform::screen_reader_process_name(), "orca");
+}
+
+}  // namespace
+}  // namespace ferrow
