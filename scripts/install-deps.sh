@@ -16,6 +16,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
+  libsimdjson-dev clang libclang-rt-14-dev
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
