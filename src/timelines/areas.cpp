@@ -1,0 +1,44 @@
+#include "timelines/areas.hpp"
+
+namespace ferrow {
+
+const std::vector<std::string> TIMELINES = {"Home", "Mentions", "Notifications", "Messages", "Sent",
+                                            "Local", "Federated", "Bookmarks", "Favourites"};
+const std::set<std::string> BASE_TIMELINES(TIMELINES.begin(), TIMELINES.end());
+const std::vector<std::string> PRELOAD_TIMELINES = {"Home",  "Mentions",  "Notifications", "Messages",
+                                                    "Sent",  "Local",     "Bookmarks",     "Favourites"};
+
+bool is_base_timeline(const std::string& area) { return BASE_TIMELINES.count(area) > 0; }
+
+Json row_item(const Json& item) {
+  if (!text_field(item, "type").empty()) {
+    const Json& status = member(item, "status");
+    Json pair = Json::object();
+    pair["status"] = status.is_object() ? status : item;
+    pair["notification"] = item;
+    return pair;
+  }
+  const Json& status = member(item, "status");
+  return status.is_object() ? status : item;
+}
+
+bool is_pair_record(const Json& row) {
+  return member(row, "notification").is_object() && member(row, "status").is_object() &&
+         row.size() == 2;
+}
+
+const Json& displayed_status(const Json& row) {
+  const Json& status = is_pair_record(row) ? member(row, "status") : row;
+  const Json& reblog = member(status, "reblog");
+  return reblog.is_object() ? reblog : status;
+}
+
+std::string display_item_id(const Json& item) { return id_field(displayed_status(item), "id"); }
+
+std::string startup_item_id(const Json& item) {
+  std::string own = id_field(item, "id");
+  if (!own.empty()) return own;
+  return id_field(member(item, "status"), "id");
+}
+
+}  // namespace ferrow

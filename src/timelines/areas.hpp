@@ -1,0 +1,34 @@
+#pragma once
+// Timeline areas, row items and the ids by which items are known.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace ferrow {
+
+extern const std::vector<std::string> TIMELINES;
+extern const std::set<std::string> BASE_TIMELINES;
+extern const std::vector<std::string> PRELOAD_TIMELINES;
+
+bool is_base_timeline(const std::string& area);
+
+// What one row of the Posts list stands for: a notification becomes a pair record with "status"
+// and "notification"; any other item its "status" member when that is an object, else itself.
+Json row_item(const Json& item);
+bool is_pair_record(const Json& row);
+
+// The status a row displays (a pair's "status", else the row), its boost resolved.
+const Json& displayed_status(const Json& row);
+// The id of the status a row shows (the boosted post's for a boost), as text.
+std::string display_item_id(const Json& item);
+// The item's own id, else its status's id (a notification's own id, not its post's).
+std::string startup_item_id(const Json& item);
+
+// Area name -> items exactly as delivered, newest first.
+using TimelineCache = std::map<std::string, std::vector<Json>>;
+
+}  // namespace ferrow
