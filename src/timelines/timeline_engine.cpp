@@ -1,0 +1,286 @@
+#include "timelines/timeline_engine.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+#include "base/workers.hpp"
+
+namespace ferrow {
+
+TimelineEngine::TimelineEngine(TimelineHost& host, SettingsStore& store, UiServices& ui)
+    : host_(host), store_(store), ui_(ui) {}
+
+TimelineEngine::~TimelineEngine() { alive_.reset(); }
+
+TimelineCache& TimelineEngine::timeline_cache() {
+  return caches_[store_.active_account_key()];
+}
+
+TimelineCache& TimelineEngine::timeline_cache_for_account(const std::string& key) {
+  return caches_[key];
+}
+
+std::string TimelineEngine::selected_area() const {
+  int row = host_.timelines_selection();
+  const auto& order = store_.timeline_order();
+  if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return "Home";
+  return order[static_cast<std::size_t>(row)];
+}
+
+void TimelineEngine::on_area_changed() {
+  remember_current_position();
+  store_.set_current_area(selected_area());
+  store_.remember_selected_timeline();
+  host_.update_window_title();
+  load_current_area();
+}
+
+void TimelineEngine::select_timeline(int row) {
+  const auto& order = store_.timeline_order();
+  if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return;
+  remember_current_position();
+  host_.select_timelines_row(row);
+  const std::string area = order[static_cast<std::size_t>(row)];
+  store_.set_current_area(area);
+  store_.remember_selected_timeline();
+  host_.update_window_title();
+  host_.set_status_text(area);
+  load_current_area();
+}
+
+void TimelineEngine::load_current_area() {
+  if (!host_.timeline_loader()) {
+    host_.show_error("Add a Mastodon account before loading timelines.");
+    return;
+  }
+  const std::string area = selected_area();
+  store_.set_current_area(area);
+  store_.remember_selected_timeline();
+  host_.update_window_title();
+
+  TimelineCache& cache = timeline_cache();
+  const bool dynamic = host_.dynamic_timeline_config(area) != nullptr;
+  if (auto cached = cache.find(area); cached != cache.end()) {
+    const std::vector<Json> items = cached->second;
+    show_statuses(area, items, /*from_cache=*/true, /*announce=*/false);
+    if (is_base_timeline(area)) {
+      host_.set_status_text(area + " loaded from cache. Refreshing.");
+      refresh_area_in_background(area, false);
+    } else if (dynamic) {
+      host_.set_status_text(area + " loaded from cache. Refreshing.");
+      host_.refresh_dynamic_timeline(area, false);
+    } else {
+      host_.set_status_text(area + " loaded from cache.");
+    }
+    return;
+  }
+  if (dynamic) {
+    host_.refresh_dynamic_timeline(area, true);
+    return;
+  }
+  if (!is_base_timeline(area)) {
+    host_.set_status_text(area + " has no cached items.");
+    return;
+  }
+  host_.set_status_text("Loading " + area + ".");
+  refresh_area_in_background(area, true);
+}
+
+void TimelineEngine::refresh_area_in_background(const std::string& area, bool announce) {
+  if (loading_.count(area)) return;
+  TimelineLoader loader = host_.timeline_loader();
+  if (!loader) return;
+  loading_.insert(area);
+  const int limit = store_.platform_timeline_load_limit();
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, engine = this,
+                loader = std::move(loader), key = store_.active_account_key(), area, limit,
+                announce]() mutable {
+    load_area_worker(alive, ui, engine, std::move(loader), std::move(key), std::move(area), limit,
+                     announce);
+  });
+}
+
+void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
+                                      TimelineEngine* engine, TimelineLoader loader,
+                                      std::string account_key, std::string area, int limit,
+                                      bool announce) {
+  std::function<void()> result;
+  try {
+    std::vector<Json> items = loader(area, limit);
+    result = [=, items = std::move(items)]() mutable {
+      if (alive.lock()) engine->on_area_loaded(account_key, area, std::move(items), announce);
+    };
+  } catch (const std::exception& e) {
+    std::string error = e.what();
+    result = [=] {
+      if (alive.lock()) engine->on_area_load_failed(account_key, area, error, announce);
+    };
+  } catch (...) {
+    result = [=] {
+      if (alive.lock()) engine->on_area_load_failed(account_key, area, "Unknown error.", announce);
+    };
+  }
+  ui.post(std::move(result));
+}
+
+void TimelineEngine::on_area_loaded(const std::string& account_key, const std::string& area,
+                                    std::vector<Json> items, bool announce) {
+  if (account_key != store_.active_account_key()) {
+    timeline_cache_for_account(account_key)[area] = std::move(items);
+    return;
+  }
+  loading_.erase(area);
+  std::vector<Json>& cached = timeline_cache()[area];
+  cached = std::move(items);
+  host_.check_startup_summary(area, cached);
+  host_.schedule_pending_quote_refreshes(cached);
+  if (area == selected_area()) show_statuses(area, cached, /*from_cache=*/false, announce);
+}
+
+void TimelineEngine::on_area_load_failed(const std::string& account_key, const std::string& area,
+                                         const std::string& error, bool announce) {
+  if (account_key != store_.active_account_key()) return;
+  loading_.erase(area);
+  const std::string message = "Could not load " + area + ". " + error;
+  if (area == selected_area()) {
+    timeline_cache()[area] = {};
+    show_statuses(area, {}, /*from_cache=*/false, /*announce=*/false);
+    host_.set_status_text(message);
+    if (announce) host_.speak("Could not load " + area);
+    return;
+  }
+  host_.set_status_text(message);
+}
+
+void TimelineEngine::preload_core_timelines() {
+  if (!host_.timeline_loader() || store_.active_is_bluesky()) return;
+  const std::string selected = selected_area();
+  TimelineCache& cache = timeline_cache();
+  for (const auto& area : PRELOAD_TIMELINES) {
+    if (area == selected || cache.count(area)) continue;
+    refresh_area_in_background(area, false);
+  }
+}
+
+std::vector<Json> TimelineEngine::load_timeline_items_sync(const std::string& area) {
+  TimelineLoader loader = host_.timeline_loader();
+  if (!loader) return {};
+  if (is_base_timeline(area)) return loader(area, store_.platform_timeline_load_limit());
+  if (host_.dynamic_timeline_config(area)) return host_.load_dynamic_items_sync(area);
+  return {};
+}
+
+void TimelineEngine::show_statuses(const std::string& area, const std::vector<Json>& items,
+                                   bool from_cache, bool announce) {
+  if (area == store_.current_area()) host_.update_window_title();
+  current_statuses_.clear();
+  current_column_ = 0;
+  const bool reverse = store_.reverse_timelines();
+  std::unordered_set<std::string> seen;
+  auto take = [&](const Json& item) {
+    Json row = row_item(item);
+    if (host_.is_item_filtered(row, area)) return;
+    std::string id = display_item_id(row);
+    if (!id.empty() && !seen.insert(id).second) return;
+    current_statuses_.push_back(std::move(row));
+  };
+  if (reverse)
+    std::for_each(items.rbegin(), items.rend(), take);
+  else
+    std::for_each(items.begin(), items.end(), take);
+
+  host_.schedule_pending_quote_refreshes(current_statuses_);
+  populate_posts_control();
+  if (!current_statuses_.empty()) restore_timeline_position();
+  const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";
+  host_.set_status_text(area + " " + source + ". " + std::to_string(current_statuses_.size()) +
+                        " items.");
+}
+
+void TimelineEngine::populate_posts_control() {
+  std::vector<std::string> rows;
+  rows.reserve(current_statuses_.size());
+  for (const Json& row : current_statuses_) rows.push_back(host_.row_text(row));
+  host_.set_posts_rows(posts_control_name(), rows);
+}
+
+void TimelineEngine::append_visible_post_row(std::size_t index, const Json& row) {
+  host_.insert_posts_row(index, host_.row_text(row));
+}
+
+std::size_t TimelineEngine::posts_count() const { return host_.posts_row_count(); }
+
+int TimelineEngine::actual_selected_post_index() const {
+  int row = host_.posts_selection();
+  return row >= 0 && static_cast<std::size_t>(row) < posts_count() ? row : -1;
+}
+
+int TimelineEngine::selected_post_index() const {
+  int row = actual_selected_post_index();
+  if (row >= 0) return row;
+  return posts_count() > 0 ? 0 : -1;
+}
+
+std::string TimelineEngine::posts_control_name() {
+  std::set<std::string> kinds;
+  for (const Json& row : current_statuses_) {
+    const Json& item = is_pair_record(row) ? member(row, "status") : row;
+    std::string kind = text_field(item, "_result_type");
+    if (!kind.empty()) kinds.insert(kind);
+  }
+  if (kinds == std::set<std::string>{"user"}) return "Users";
+  if (kinds == std::set<std::string>{"hashtag"}) return "Hashtags";
+  if (const Json* config = host_.dynamic_timeline_config(store_.current_area())) {
+    std::string label = text_field(*config, "label");
+    if (label == "Posts" || label == "Users" || label == "Hashtags") return label;
+    if (text_field(*config, "kind") == "search") return "Search results";
+  }
+  return "Posts";
+}
+
+void TimelineEngine::update_posts_control_name() { host_.set_posts_name(posts_control_name()); }
+
+void TimelineEngine::remember_current_position() {
+  int row = actual_selected_post_index();
+  if (row < 0 || static_cast<std::size_t>(row) >= current_statuses_.size()) return;
+  std::string id = display_item_id(current_statuses_[static_cast<std::size_t>(row)]);
+  if (id.empty() || store_.current_area().empty()) return;
+  store_.timeline_positions()[store_.current_area()] = id;
+  store_.save_position_soon();
+}
+
+void TimelineEngine::restore_timeline_position() {
+  if (current_statuses_.empty()) return;
+  const std::string target = text_field(store_.timeline_positions(), store_.current_area());
+  int chosen = -1;
+  if (!target.empty()) {
+    for (std::size_t i = 0; i < current_statuses_.size(); ++i) {
+      if (display_item_id(current_statuses_[i]) == target) {
+        chosen = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  if (chosen < 0)
+    chosen = store_.reverse_timelines() ? static_cast<int>(current_statuses_.size()) - 1 : 0;
+  select_post_row(chosen, /*focus=*/false);
+}
+
+std::string TimelineEngine::row_text(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= current_statuses_.size()) return {};
+  return host_.row_text(current_statuses_[static_cast<std::size_t>(index)]);
+}
+
+void TimelineEngine::select_post_row(int index, bool focus, bool speak) {
+  if (index < 0 || static_cast<std::size_t>(index) >= posts_count()) return;
+  host_.select_posts_row(index, focus);
+  remember_current_position();
+  if (speak) {
+    std::string text = row_text(index);
+    host_.set_status_text(text);
+    host_.speak(text);
+  }
+}
+
+}  // namespace ferrow

@@ -1,0 +1,118 @@
+#pragma once
+// The timelines of every account: caches, background loads, and filling the Posts list.
+// Runs on the GUI thread; loads run on workers and post their results back.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/settings_store.hpp"
+#include "base/json.hpp"
+#include "base/ui_services.hpp"
+#include "timelines/areas.hpp"
+
+namespace ferrow {
+
+// Loads one area with a limit; called on a worker thread, so it must own what it uses.
+using TimelineLoader = std::function<std::vector<Json>(const std::string& area, int limit)>;
+
+// What the engine needs from the window and the other subsystems.
+class TimelineHost {
+ public:
+  virtual ~TimelineHost() = default;
+
+  // A loader for the active account, or an empty function without a client.
+  virtual TimelineLoader timeline_loader() = 0;
+  virtual void set_status_text(const std::string& text) = 0;
+  virtual void speak(const std::string& text) = 0;
+  virtual void show_error(const std::string& text) = 0;
+  virtual void update_window_title() = 0;
+
+  // The Timelines list.
+  virtual int timelines_selection() const = 0;
+  virtual void select_timelines_row(int row) = 0;
+
+  // The Posts list. Selecting from here never raises the row-focus handling.
+  virtual void set_posts_rows(const std::string& name, const std::vector<std::string>& rows) = 0;
+  virtual void insert_posts_row(std::size_t index, const std::string& text) = 0;
+  virtual void set_posts_name(const std::string& name) = 0;
+  virtual void select_posts_row(int row, bool focus) = 0;
+  virtual int posts_selection() const = 0;
+  virtual std::size_t posts_row_count() const = 0;
+
+  // The text of a row item as the list shows it.
+  virtual std::string row_text(const Json& row) = 0;
+
+  // Hooks that later subsystems fill in.
+  virtual bool is_item_filtered(const Json& /*row*/, const std::string& /*area*/) { return false; }
+  virtual const Json* dynamic_timeline_config(const std::string& /*area*/) { return nullptr; }
+  virtual void refresh_dynamic_timeline(const std::string& /*area*/, bool /*announce*/) {}
+  virtual std::vector<Json> load_dynamic_items_sync(const std::string& /*area*/) { return {}; }
+  virtual void check_startup_summary(const std::string& /*area*/, const std::vector<Json>& /*items*/) {}
+  virtual void schedule_pending_quote_refreshes(const std::vector<Json>& /*items*/) {}
+};
+
+class TimelineEngine {
+ public:
+  TimelineEngine(TimelineHost& host, SettingsStore& store, UiServices& ui);
+  ~TimelineEngine();
+
+  // --- caches ------------------------------------------------------------------------------
+  TimelineCache& timeline_cache();
+  TimelineCache& timeline_cache_for_account(const std::string& key);
+  std::map<std::string, TimelineCache>& timeline_caches_by_account() { return caches_; }
+  std::set<std::string>& loading_timelines() { return loading_; }
+  const std::vector<Json>& current_statuses() const { return current_statuses_; }
+  std::vector<Json>& current_statuses() { return current_statuses_; }
+  int current_column() const { return current_column_; }
+  void set_current_column(int column) { current_column_ = column; }
+
+  // --- choosing and loading ----------------------------------------------------------------
+  std::string selected_area() const;
+  void on_area_changed();
+  void select_timeline(int row);
+  void load_current_area();
+  void refresh_area_in_background(const std::string& area, bool announce);
+  void on_area_loaded(const std::string& account_key, const std::string& area,
+                      std::vector<Json> items, bool announce);
+  void on_area_load_failed(const std::string& account_key, const std::string& area,
+                           const std::string& error, bool announce);
+  void preload_core_timelines();
+  // Loads on the calling thread (export of all timelines); errors reach the caller.
+  std::vector<Json> load_timeline_items_sync(const std::string& area);
+
+  // --- the Posts list ----------------------------------------------------------------------
+  void show_statuses(const std::string& area, const std::vector<Json>& items, bool from_cache,
+                     bool announce);
+  void populate_posts_control();
+  void append_visible_post_row(std::size_t index, const Json& row);
+  std::size_t posts_count() const;
+  int actual_selected_post_index() const;
+  int selected_post_index() const;
+  std::string posts_control_name();
+  void update_posts_control_name();
+  void remember_current_position();
+  void restore_timeline_position();
+  std::string row_text(int index);
+  void select_post_row(int index, bool focus = true, bool speak = false);
+
+ private:
+  static void load_area_worker(std::weak_ptr<bool> alive, UiServices& ui, TimelineEngine* engine,
+                               TimelineLoader loader, std::string account_key, std::string area,
+                               int limit, bool announce);
+
+  TimelineHost& host_;
+  SettingsStore& store_;
+  UiServices& ui_;
+  std::map<std::string, TimelineCache> caches_;
+  std::set<std::string> loading_;
+  std::vector<Json> current_statuses_;
+  int current_column_ = 0;
+  // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ferrow

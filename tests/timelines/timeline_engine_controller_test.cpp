@@ -1,0 +1,247 @@
+#include "timelines/timeline_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+#include "support/worker_queue.hpp"
+
+namespace ferrow {
+namespace {
+using Items = std::vector<Json>;
+using Texts = std::vector<std::string>;
+
+Json status(const std::string& id, const std::string& text) {
+  Json s = Json::object();
+  s["id"] = id;
+  s["content"] = text;
+  return s;
+}
+
+class FakeHost : public TimelineHost {
+ public:
+  TimelineLoader timeline_loader() override {
+    if (!has_client) return {};
+    return [this](const std::string& area, int limit) {
+      requests.push_back(area + ":" + std::to_string(limit));
+      auto it = failures.find(area);
+      if (it != failures.end()) throw std::runtime_error(it->second);
+      return answers[area];
+    };
+  }
+  void set_status_text(const std::string& text) override { statuses.push_back(text); }
+  void speak(const std::string& text) override { spoken.push_back(text); }
+  void show_error(const std::string& text) override { errors.push_back(text); }
+  void update_window_title() override {}
+  int timelines_selection() const override { return timelines_row; }
+  void select_timelines_row(int row) override { timelines_row = row; }
+  void set_posts_rows(const std::string& name, const Texts& rows) override {
+    posts_name = name;
+    posts = rows;
+    posts_row = -1;
+    ++fills;
+  }
+  void insert_posts_row(std::size_t index, const std::string& text) override {
+    posts.insert(posts.begin() + static_cast<long>(index), text);
+  }
+  void set_posts_name(const std::string& name) override { posts_name = name; }
+  void select_posts_row(int row, bool) override { posts_row = row; }
+  int posts_selection() const override { return posts_row; }
+  std::size_t posts_row_count() const override { return posts.size(); }
+  std::string row_text(const Json& row) override {
+    return text_field(displayed_status(row), "content");
+  }
+  const Json* dynamic_timeline_config(const std::string& area) override {
+    auto it = dynamic.find(area);
+    return it == dynamic.end() ? nullptr : &it->second;
+  }
+
+  bool has_client = true;
+  std::map<std::string, Items> answers;
+  std::map<std::string, std::string> failures;
+  std::map<std::string, Json> dynamic;
+  Texts requests, statuses, spoken, errors, posts;
+  std::string posts_name;
+  int timelines_row = 0, posts_row = -1, fills = 0;
+};
+
+class TimelineEngineTest : public ::testing::Test {
+ protected:
+  TimelineEngineTest() {
+    store_.load_settings();
+    Account a;
+    a.instance = "https://m.example";
+    a.account_id = "1";
+    a.client_id = a.client_secret = a.access_token = "x";
+    Account b = a;
+    b.account_id = "2";
+    store_.accounts() = {a, b};
+    store_.set_active_account_key(account_key(a));
+    store_.apply_timeline_order(store_.load_timeline_order());
+  }
+  void select(const std::string& area) {
+    const auto& order = store_.timeline_order();
+    host_.timelines_row = static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
+    engine_.on_area_changed();
+  }
+  void deliver() {
+    workers_.run_all();
+    ui_.run_pending();
+  }
+
+  testing::ManualUiLoop ui_;
+  testing::WorkerQueue workers_;
+  testing::TempDir temp_;
+  std::unique_ptr<platform::SecretStore> secrets_ = platform::make_file_secret_store(temp_ / "s.json");
+  SettingsStore store_{ui_, *secrets_, temp_.path()};
+  FakeHost host_;
+  TimelineEngine engine_{host_, store_, ui_};
+};
+
+TEST_F(TimelineEngineTest, CachedAreaShowsAtOnceThenRefreshes) {
+  host_.answers["Home"] = {status("1", "first"), status("2", "second")};
+  engine_.load_current_area();
+  EXPECT_EQ(host_.statuses.back(), "Loading Home.");
+  EXPECT_EQ(workers_.size(), 1u);
+  deliver();
+  EXPECT_EQ(host_.requests, Texts{"Home:100"});
+  EXPECT_EQ(host_.posts, (Texts{"first", "second"}));
+  EXPECT_EQ(host_.statuses.back(), "Home loaded. 2 items.");
+
+  host_.answers["Home"] = {status("0", "newest"), status("1", "first"), status("2", "second")};
+  engine_.load_current_area();  // F5
+  EXPECT_EQ(host_.posts, (Texts{"first", "second"}));
+  EXPECT_EQ(host_.statuses.back(), "Home loaded from cache. Refreshing.");
+  deliver();
+  EXPECT_EQ(host_.posts, (Texts{"newest", "first", "second"}));
+  EXPECT_EQ(host_.statuses.back(), "Home refreshed. 3 items.");
+  EXPECT_TRUE(host_.spoken.empty());
+}
+
+TEST_F(TimelineEngineTest, AFailedLoadOfTheSelectedAreaEmptiesItAndSpeaksOnlyWhenAnnounced) {
+  host_.answers["Home"] = {status("1", "first")};
+  engine_.load_current_area();
+  deliver();
+  host_.failures["Home"] = "HTTP Error 502: Bad Gateway";
+  engine_.load_current_area();  // cached: refresh without announcement
+  deliver();
+  EXPECT_TRUE(host_.posts.empty());
+  EXPECT_TRUE(engine_.timeline_cache().at("Home").empty());
+  EXPECT_EQ(host_.statuses.back(), "Could not load Home. HTTP Error 502: Bad Gateway");
+  EXPECT_TRUE(host_.spoken.empty());
+  EXPECT_TRUE(host_.errors.empty());
+
+  host_.failures["Mentions"] = "timed out";
+  select("Mentions");
+  deliver();
+  EXPECT_EQ(host_.spoken, Texts{"Could not load Mentions"});
+
+  // A failure of an area that is not selected only shows in the status bar; its cache stays.
+  host_.failures.erase("Home");
+  host_.answers["Home"] = {status("1", "first")};
+  select("Home");
+  deliver();
+  host_.failures["Home"] = "gone";
+  engine_.refresh_area_in_background("Home", false);
+  select("Sent");
+  deliver();
+  EXPECT_EQ(engine_.timeline_cache().at("Home").size(), 1u);
+}
+
+TEST_F(TimelineEngineTest, ArrowingThroughAreasLoadsEachOnceAndOnlyTheSelectedOneFills) {
+  host_.answers["Home"] = {status("h", "home post")};
+  host_.answers["Mentions"] = {status("m", "mention post")};
+  host_.answers["Notifications"] = {status("n", "notification")};
+  select("Home");
+  select("Mentions");
+  select("Notifications");
+  select("Mentions");  // back while its load is still in flight
+  EXPECT_EQ(workers_.size(), 3u);
+  deliver();
+  EXPECT_EQ(host_.requests, (Texts{"Home:100", "Mentions:100", "Notifications:100"}));
+  EXPECT_EQ(host_.fills, 1);
+  EXPECT_EQ(host_.posts, Texts{"mention post"});
+  EXPECT_EQ(engine_.timeline_cache().size(), 3u);
+  EXPECT_TRUE(engine_.loading_timelines().empty());
+}
+
+TEST_F(TimelineEngineTest, AResultForAnotherAccountGoesToThatAccountsCacheOnly) {
+  host_.answers["Home"] = {status("1", "old account post")};
+  engine_.load_current_area();
+  const std::string old_key = store_.active_account_key();
+  store_.set_active_account_key(account_key(store_.accounts()[1]));
+  engine_.loading_timelines().clear();
+  deliver();
+  EXPECT_TRUE(host_.posts.empty());
+  EXPECT_EQ(engine_.timeline_cache_for_account(old_key).at("Home").size(), 1u);
+  EXPECT_FALSE(engine_.timeline_cache().count("Home"));
+}
+
+TEST_F(TimelineEngineTest, RowsDropDuplicatesRestorePositionsAndFollowReverseOrder) {
+  Json boost = status("b", "boost");
+  boost["reblog"] = status("1", "original");
+  host_.answers["Home"] = {status("1", "original"), boost, status("2", "other"), status("3", "third")};
+  engine_.load_current_area();
+  deliver();
+  EXPECT_EQ(host_.posts, (Texts{"original", "other", "third"}));
+  EXPECT_EQ(host_.posts_row, 0);
+
+  store_.settings()["reverse_timelines"] = true;
+  engine_.show_statuses("Home", host_.answers["Home"], false, false);
+  EXPECT_EQ(host_.posts, (Texts{"third", "other", "original"}));
+  // The remembered post wins over the reverse rule.
+  EXPECT_EQ(host_.posts_row, 2);
+  store_.timeline_positions().erase("Home");
+  engine_.show_statuses("Home", host_.answers["Home"], false, false);
+  EXPECT_EQ(host_.posts_row, 2);  // no position: the last row
+
+  engine_.select_post_row(1, false);
+  EXPECT_EQ(text_field(store_.timeline_positions(), "Home"), "2");
+  store_.settings()["reverse_timelines"] = false;
+  engine_.show_statuses("Home", host_.answers["Home"], false, false);
+  EXPECT_EQ(host_.posts_row, 1);
+}
+
+TEST_F(TimelineEngineTest, ListNamesFollowTheResultKinds) {
+  Json user = Json::object({{"_result_type", "user"}, {"account", Json::object()}});
+  Json tag = Json::object({{"_result_type", "hashtag"}, {"hashtag", Json::object()}});
+  struct Case {
+    Items items;
+    const char* config;
+    std::string name;
+  } cases[] = {
+      {{user, status("1", "post")}, nullptr, "Users"},
+      {{tag}, nullptr, "Hashtags"},
+      {{user, tag}, R"({"kind": "search", "label": "Users"})", "Users"},
+      {{user, tag}, R"({"kind": "search", "label": "Other"})", "Search results"},
+      {{status("1", "post")}, nullptr, "Posts"},
+  };
+  for (const auto& c : cases) {
+    host_.dynamic.clear();
+    if (c.config) host_.dynamic[store_.current_area()] = *parse_json(c.config);
+    engine_.show_statuses(store_.current_area(), c.items, false, false);
+    EXPECT_EQ(host_.posts_name, c.name);
+  }
+}
+
+TEST_F(TimelineEngineTest, StatusTextsForUnknownAreasMissingClientsAndPreloading) {
+  store_.apply_timeline_order({"Home", "Mentions", "Odd"});
+  host_.timelines_row = 2;
+  engine_.load_current_area();
+  EXPECT_EQ(host_.statuses.back(), "Odd has no cached items.");
+
+  host_.timelines_row = 0;
+  engine_.preload_core_timelines();
+  deliver();
+  EXPECT_EQ(host_.requests, (Texts{"Mentions:100", "Notifications:100", "Messages:100", "Sent:100",
+                                   "Local:100", "Bookmarks:100", "Favourites:100"}));
+
+  host_.has_client = false;
+  engine_.load_current_area();
+  EXPECT_EQ(host_.errors, Texts{"Add a Mastodon account before loading timelines."});
+}
+
+}  // namespace
+}  // namespace ferrow
