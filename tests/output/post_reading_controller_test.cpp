@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
 namespace ferrow {
@@ -82,17 +81,7 @@ class FakeWindow : public TimelineHost, public ReadingHost {
 
 class PostReadingTest : public ::testing::Test {
  protected:
-  PostReadingTest() {
-    store_.load_settings();
-    Account a;
-    a.instance = "https://m.example";
-    a.account_id = "1";
-    a.display_name = "zoe";
-    a.client_id = a.client_secret = a.access_token = "x";
-    store_.accounts() = {a};
-    store_.set_active_account_key(account_key(a));
-    store_.apply_timeline_order(store_.load_timeline_order(), "Home");
-  }
+  PostReadingTest() { fixture_.add_account("1", "zoe"); }
   void show(std::vector<Json> items) { engine_.show_statuses("Home", items, false, false); }
   // The user moves to a row: the list selects it and reports the focus.
   void focus(int row) {
@@ -100,11 +89,10 @@ class PostReadingTest : public ::testing::Test {
     reading_.on_post_selected(row);
   }
 
-  testing::ManualUiLoop ui_;
+  testing::StoreFixture fixture_;
+  testing::ManualUiLoop& ui_ = fixture_.ui;
+  SettingsStore& store_ = fixture_.store;
   testing::WorkerQueue workers_;
-  testing::TempDir temp_;
-  std::unique_ptr<platform::SecretStore> secrets_ = platform::make_file_secret_store(temp_ / "s.json");
-  SettingsStore store_{ui_, *secrets_, temp_.path()};
   FakeWindow window_;
   TimelineEngine engine_{window_, store_, ui_};
   PostReading reading_{window_, engine_, store_, ui_};

@@ -4,8 +4,7 @@
 
 #include <stdexcept>
 
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
 namespace ferrow {
@@ -70,16 +69,8 @@ class FakeHost : public TimelineHost {
 class TimelineEngineTest : public ::testing::Test {
  protected:
   TimelineEngineTest() {
-    store_.load_settings();
-    Account a;
-    a.instance = "https://m.example";
-    a.account_id = "1";
-    a.client_id = a.client_secret = a.access_token = "x";
-    Account b = a;
-    b.account_id = "2";
-    store_.accounts() = {a, b};
-    store_.set_active_account_key(account_key(a));
-    store_.apply_timeline_order(store_.load_timeline_order());
+    fixture_.add_account("1");
+    fixture_.add_account("2");
   }
   void select(const std::string& area) {
     const auto& order = store_.timeline_order();
@@ -91,11 +82,10 @@ class TimelineEngineTest : public ::testing::Test {
     ui_.run_pending();
   }
 
-  testing::ManualUiLoop ui_;
+  testing::StoreFixture fixture_;
+  testing::ManualUiLoop& ui_ = fixture_.ui;
+  SettingsStore& store_ = fixture_.store;
   testing::WorkerQueue workers_;
-  testing::TempDir temp_;
-  std::unique_ptr<platform::SecretStore> secrets_ = platform::make_file_secret_store(temp_ / "s.json");
-  SettingsStore store_{ui_, *secrets_, temp_.path()};
   FakeHost host_;
   TimelineEngine engine_{host_, store_, ui_};
 };
