@@ -1,0 +1,94 @@
+"""A loopback stand-in for a Mastodon server: answers the timeline requests with fixed records
+and logs every request line to a file. Run: mastodon_stub.py <port-file> <log-file>."""
+import json
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+
+def account(acct, name, id_):
+    return {"id": id_, "username": acct.split("@")[0], "acct": acct, "display_name": name,
+            "url": f"https://m.example/@{acct}", "note": "", "avatar": "", "bot": False}
+
+
+def status(id_, who, html, created, visibility="public", app="Web", **extra):
+    record = {"id": id_, "uri": f"https://m.example/statuses/{id_}",
+              "url": f"https://m.example/@{who['acct']}/{id_}", "created_at": created,
+              "account": who, "content": html, "spoiler_text": "", "visibility": visibility,
+              "sensitive": False, "media_attachments": [], "mentions": [], "tags": [],
+              "emojis": [], "reblog": None, "poll": None, "card": None, "in_reply_to_id": None,
+              "application": {"name": app} if app else None, "language": "en",
+              "replies_count": 0, "reblogs_count": 0, "favourites_count": 0}
+    record.update(extra)
+    return record
+
+
+AMY = account("amy@other.example", "Amy Example", "201")
+BOB = account("bob", "", "202")
+ZOE = account("zoe", "Zoe", "1")
+
+HOME = [
+    status("110", AMY, "<p>Good morning &amp; welcome</p>", "2026-05-01T10:00:00.000Z"),
+    status("109", BOB, "<p>Second<br>line</p>", "2026-05-01T09:30:00.000Z", visibility="unlisted",
+           app=None),
+    status("108", ZOE, "", "2026-05-01T09:00:00.000Z",
+           reblog=status("90", AMY, "<p>Boosted words</p>", "2026-04-30T08:00:00.000Z")),
+    status("107", AMY, "<p>Fourth post</p>", "2026-05-01T08:00:00.000Z"),
+]
+MENTIONS = [
+    {"id": "501", "type": "mention", "created_at": "2026-05-01T07:00:00.000Z", "account": AMY,
+     "status": status("106", AMY, "<p><span class=\"h-card\"><a href=\"https://m.example/@zoe\">"
+                      "@<span>zoe</span></a></span> hello you</p>", "2026-05-01T07:00:00.000Z",
+                      mentions=[{"id": "1", "username": "zoe", "acct": "zoe",
+                                 "url": "https://m.example/@zoe"}])},
+]
+ROUTES = {
+    "/api/v1/timelines/home": HOME,
+    "/api/v1/notifications": MENTIONS,
+    "/api/v1/accounts/verify_credentials": ZOE,
+    "/api/v2/instance": {"domain": "m.example", "version": "4.3.0",
+                         "configuration": {"statuses": {"max_characters": 500}}},
+}
+
+
+class Handler(BaseHTTPRequestHandler):
+    log_file = None
+    lock = threading.Lock()
+
+    def answer(self):
+        with Handler.lock, open(Handler.log_file, "a", encoding="utf-8") as log:
+            log.write(f"{self.command} {self.path}\n")
+        path = urlsplit(self.path).path
+        query = urlsplit(self.path).query
+        body = ROUTES.get(path, [])
+        if path == "/api/v1/notifications" and "exclude_types" in query:
+            body = []
+        # One page holds everything: later pages (max_id) are empty.
+        if "max_id=" in query:
+            body = []
+        data = json.dumps(body).encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    do_GET = do_POST = do_PUT = do_DELETE = answer
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    port_file, Handler.log_file = sys.argv[1], sys.argv[2]
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    with open(port_file + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    import os
+    os.replace(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
