@@ -1,0 +1,15 @@
+#pragma once
+// The user's regional date conventions.
+
+#include <array>
+#include <string>
+
+namespace ferrow::platform {
+
+// The user's short-date pattern in the "dd/MM/yyyy" style (d, M and y letters), or empty text
+// when the system has none.
+std::string short_date_pattern();
+// Full month names (January first) in the user's time locale.
+std::array<std::string, 12> month_names();
+
+}  // namespace ferrow::platform
