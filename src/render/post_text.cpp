@@ -170,8 +170,11 @@ std::string quoted_text(const Json& quoted, bool multiline) {
 
 std::string body_text(const Json& status, bool multiline, bool use_stored) {
   if (!multiline && use_stored) {
+    // A quote resolved after the text was stored makes it stale.
     const Json& stored = member(status, PLAIN_TEXT_KEY);
-    if (stored.is_string()) return stored.get<std::string>();
+    bool quoted_then = bool_field(status, PLAIN_TEXT_QUOTED_KEY);
+    if (stored.is_string() && quoted_then == (quoted_status_from(status) != nullptr))
+      return stored.get<std::string>();
   }
   const std::string content = text_field(status, "content");
   const Json* quoted = quoted_status_from(status);
@@ -423,6 +426,10 @@ void prepare_post_texts(Json& item) {
   auto prepare = [](Json& status) {
     if (!status.is_object()) return;
     status[PLAIN_TEXT_KEY] = body_text(status, false, false);
+    if (quoted_status_from(status))
+      status[PLAIN_TEXT_QUOTED_KEY] = true;
+    else
+      status.erase(PLAIN_TEXT_QUOTED_KEY);
   };
   Json* post = &item;
   if (item.contains("notification") && item["notification"].is_object()) {

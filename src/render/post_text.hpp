@@ -50,10 +50,13 @@ LinkList extract_external_links(const Json& status);
 // stored in the record under this key by prepare_post_texts, so the GUI thread need not parse
 // HTML when it fills a list. Records are never sent back to a server with it.
 inline constexpr const char* PLAIN_TEXT_KEY = "_plain_text";
+// Set beside it when the quoted post was known; a quote resolved later invalidates the text.
+inline constexpr const char* PLAIN_TEXT_QUOTED_KEY = "_plain_text_quoted";
 // Single-line body text: the stored one when present, else computed.
 std::string single_line_body(const Json& status);
 // Stores the single-line body text in a status, its boost and the status of a pair or
-// notification record. Call on the worker that parsed the records; idempotent.
+// notification record. Call on the worker that parsed the records, and again after changing a
+// record's content; idempotent.
 void prepare_post_texts(Json& item);
 
 }  // namespace ferrow

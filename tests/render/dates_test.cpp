@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/locale.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -34,6 +35,22 @@ TEST(Dates, RegionalDateTimeFollowsTheOrder) {
   EXPECT_EQ(format_regional_date(local, english('d')), "5 March 2024");
   EXPECT_EQ(format_regional_datetime(local, english('M')), "March 5 2024 07:03");
   EXPECT_EQ(format_regional_datetime(local, english('y')), "2024 March 5 07:03");
+}
+
+TEST(Dates, PlatformPatternAndMonthsFollowTheEnvironment) {
+  testing::ScopedEnv all("LC_ALL", "C");
+  EXPECT_EQ(platform::short_date_pattern(), "MM/dd/yy");
+  EXPECT_EQ(date_order_from_pattern(platform::short_date_pattern()), 'M');
+  struct Case {
+    const char* format;
+    const char* pattern;
+  } cases[] = {{"%d.%m.%Y", "dd.MM.yyyy"}, {"%Y-%m-%d", "yyyy-MM-dd"}, {"%F", "yyyy-MM-dd"},
+               {"%D", "MM/dd/yy"},         {"%e/%m/%Ey", "d/MM/yy"},   {"%x", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::short_date_pattern_from_strftime(c.format), c.pattern) << c.format;
+  auto months = platform::month_names();
+  EXPECT_EQ(months[0], "January");
+  EXPECT_EQ(months[11], "December");
 }
 
 class StatusDates : public ::testing::Test {

@@ -198,6 +198,13 @@ TEST(PostText, PreparedTextIsUsedAndMatches) {
   EXPECT_EQ(display_post_text(copy["reblog"]), "stored");
   // Multi-line text is never taken from the single-line store.
   EXPECT_EQ(display_post_text(copy["reblog"], false, true), "Compilers are friends.");
+  // A quote that arrives later is not hidden by the stored text.
+  Json pending = *parse_json(R"({"content": "Body", "quote": {"state": "pending"}})");
+  prepare_post_texts(pending);
+  EXPECT_EQ(display_post_text(pending), "Body Quoted post pending");
+  pending["quote"]["quoted_status"] = *parse_json(R"({"content": "Q", "account": {"acct": "k"}})");
+  EXPECT_EQ(display_post_text(pending), "Body Quoted post by k: Q");
+
   Json not_a_record = "text";
   prepare_post_texts(not_a_record);
   EXPECT_EQ(not_a_record, "text");

@@ -15,8 +15,9 @@ locale_t user_time_locale() {
   return locale;
 }
 
-// Rewrites a strftime date format ("%d.%m.%Y") as a short-date pattern ("dd.MM.yyyy").
-std::string pattern_from_strftime(const std::string& format) {
+}  // namespace
+
+std::string short_date_pattern_from_strftime(const std::string& format) {
   std::string pattern;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 == format.size()) {
@@ -45,13 +46,11 @@ std::string pattern_from_strftime(const std::string& format) {
   return pattern;
 }
 
-}  // namespace
-
 std::string short_date_pattern() {
   locale_t locale = user_time_locale();
   if (!locale) return {};
   const char* format = nl_langinfo_l(D_FMT, locale);
-  std::string pattern = format ? pattern_from_strftime(format) : std::string();
+  std::string pattern = format ? short_date_pattern_from_strftime(format) : std::string();
   freelocale(locale);
   return pattern;
 }
