@@ -42,15 +42,20 @@ std::vector<Json> timeline() {
     switch (i % 5) {
       case 0:
         item = status;
-        item["content"] = "<p><span class=\"h-card\"><a href=\"https://x.example/@a\" "
-                          "class=\"u-url mention\">@<span>a</span></a></span> "
-                          "<span class=\"h-card\"><a href=\"https://x.example/@b\" "
-                          "class=\"u-url mention\">@<span>b</span></a></span> " +
-                          text_field(status, "content") + " number " + std::to_string(i) +
-                          "</p><p>A second paragraph with &quot;quotes&quot; &amp; more.</p>";
+        item["content"] =
+            "<p><span class=\"h-card\"><a href=\"https://x.example/@a\" "
+            "class=\"u-url mention\">@<span>a</span></a></span> "
+            "<span class=\"h-card\"><a href=\"https://x.example/@b\" "
+            "class=\"u-url mention\">@<span>b</span></a></span> " +
+            text_field(status, "content") + " number " + std::to_string(i) +
+            "</p><p>A second paragraph with &quot;quotes&quot; &amp; more.</p>";
         break;
-      case 1: item = boost; break;
-      case 2: item = quote; break;
+      case 1:
+        item = boost;
+        break;
+      case 2:
+        item = quote;
+        break;
       default: {
         const Json& notification = notifications[static_cast<std::size_t>(i) % 4];
         item = Json::object();
@@ -73,7 +78,8 @@ struct Fixture {
   SettingsStore settings{ui, *secrets, folder};
   RowRenderer rows{settings, [] { return true; }};
   Fixture() {
-    settings.set_nicknames(*parse_json(R"([{"original": "Grace Hopper", "substitute": "Amazing Grace"},
+    settings.set_nicknames(
+        *parse_json(R"([{"original": "Grace Hopper", "substitute": "Amazing Grace"},
                                            {"original": "bob", "substitute": "Robert"}])"));
   }
 };
@@ -84,8 +90,8 @@ void BM_RowTextsPrepared(benchmark::State& state) {
   for (Json& item : items) prepare_post_texts(item);
   for (auto _ : state) benchmark::DoNotOptimize(f.rows.single_row_texts(items));
   state.counters["per_row_us"] = benchmark::Counter(
-      static_cast<double>(items.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+      static_cast<double>(items.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RowTextsUnprepared(benchmark::State& state) {
@@ -93,8 +99,8 @@ void BM_RowTextsUnprepared(benchmark::State& state) {
   std::vector<Json> items = timeline();
   for (auto _ : state) benchmark::DoNotOptimize(f.rows.single_row_texts(items));
   state.counters["per_row_us"] = benchmark::Counter(
-      static_cast<double>(items.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                             benchmark::Counter::kInvert);
+      static_cast<double>(items.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RowTextOneByOne(benchmark::State& state) {

@@ -26,8 +26,8 @@ Pattern::Pattern(const char* expression, unsigned options) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED,
-                        options | PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error,
-                        &offset, nullptr);
+                        options | PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset,
+                        nullptr);
   if (!code_) throw std::logic_error(std::string("bad pattern: ") + expression);
   pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
 }

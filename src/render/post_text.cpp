@@ -180,8 +180,7 @@ std::string body_text(const Json& status, bool multiline, bool use_stored) {
   const Json* quoted = quoted_status_from(status);
   const bool has_quote = has_quote_record(status);
   std::string fallback = has_quote ? inline_quote_fallback_text(content) : std::string();
-  std::string body =
-      has_quote || quoted ? strip_inline_quote_text(content) : html_to_text(content);
+  std::string body = has_quote || quoted ? strip_inline_quote_text(content) : html_to_text(content);
   body = append_status_extra(body, status_image_text(status, multiline), multiline);
   const char* gap = multiline ? "\r\n\r\n" : " ";
   if (quoted) {
@@ -251,17 +250,37 @@ std::string inline_quote_fallback_text(std::string_view html) {
 
 std::string media_type_for_path(std::string_view path) {
   static const std::vector<std::pair<std::string_view, std::string_view>> types = {
-      {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},   {"jpe", "image/jpeg"},
-      {"jfif", "image/jpeg"}, {"png", "image/png"},     {"apng", "image/apng"},
-      {"gif", "image/gif"},   {"webp", "image/webp"},   {"bmp", "image/bmp"},
-      {"tif", "image/tiff"},  {"tiff", "image/tiff"},   {"svg", "image/svg+xml"},
-      {"ico", "image/vnd.microsoft.icon"},              {"heic", "image/heic"},
-      {"heif", "image/heif"}, {"avif", "image/avif"},   {"jxl", "image/jxl"},
-      {"mp3", "audio/mpeg"},  {"ogg", "audio/ogg"},     {"oga", "audio/ogg"},
-      {"opus", "audio/opus"}, {"wav", "audio/wav"},     {"flac", "audio/flac"},
-      {"m4a", "audio/mp4"},   {"aac", "audio/aac"},     {"mp4", "video/mp4"},
-      {"m4v", "video/mp4"},   {"webm", "video/webm"},   {"mov", "video/quicktime"},
-      {"mkv", "video/x-matroska"},                      {"avi", "video/x-msvideo"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"jpe", "image/jpeg"},
+      {"jfif", "image/jpeg"},
+      {"png", "image/png"},
+      {"apng", "image/apng"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"bmp", "image/bmp"},
+      {"tif", "image/tiff"},
+      {"tiff", "image/tiff"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"heic", "image/heic"},
+      {"heif", "image/heif"},
+      {"avif", "image/avif"},
+      {"jxl", "image/jxl"},
+      {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},
+      {"oga", "audio/ogg"},
+      {"opus", "audio/opus"},
+      {"wav", "audio/wav"},
+      {"flac", "audio/flac"},
+      {"m4a", "audio/mp4"},
+      {"aac", "audio/aac"},
+      {"mp4", "video/mp4"},
+      {"m4v", "video/mp4"},
+      {"webm", "video/webm"},
+      {"mov", "video/quicktime"},
+      {"mkv", "video/x-matroska"},
+      {"avi", "video/x-msvideo"},
   };
   std::size_t slash = path.find_last_of("/\\");
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -299,8 +318,8 @@ std::string status_image_text(const Json& status, bool multiline) {
     std::string description = trim(text_field(images[i], "description"));
     if (description.empty()) description = trim(text_field(images[i], "alt"));
     if (description.empty()) continue;
-    std::string label =
-        images.size() == 1 ? "Image description" : "Image " + std::to_string(i + 1) + " description";
+    std::string label = images.size() == 1 ? "Image description"
+                                           : "Image " + std::to_string(i + 1) + " description";
     parts.push_back(label + ": " + html_to_text(description));
   }
   if (parts.empty()) return "Image attached";

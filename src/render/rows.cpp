@@ -82,8 +82,7 @@ std::vector<std::string> RowRenderer::post_columns(std::string_view key) {
   return settings_.post_columns(key);
 }
 
-void RowRenderer::set_post_columns(const std::vector<std::string>& columns,
-                                   std::string_view key) {
+void RowRenderer::set_post_columns(const std::vector<std::string>& columns, std::string_view key) {
   settings_.set_post_columns(columns, key);
 }
 
@@ -119,8 +118,8 @@ std::string RowRenderer::formatted_text(const Context& ctx, const Json& status, 
   std::string warning = trim(text_field(status, "spoiler_text"));
   if (!warning.empty()) {
     if (ctx.warning_mode == "warning_then_text") {
-      text = trim("Content warning: " + warning + "." + (multiline ? "\r\n\r\n" : " ") +
-                  trim(text));
+      text =
+          trim("Content warning: " + warning + "." + (multiline ? "\r\n\r\n" : " ") + trim(text));
     } else if (ctx.warning_mode == "warning_only") {
       text = "Content warning: " + warning;
     }
@@ -223,8 +222,7 @@ ColumnValues RowRenderer::scheduled_values(const Context& ctx, const Json& sched
   std::string text = text_field(params, "text");
   if (text.empty()) text = text_field(params, "status");
   text = html_to_text(text);
-  if (!array_field(scheduled, "media_attachments").empty())
-    text = trim("Media attached. " + text);
+  if (!array_field(scheduled, "media_attachments").empty()) text = trim("Media attached. " + text);
   values[AUTHOR] = "Scheduled post";
   values[POST] = text;
   values[DATE] = format_status_date(text_field(scheduled, "scheduled_at"));
@@ -391,8 +389,8 @@ const Json* selected_item(const std::vector<Json>& rows, std::optional<std::size
 }
 
 const Json* item_post(const Json& item) {
-  const Json* post = item.is_object() && item.contains("notification") ? &member(item, "status")
-                                                                       : &item;
+  const Json* post =
+      item.is_object() && item.contains("notification") ? &member(item, "status") : &item;
   return post->is_object() ? post : nullptr;
 }
 

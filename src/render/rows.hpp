@@ -64,8 +64,7 @@ class RowRenderer {
   std::string speech_account_prefix(std::string_view key = {});
   std::string format_stream_announcement(std::string_view label, const Json& status,
                                          std::string_view key = {});
-  std::string format_notification_announcement(const Json& notification,
-                                                std::string_view key = {});
+  std::string format_notification_announcement(const Json& notification, std::string_view key = {});
 
   // The text of row `index` of `rows`, or empty beyond the list.
   std::string row_text(const std::vector<Json>& rows, std::size_t index);
@@ -79,8 +78,7 @@ class RowRenderer {
     std::vector<Nickname> nicknames;
   };
   Context context(std::string_view key = {});
-  std::string formatted_text(const Context& ctx, const Json& status, bool condense,
-                             bool multiline);
+  std::string formatted_text(const Context& ctx, const Json& status, bool condense, bool multiline);
   std::string post_text_with_audio(const Context& ctx, const Json& status);
   ColumnValues columns(const Context& ctx, const Json& status, const Json* second);
   ColumnValues notification_values(const Context& ctx, const Json& post, const Json& notification);

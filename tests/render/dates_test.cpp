@@ -12,8 +12,9 @@ namespace ferrow {
 namespace {
 
 DateStyle english(char order) {
-  return DateStyle{order, {"January", "February", "March", "April", "May", "June", "July",
-                           "August", "September", "October", "November", "December"}};
+  return DateStyle{order,
+                   {"January", "February", "March", "April", "May", "June", "July", "August",
+                    "September", "October", "November", "December"}};
 }
 
 TEST(Dates, OrderFromPattern) {
@@ -86,7 +87,8 @@ TEST_F(StatusDates, ZonesAreConvertedToLocalTime) {
       {"2024-03-05T25:00:00Z", "2024-03-05T25:00:00Z"},
       {"2024-03-05T14:07:09Zjunk", "2024-03-05T14:07:09Zjunk"},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_status_date(c.text, english('d')), c.shown) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(format_status_date(c.text, english('d')), c.shown) << c.text;
 }
 
 }  // namespace

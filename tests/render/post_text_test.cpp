@@ -8,7 +8,9 @@ namespace ferrow {
 namespace {
 
 Json record(const char* text) { return *parse_json(text); }
-Json fixture(const std::string& name) { return *parse_json(testing::fixture_text("render/" + name)); }
+Json fixture(const std::string& name) {
+  return *parse_json(testing::fixture_text("render/" + name));
+}
 
 TEST(HtmlToText, TagsReferencesAndWhiteSpace) {
   struct Case {
@@ -21,7 +23,8 @@ TEST(HtmlToText, TagsReferencesAndWhiteSpace) {
       {"<div>a</div><div>b</div>", "a b"},
       {"<a href=\"x\">@<span>ada</span></a> hi", "@ada hi"},
       {"  tabs\t\tand\r\n\nlines  ", "tabs and lines"},
-      {"&eacute;t&eacute; &#x1F600; &#39;q&#39; &hellip;", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 'q' \xE2\x80\xA6"},
+      {"&eacute;t&eacute; &#x1F600; &#39;q&#39; &hellip;",
+       "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 'q' \xE2\x80\xA6"},
       // A reference left in the text after the first decode is decoded once more.
       {"AT&amp;amp;T", "AT&T"},
       {"&amp;lt;b&amp;gt;", "<b>"},

@@ -10,7 +10,9 @@ namespace ferrow {
 namespace {
 
 Json record(const char* text) { return *parse_json(text); }
-Json fixture(const std::string& name) { return *parse_json(testing::fixture_text("render/" + name)); }
+Json fixture(const std::string& name) {
+  return *parse_json(testing::fixture_text("render/" + name));
+}
 
 Json pair_for(const Json& notification) {
   Json pair = Json::object();
@@ -97,7 +99,8 @@ TEST_F(RowsTest, ContentWarningModesAndUnicodeRemoval) {
        "Content warning: Caf\u00e9.\r\n\r\nBody"},
       {"warning_only", false, "Content warning: Caf\u00e9", "Content warning: Caf\u00e9"},
       {"something_else", false, "Body", "Body"},
-      {"warning_then_text", true, "Content warning: Caf. Body", "Content warning: Caf.\r\n\r\nBody"},
+      {"warning_then_text", true, "Content warning: Caf. Body",
+       "Content warning: Caf.\r\n\r\nBody"},
   };
   for (const auto& c : cases) {
     Json& reading = rows_.reading_settings();
@@ -138,7 +141,8 @@ TEST_F(RowsTest, NotificationRows) {
   for (std::size_t i = 0; i < notifications.size(); ++i)
     EXPECT_EQ(rows_.single_row_text(pair_for(notifications[i])), expected[i]) << i;
 
-  ColumnValues empty_type = rows_.notification_columns(notifications[9]["status"], notifications[9]);
+  ColumnValues empty_type =
+      rows_.notification_columns(notifications[9]["status"], notifications[9]);
   EXPECT_EQ(empty_type[0], "Unknown notified Ada");
   ColumnValues no_post = rows_.notification_columns("not a record", notifications[1]);
   EXPECT_EQ(no_post[0], "Carol favourited you");
@@ -188,9 +192,12 @@ TEST(VisibilityLabels, KnownAndOtherValues) {
   struct Case {
     const char* visibility;
     const char* label;
-  } cases[] = {{"public", "Public"},         {"UNLISTED", "Unlisted"},
-               {"private", "Followers only"}, {"direct", "Direct message"},
-               {"local", "Local"},            {"limited audience", "Limited Audience"},
+  } cases[] = {{"public", "Public"},
+               {"UNLISTED", "Unlisted"},
+               {"private", "Followers only"},
+               {"direct", "Direct message"},
+               {"local", "Local"},
+               {"limited audience", "Limited Audience"},
                {"", "Not provided"}};
   for (const auto& c : cases) {
     Json status = Json::object();
@@ -213,12 +220,8 @@ TEST_F(RowsTest, AccountPrefixDependsOnAccountsAndFocus) {
     std::string key;
     const char* prefix;
   } cases[] = {
-      {true, "", ""},
-      {true, main_key, ""},
-      {true, other_key, "https://m2.example. "},
-      {false, "", "Main. "},
-      {false, main_key, "Main. "},
-      {false, "https://gone.example|9", ""},
+      {true, "", ""},        {true, main_key, ""},        {true, other_key, "https://m2.example. "},
+      {false, "", "Main. "}, {false, main_key, "Main. "}, {false, "https://gone.example|9", ""},
   };
   for (const auto& c : cases) {
     focus_inside_ = c.focus_inside;
@@ -287,7 +290,9 @@ TEST(Selection, SelectingARowSpeaksOnlyWhenAsked) {
   PostRowHooks hooks;
   hooks.row_count = [] { return std::size_t{2}; };
   hooks.select_row = [&](std::size_t i) { calls.push_back("select " + std::to_string(i)); };
-  hooks.remember_position = [&](std::size_t i) { calls.push_back("remember " + std::to_string(i)); };
+  hooks.remember_position = [&](std::size_t i) {
+    calls.push_back("remember " + std::to_string(i));
+  };
   hooks.focus_posts_list = [&] { calls.push_back("focus"); };
   hooks.row_text = [](std::size_t i) { return "row " + std::to_string(i); };
   hooks.show_status = [&](const std::string& t) { calls.push_back("status " + t); };
@@ -295,8 +300,8 @@ TEST(Selection, SelectingARowSpeaksOnlyWhenAsked) {
   select_post_row(hooks, 2);
   EXPECT_TRUE(calls.empty());
   select_post_row(hooks, 1, false, true);
-  EXPECT_EQ(calls, (std::vector<std::string>{"select 1", "remember 1", "status row 1",
-                                             "speak row 1"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"select 1", "remember 1", "status row 1", "speak row 1"}));
   calls.clear();
   select_post_row(hooks, 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "remember 0", "focus"}));

@@ -30,17 +30,41 @@ std::string short_date_pattern_from_strftime(const std::string& format) {
       spec = format[++i];
     }
     switch (spec) {
-      case 'd': pattern += "dd"; break;
-      case 'e': pattern += "d"; break;
-      case 'm': pattern += "MM"; break;
-      case 'b': case 'h': pattern += "MMM"; break;
-      case 'B': pattern += "MMMM"; break;
-      case 'y': pattern += "yy"; break;
-      case 'Y': case 'C': case 'G': pattern += "yyyy"; break;
-      case 'D': pattern += "MM/dd/yy"; break;
-      case 'F': pattern += "yyyy-MM-dd"; break;
-      case '%': pattern.push_back('%'); break;
-      default: break;
+      case 'd':
+        pattern += "dd";
+        break;
+      case 'e':
+        pattern += "d";
+        break;
+      case 'm':
+        pattern += "MM";
+        break;
+      case 'b':
+      case 'h':
+        pattern += "MMM";
+        break;
+      case 'B':
+        pattern += "MMMM";
+        break;
+      case 'y':
+        pattern += "yy";
+        break;
+      case 'Y':
+      case 'C':
+      case 'G':
+        pattern += "yyyy";
+        break;
+      case 'D':
+        pattern += "MM/dd/yy";
+        break;
+      case 'F':
+        pattern += "yyyy-MM-dd";
+        break;
+      case '%':
+        pattern.push_back('%');
+        break;
+      default:
+        break;
     }
   }
   return pattern;
