@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/dates.hpp"
+#include "render/post_text.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
 
@@ -186,6 +187,20 @@ TEST_F(RowsTest, ResultRows) {
        "Scheduled post, Scheduled, Not provided"},
   };
   for (const auto& c : cases) EXPECT_EQ(rows_.single_row_text(record(c.item)), c.row) << c.item;
+}
+
+TEST_F(RowsTest, PreparedTextsGiveTheSameRows) {
+  std::vector<Json> items = {fixture("status.json"), fixture("boost.json"), fixture("quote.json")};
+  for (const Json& notification : fixture("notifications.json"))
+    items.push_back(pair_for(notification));
+  store_.settings()["condense_mentions"] = true;
+  rows_.reading_settings()["content_warning_mode"] = "warning_then_text";
+  items[0]["spoiler_text"] = "food";
+  std::vector<std::string> plain = rows_.single_row_texts(items);
+  for (Json& item : items) prepare_post_texts(item);
+  EXPECT_EQ(rows_.single_row_texts(items), plain);
+  EXPECT_EQ(rows_.row_text(items, 1), plain[1]);
+  EXPECT_EQ(rows_.row_text(items, items.size()), "");
 }
 
 TEST(VisibilityLabels, KnownAndOtherValues) {
