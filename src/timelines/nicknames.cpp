@@ -35,7 +35,39 @@ FoldedText fold(std::string_view text) {
   return folded;
 }
 
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The common case, without decoding: rows are filled for every list change.
+std::string replace_ascii(std::string_view text, const Nickname& rule) {
+  const std::string_view needle = rule.original;
+  std::string out;
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i + needle.size() <= text.size()) {
+    std::size_t k = 0;
+    while (k < needle.size() && lower(text[i + k]) == lower(needle[k])) ++k;
+    if (k == needle.size()) {
+      out.append(text.substr(copied, i - copied));
+      out.append(rule.substitute);
+      i += needle.size();
+      copied = i;
+    } else {
+      ++i;
+    }
+  }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
 std::string replace_ignoring_case(std::string_view text, const Nickname& rule) {
+  // An ASCII original can only match ASCII bytes of UTF-8 text.
+  if (is_ascii(rule.original)) return replace_ascii(text, rule);
   FoldedText haystack = fold(text);
   FoldedText needle = fold(rule.original);
   if (needle.points.empty() || needle.points.size() > haystack.points.size())
