@@ -68,6 +68,15 @@ bool is_element(const GumboNode* node, GumboTag tag) {
          node->v.element.tag == tag;
 }
 
+// True for an element that stood in the source as a start tag, not one the tree builder made
+// up (implied elements, "</p>" and "</br>" read as elements, reconstructed formatting).
+bool from_start_tag(const GumboNode* node) {
+  constexpr unsigned made_up =
+      GUMBO_INSERTION_BY_PARSER | GUMBO_INSERTION_IMPLIED | GUMBO_INSERTION_CONVERTED_FROM_END_TAG |
+      GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+  return (node->parse_flags & made_up) == 0;
+}
+
 // Text content in document order; p, br and div start tags give one space.
 std::string collect_text(std::string_view html) {
   ParsedHtml parsed(html);
@@ -77,8 +86,9 @@ std::string collect_text(std::string_view html) {
       [&](const GumboNode* node) {
         if (is_text_node(node)) {
           text.append(node->v.text.text);
-        } else if (is_element(node, GUMBO_TAG_P) || is_element(node, GUMBO_TAG_BR) ||
-                   is_element(node, GUMBO_TAG_DIV)) {
+        } else if ((is_element(node, GUMBO_TAG_P) || is_element(node, GUMBO_TAG_BR) ||
+                    is_element(node, GUMBO_TAG_DIV)) &&
+                   from_start_tag(node)) {
           text.push_back(' ');
         }
       },

@@ -30,6 +30,9 @@ TEST(HtmlToText, TagsReferencesAndWhiteSpace) {
       {"&amp;lt;b&amp;gt;", "<b>"},
       {"a&nbsp;b", "a b"},
       {"<p>unclosed <b>bold", "unclosed bold"},
+      // End tags give nothing, even those a parser would turn into elements.
+      {"a</p>b</br>c</div>d", "abcd"},
+      {"<P CLASS=x>a</P><BR/>b", "a b"},
       {"5 &lt; 6 &amp;&amp; x", "5 < 6 && x"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
