@@ -1,0 +1,476 @@
+#include "render/post_text.hpp"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+#include "base/strings.hpp"
+#include "base/utf8.hpp"
+#include "render/pattern.hpp"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace ferrow {
+namespace {
+
+using render::Pattern;
+constexpr unsigned kNoCaseDotAll = PCRE2_CASELESS | PCRE2_DOTALL;
+
+// --- HTML walking -------------------------------------------------------------------------
+
+// Visits the tree in document order without recursion (server HTML can nest very deeply).
+// `enter` sees every node, `leave` every element after its children.
+template <typename Enter, typename Leave>
+void walk_tree(const GumboNode* root, Enter enter, Leave leave) {
+  struct Frame {
+    const GumboNode* node;
+    unsigned next_child;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({root, 0});
+  enter(root);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const GumboVector* children = nullptr;
+    if (top.node->type == GUMBO_NODE_DOCUMENT) children = &top.node->v.document.children;
+    if (top.node->type == GUMBO_NODE_ELEMENT || top.node->type == GUMBO_NODE_TEMPLATE)
+      children = &top.node->v.element.children;
+    if (children && top.next_child < children->length) {
+      auto* child = static_cast<const GumboNode*>(children->data[top.next_child++]);
+      enter(child);
+      stack.push_back({child, 0});
+      continue;
+    }
+    leave(top.node);
+    stack.pop_back();
+  }
+}
+
+struct ParsedHtml {
+  explicit ParsedHtml(std::string_view html)
+      : output(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size())) {}
+  ~ParsedHtml() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+  ParsedHtml(const ParsedHtml&) = delete;
+  ParsedHtml& operator=(const ParsedHtml&) = delete;
+  GumboOutput* output;
+};
+
+bool is_text_node(const GumboNode* node) {
+  return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+         node->type == GUMBO_NODE_CDATA;
+}
+
+bool is_element(const GumboNode* node, GumboTag tag) {
+  return (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) &&
+         node->v.element.tag == tag;
+}
+
+// True for an element that stood in the source as a start tag, not one the tree builder made
+// up (implied elements, "</p>" and "</br>" read as elements, reconstructed formatting).
+bool from_start_tag(const GumboNode* node) {
+  constexpr unsigned made_up =
+      GUMBO_INSERTION_BY_PARSER | GUMBO_INSERTION_IMPLIED | GUMBO_INSERTION_CONVERTED_FROM_END_TAG |
+      GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+  return (node->parse_flags & made_up) == 0;
+}
+
+// Text content in document order; p, br and div start tags give one space.
+std::string collect_text(std::string_view html) {
+  ParsedHtml parsed(html);
+  std::string text;
+  walk_tree(
+      parsed.output->document,
+      [&](const GumboNode* node) {
+        if (is_text_node(node)) {
+          text.append(node->v.text.text);
+        } else if ((is_element(node, GUMBO_TAG_P) || is_element(node, GUMBO_TAG_BR) ||
+                    is_element(node, GUMBO_TAG_DIV)) &&
+                   from_start_tag(node)) {
+          text.push_back(' ');
+        }
+      },
+      [](const GumboNode*) {});
+  return text;
+}
+
+// Decodes character references in plain text: the text goes through the parser with every
+// "<" escaped, so only references change.
+std::string decode_references(const std::string& text) {
+  if (text.find('&') == std::string::npos) return text;
+  return collect_text(replace_all(text, "<", "&lt;"));
+}
+
+std::string fold_white_space(std::string_view text) {
+  static const Pattern white_space(R"(\s+)");
+  return trim(white_space.replace_all(text, " "));
+}
+
+// --- inline quotes ------------------------------------------------------------------------
+
+const Pattern& quote_paragraph_pattern() {
+  static const Pattern p(R"(<p\b[^>]*\bclass="[^"]*(?<!\w)quote-inline(?!\w)[^"]*"[^>]*>.*?</p>)",
+                         kNoCaseDotAll);
+  return p;
+}
+
+const Pattern& quote_element_pattern() {
+  // Group 1: tag name, group 2: inner HTML.
+  static const Pattern p(
+      R"(<([a-z][\w:-]*)\b[^>]*\bclass\s*=\s*(?:"[^"]*quote-inline[^"]*"|'[^']*quote-inline[^']*')[^>]*>(.*?)</\1\s*>)",
+      kNoCaseDotAll);
+  return p;
+}
+
+const Pattern& re_link_paragraph_pattern() {
+  static const Pattern p(R"(<p>\s*RE:\s*<a\b[^>]*>.*?</a>\s*</p>)", kNoCaseDotAll);
+  return p;
+}
+
+const Pattern& trailing_re_link_pattern() {
+  static const Pattern p(R"((?:<br\s*/?>\s*)+RE:\s*<a\b[^>]*>.*?</a>\s*\z)", kNoCaseDotAll);
+  return p;
+}
+
+bool is_single_web_address(std::string_view text) {
+  static const Pattern p(R"(^https?://\S+\z)", PCRE2_CASELESS);
+  return p.matches(text);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && utf8::iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string quote_piece_text(std::string_view html) {
+  static const Pattern leading_re(R"(^RE:\s*)", PCRE2_CASELESS);
+  std::string text = trim(leading_re.replace_all(html_to_text(html), ""));
+  if (text.empty() || is_single_web_address(text)) return {};
+  if (starts_with_ignoring_case(text, "quoting "))
+    return "Quoted post by " + trim(std::string_view(text).substr(8));
+  return text;
+}
+
+// --- attachments --------------------------------------------------------------------------
+
+std::vector<Json> attachments_of_type(const Json& status, std::string_view type) {
+  std::vector<Json> found;
+  for (const Json& media : array_field(status, "media_attachments"))
+    if (media.is_object() && text_field(media, "type") == type) found.push_back(media);
+  return found;
+}
+
+std::string account_name(const Json& account, std::string_view fallback) {
+  std::string name = text_field(account, "display_name");
+  if (name.empty()) name = text_field(account, "acct");
+  return name.empty() ? std::string(fallback) : name;
+}
+
+bool has_quote_record(const Json& status) {
+  const Json& quote = member(status, "quote");
+  return quote.is_object() && !quote.empty();
+}
+
+std::string body_text(const Json& status, bool multiline, bool use_stored);
+
+std::string quoted_text(const Json& quoted, bool multiline) {
+  return body_text(quoted, multiline, true);
+}
+
+std::string body_text(const Json& status, bool multiline, bool use_stored) {
+  if (!multiline && use_stored) {
+    // A quote resolved after the text was stored makes it stale.
+    const Json& stored = member(status, PLAIN_TEXT_KEY);
+    bool quoted_then = bool_field(status, PLAIN_TEXT_QUOTED_KEY);
+    if (stored.is_string() && quoted_then == (quoted_status_from(status) != nullptr))
+      return stored.get<std::string>();
+  }
+  const std::string content = text_field(status, "content");
+  const Json* quoted = quoted_status_from(status);
+  const bool has_quote = has_quote_record(status);
+  std::string fallback = has_quote ? inline_quote_fallback_text(content) : std::string();
+  std::string body = has_quote || quoted ? strip_inline_quote_text(content) : html_to_text(content);
+  body = append_status_extra(body, status_image_text(status, multiline), multiline);
+  const char* gap = multiline ? "\r\n\r\n" : " ";
+  if (quoted) {
+    std::string name = account_name(member(*quoted, "account"), "Unknown");
+    std::string inner = quoted_text(*quoted, multiline);
+    if (multiline) return trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
+    return trim(body + " Quoted post by " + name + ": " + inner);
+  }
+  if (has_quote) {
+    std::string detail = fallback;
+    if (detail.empty()) {
+      std::string state = trim(text_field(member(status, "quote"), "state"));
+      detail = state.empty() ? "Quoted post" : "Quoted post " + state;
+    }
+    return trim(body + gap + detail);
+  }
+  return body;
+}
+
+// --- links --------------------------------------------------------------------------------
+
+std::string attribute(const GumboNode* node, const char* name) {
+  const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
+  return found ? found->value : "";
+}
+
+}  // namespace
+
+std::string html_to_text(std::string_view html) {
+  if (html.empty()) return {};
+  return fold_white_space(decode_references(collect_text(html)));
+}
+
+std::string strip_inline_quote_text(std::string_view html) {
+  std::string stripped = quote_paragraph_pattern().replace_all(html, " ");
+  stripped = quote_element_pattern().replace_all(stripped, " ");
+  stripped = re_link_paragraph_pattern().replace_all(stripped, " ");
+  stripped = trailing_re_link_pattern().replace_all(stripped, " ");
+  static const Pattern trailing_address(R"(\s+RE:\s*https?://\S+\z)", PCRE2_CASELESS);
+  static const Pattern trailing_quoting(R"(\s+RE:\s*Quoting.*\z)", kNoCaseDotAll);
+  std::string text = trailing_address.replace_all(html_to_text(stripped), "");
+  return trim(trailing_quoting.replace_all(text, ""));
+}
+
+std::string inline_quote_fallback_text(std::string_view html) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0;;) {
+    auto found = quote_element_pattern().match(html, at);
+    if (!found.found) break;
+    pieces.emplace_back(found.group(html, 2));
+    at = found.groups[0].second;
+  }
+  if (pieces.empty()) {
+    for (std::size_t at = 0;;) {
+      auto found = re_link_paragraph_pattern().match(html, at);
+      if (!found.found) break;
+      pieces.emplace_back(found.group(html, 0));
+      at = found.groups[0].second;
+    }
+  }
+  for (const auto& piece : pieces) {
+    std::string text = quote_piece_text(piece);
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+std::string media_type_for_path(std::string_view path) {
+  static const std::vector<std::pair<std::string_view, std::string_view>> types = {
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"jpe", "image/jpeg"},
+      {"jfif", "image/jpeg"},
+      {"png", "image/png"},
+      {"apng", "image/apng"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"bmp", "image/bmp"},
+      {"tif", "image/tiff"},
+      {"tiff", "image/tiff"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"heic", "image/heic"},
+      {"heif", "image/heif"},
+      {"avif", "image/avif"},
+      {"jxl", "image/jxl"},
+      {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},
+      {"oga", "audio/ogg"},
+      {"opus", "audio/opus"},
+      {"wav", "audio/wav"},
+      {"flac", "audio/flac"},
+      {"m4a", "audio/mp4"},
+      {"aac", "audio/aac"},
+      {"mp4", "video/mp4"},
+      {"m4v", "video/mp4"},
+      {"webm", "video/webm"},
+      {"mov", "video/quicktime"},
+      {"mkv", "video/x-matroska"},
+      {"avi", "video/x-msvideo"},
+  };
+  std::size_t slash = path.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string extension = utf8::ascii_lower(name.substr(dot + 1));
+  for (const auto& [known, type] : types)
+    if (known == extension) return std::string(type);
+  return {};
+}
+
+bool is_image_path(std::string_view path) {
+  return media_type_for_path(path).rfind("image/", 0) == 0;
+}
+
+std::vector<Json> status_image_attachments(const Json& status) {
+  return attachments_of_type(status, "image");
+}
+
+std::vector<Json> status_audio_attachments(const Json& status) {
+  return attachments_of_type(status, "audio");
+}
+
+bool has_audio_attachments(const Json& status) {
+  for (const Json& media : array_field(status, "media_attachments"))
+    if (text_field(media, "type") == "audio") return true;
+  return false;
+}
+
+std::string status_image_text(const Json& status, bool multiline) {
+  std::vector<Json> images = status_image_attachments(status);
+  if (images.empty()) return {};
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    std::string description = trim(text_field(images[i], "description"));
+    if (description.empty()) description = trim(text_field(images[i], "alt"));
+    if (description.empty()) continue;
+    std::string label = images.size() == 1 ? "Image description"
+                                           : "Image " + std::to_string(i + 1) + " description";
+    parts.push_back(label + ": " + html_to_text(description));
+  }
+  if (parts.empty()) return "Image attached";
+  return join(parts, multiline ? "\r\n" : " ");
+}
+
+std::string append_status_extra(std::string_view body, std::string_view extra, bool multiline) {
+  std::string trimmed = trim(extra);
+  if (trimmed.empty()) return trim(body);
+  std::string whole(body);
+  whole += multiline ? "\r\n\r\n" : " ";
+  whole += trimmed;
+  return trim(whole);
+}
+
+std::string format_status_body(const Json& status, bool multiline) {
+  return body_text(status, multiline, false);
+}
+
+std::string condense_leading_mentions(std::string_view text) {
+  static const Pattern leading(R"(^((?:@\S+\s+){2,})([^\n]*)\z)");
+  std::string trimmed = trim(text);
+  auto found = leading.match(trimmed);
+  if (!found.found) return std::string(text);
+  std::vector<std::string> mentions = split_words(found.group(trimmed, 1));
+  std::string rest = trim(found.group(trimmed, 2));
+  std::size_t more = mentions.size() - 1;
+  std::string more_text = more == 1 ? "one more" : std::to_string(more) + " more";
+  return trim(mentions.front() + " and " + more_text + ". " + rest);
+}
+
+std::string display_post_text(const Json& status, bool condense, bool multiline) {
+  std::string text = multiline ? format_status_body(status, true) : single_line_body(status);
+  if (!condense) return text;
+  if (!multiline) return condense_leading_mentions(text);
+  std::size_t gap = text.find("\r\n\r\n");
+  if (gap == std::string::npos) return condense_leading_mentions(text);
+  return condense_leading_mentions(text.substr(0, gap)) + text.substr(gap);
+}
+
+std::string remove_non_ascii_text(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 128) kept.push_back(c);
+  return kept;
+}
+
+const Json* quoted_status_from(const Json& status) {
+  const Json& inner = member(member(status, "quote"), "quoted_status");
+  if (inner.is_object() && !inner.empty()) return &inner;
+  const Json& older = member(status, "quoted_status");
+  return older.is_object() ? &older : nullptr;
+}
+
+bool quote_is_pending(const Json& status) {
+  return has_quote_record(status) && !quoted_status_from(status) &&
+         utf8::iequals(text_field(member(status, "quote"), "state"), "pending");
+}
+
+LinkList extract_external_links_from_single_status(const Json& status) {
+  const std::string own_url = text_field(status, "url");
+  const std::string own_uri = text_field(status, "uri");
+  auto excluded = [&](const std::string& address) {
+    return address.empty() || address == own_url || address == own_uri;
+  };
+  LinkList recorded;
+  const std::string content = text_field(status, "content");
+  if (!content.empty()) {
+    ParsedHtml parsed(content);
+    bool open = false;
+    std::string href;
+    std::string label;
+    walk_tree(
+        parsed.output->document,
+        [&](const GumboNode* node) {
+          if (is_element(node, GUMBO_TAG_A)) {
+            open = true;
+            href = attribute(node, "href");
+            label.clear();
+          } else if (open && !href.empty() && is_text_node(node)) {
+            label.append(node->v.text.text);
+          }
+        },
+        [&](const GumboNode* node) {
+          if (!open || !is_element(node, GUMBO_TAG_A)) return;
+          open = false;
+          std::string text = fold_white_space(label);
+          recorded.emplace_back(text.empty() ? href : text, href);
+        });
+  }
+  LinkList links;
+  for (auto& pair : recorded)
+    if (!excluded(pair.second)) links.push_back(std::move(pair));
+  const Json& card = member(status, "card");
+  std::string card_url = text_field(card, "url");
+  if (card.is_object() && !excluded(card_url)) {
+    std::string title = text_field(card, "title");
+    links.emplace_back(title.empty() ? card_url : title, card_url);
+  }
+  LinkList unique;
+  std::unordered_set<std::string> seen;
+  for (auto& pair : links)
+    if (seen.insert(pair.second).second) unique.push_back(std::move(pair));
+  return unique;
+}
+
+LinkList extract_external_links(const Json& status) {
+  LinkList all;
+  std::unordered_set<std::string> seen;
+  for (const Json* post = &status; post; post = quoted_status_from(*post)) {
+    for (auto& pair : extract_external_links_from_single_status(*post))
+      if (seen.insert(pair.second).second) all.push_back(std::move(pair));
+  }
+  return all;
+}
+
+std::string single_line_body(const Json& status) { return body_text(status, false, true); }
+
+void prepare_post_texts(Json& item) {
+  if (!item.is_object()) return;
+  if (item.contains("_result_type")) return;
+  auto prepare = [](Json& status) {
+    if (!status.is_object()) return;
+    status[PLAIN_TEXT_KEY] = body_text(status, false, false);
+    if (quoted_status_from(status))
+      status[PLAIN_TEXT_QUOTED_KEY] = true;
+    else
+      status.erase(PLAIN_TEXT_QUOTED_KEY);
+  };
+  Json* post = &item;
+  if (item.contains("notification") && item["notification"].is_object()) {
+    prepare_post_texts(item["notification"]);
+    post = &item["status"];
+  } else if (!text_field(item, "type").empty()) {
+    if (!member(item, "status").is_object()) return;
+    post = &item["status"];
+  }
+  if (!post->is_object()) return;
+  if (member(*post, "reblog").is_object()) prepare((*post)["reblog"]);
+  prepare(*post);
+}
+
+}  // namespace ferrow

@@ -1,0 +1,62 @@
+#pragma once
+// Turns status records into the plain text that rows, speech, copies and filters use. All of
+// these are pure and thread-safe: workers may call them to prepare texts before the GUI shows them.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json.hpp"
+
+namespace ferrow {
+
+// Markup dropped, p/br/div start tags as spaces, character references decoded (and the joined
+// text decoded once more), white space folded; never contains a line break.
+std::string html_to_text(std::string_view html);
+// The body without an inline copy of a quoted post ("quote-inline" markup, a closing "RE:" link).
+std::string strip_inline_quote_text(std::string_view html);
+// The inline quote's own text ("Quoted post by ..." for a "Quoting ..." copy), or empty.
+std::string inline_quote_fallback_text(std::string_view html);
+
+// True when the file name's extension is a known image type.
+bool is_image_path(std::string_view path);
+// The MIME type of a file name's extension, or empty when unknown.
+std::string media_type_for_path(std::string_view path);
+
+std::vector<Json> status_image_attachments(const Json& status);
+std::vector<Json> status_audio_attachments(const Json& status);
+bool has_audio_attachments(const Json& status);
+// The image descriptions ("Image description: ...", "Image 2 description: ..."), "Image attached"
+// when no image has one, empty without images.
+std::string status_image_text(const Json& status, bool multiline);
+std::string append_status_extra(std::string_view body, std::string_view extra, bool multiline);
+// Body, image text and quoted posts (nested).
+std::string format_status_body(const Json& status, bool multiline);
+// "@a @b @c text" -> "@a and 2 more. text"; anything else unchanged.
+std::string condense_leading_mentions(std::string_view text);
+std::string display_post_text(const Json& status, bool condense = false, bool multiline = false);
+std::string remove_non_ascii_text(std::string_view text);
+
+// The quoted status record (quote.quoted_status first, then quoted_status), or nullptr.
+const Json* quoted_status_from(const Json& status);
+bool quote_is_pending(const Json& status);
+
+using LinkList = std::vector<std::pair<std::string, std::string>>;  // (label, url)
+LinkList extract_external_links_from_single_status(const Json& status);
+LinkList extract_external_links(const Json& status);
+
+// The settings-independent single-line text of a post (format_status_body, single line) is
+// stored in the record under this key by prepare_post_texts, so the GUI thread need not parse
+// HTML when it fills a list. Records are never sent back to a server with it.
+inline constexpr const char* PLAIN_TEXT_KEY = "_plain_text";
+// Set beside it when the quoted post was known; a quote resolved later invalidates the text.
+inline constexpr const char* PLAIN_TEXT_QUOTED_KEY = "_plain_text_quoted";
+// Single-line body text: the stored one when present, else computed.
+std::string single_line_body(const Json& status);
+// Stores the single-line body text in a status, its boost and the status of a pair or
+// notification record. Call on the worker that parsed the records, and again after changing a
+// record's content; idempotent.
+void prepare_post_texts(Json& item);
+
+}  // namespace ferrow

@@ -1,0 +1,127 @@
+#pragma once
+// The row line of each timeline item, its five column values, and the spoken texts of live
+// updates. Holds no state of its own: settings, accounts and nicknames come from the store, and
+// the one question about the window goes through a callback, so it runs without a display.
+// The core main frame owns one and forwards to it under the same names.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings_store.hpp"
+#include "base/json.hpp"
+#include "timelines/nicknames.hpp"
+
+namespace ferrow {
+
+// Author, Post, Date, Client, Status (the order of POST_COLUMNS).
+using ColumnValues = std::array<std::string, 5>;
+
+// "Public", "Unlisted", "Followers only", "Direct message", other values title-cased,
+// "Not provided" when empty.
+std::string status_visibility_label(const Json& status);
+// The posting application's name, or empty.
+std::string status_client(const Json& status);
+// display_name, else acct, else `fallback`.
+std::string account_display_name(const Json& account, std::string_view fallback = "Unknown");
+
+class RowRenderer {
+ public:
+  // `focus_in_main_window` answers whether the keyboard focus is inside the main window
+  // (dialogs included).
+  RowRenderer(SettingsStore& settings, std::function<bool()> focus_in_main_window);
+
+  std::vector<std::string> post_columns(std::string_view key = {});
+  void set_post_columns(const std::vector<std::string>& columns, std::string_view key = {});
+  std::vector<std::size_t> selected_post_column_indices();
+  Json& reading_settings(std::string_view key = {});
+  bool use_ctrl_enter_to_send();
+
+  // Content warning and non-ASCII removal of the key's account (empty: the active one) applied
+  // to the display text; the global condense setting when `condense` is not given.
+  std::string formatted_post_text(const Json& status, std::optional<bool> condense = {},
+                                  bool multiline = false, std::string_view key = {});
+  std::string single_row_text(const Json& item);
+  // The same for many rows, reading the settings once.
+  std::vector<std::string> single_row_texts(const std::vector<Json>& items);
+  // `second` is the notification or result record of the row (nullptr: the status itself).
+  ColumnValues status_columns(const Json& status, const Json* second = nullptr);
+  ColumnValues user_result_columns(const Json& account);
+  ColumnValues hashtag_result_columns(const Json& hashtag);
+  ColumnValues link_result_columns(const Json& link);
+  ColumnValues scheduled_result_columns(const Json& scheduled);
+  ColumnValues notification_columns(const Json& post, const Json& notification);
+  std::string format_status_date(std::string_view text);
+  // The (boost resolved) author's name with the active account's nicknames.
+  std::string status_author_name(const Json& status);
+
+  std::string apply_nicknames(std::string_view text, std::string_view key = {});
+  // Empty with one account, or for the active account while the focus is in the window;
+  // otherwise "{name}. ".
+  std::string speech_account_prefix(std::string_view key = {});
+  std::string format_stream_announcement(std::string_view label, const Json& status,
+                                         std::string_view key = {});
+  std::string format_notification_announcement(const Json& notification, std::string_view key = {});
+
+  // The text of row `index` of `rows`, or empty beyond the list.
+  std::string row_text(const std::vector<Json>& rows, std::size_t index);
+
+ private:
+  // Everything a row needs from the settings, read once per call.
+  struct Context {
+    std::string warning_mode;
+    bool remove_unicode = false;
+    bool condense = false;
+    std::vector<Nickname> nicknames;
+  };
+  Context context(std::string_view key = {});
+  std::string formatted_text(const Context& ctx, const Json& status, bool condense, bool multiline);
+  std::string post_text_with_audio(const Context& ctx, const Json& status);
+  ColumnValues columns(const Context& ctx, const Json& status, const Json* second);
+  ColumnValues notification_values(const Context& ctx, const Json& post, const Json& notification);
+  ColumnValues user_values(const Context& ctx, const Json& account);
+  ColumnValues link_values(const Context& ctx, const Json& link);
+  ColumnValues scheduled_values(const Context& ctx, const Json& scheduled);
+  std::string row_line(const Context& ctx, const std::vector<std::size_t>& indices,
+                       const Json& item);
+
+  SettingsStore& settings_;
+  std::function<bool()> focus_in_main_window_;
+};
+
+// --- what is behind the selected row ---------------------------------------------------------
+// `selection` is the list's selected row; none selected with rows present counts as row 0.
+
+std::optional<std::size_t> selected_row_index(const std::vector<Json>& rows,
+                                              std::optional<std::size_t> selection);
+// The row's post (a pair's status); a boost gives the boosted post unless `boost_context`.
+const Json* selected_status(const std::vector<Json>& rows, std::optional<std::size_t> selection,
+                            bool boost_context = false);
+// The web address of a user or hashtag result.
+std::optional<std::string> selected_result_url(const std::vector<Json>& rows,
+                                               std::optional<std::size_t> selection);
+// A user result's account, else the author of the (boost resolved) post.
+const Json* selected_account_for_relationship(const std::vector<Json>& rows,
+                                              std::optional<std::size_t> selection);
+// The notification of a pair record.
+const Json* selected_notification(const std::vector<Json>& rows,
+                                  std::optional<std::size_t> selection);
+
+// What selecting a row programmatically touches; the window fills these in.
+struct PostRowHooks {
+  std::function<std::size_t()> row_count;
+  std::function<void(std::size_t)> select_row;
+  std::function<void(std::size_t)> remember_position;
+  std::function<void()> focus_posts_list;
+  std::function<std::string(std::size_t)> row_text;
+  std::function<void(const std::string&)> show_status;
+  std::function<void(const std::string&)> speak;
+};
+// Selects the row without the post-focus handling (no row sounds); out of range is ignored.
+void select_post_row(const PostRowHooks& hooks, std::size_t index, bool focus = true,
+                     bool speak = false);
+
+}  // namespace ferrow

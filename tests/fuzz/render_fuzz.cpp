@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the HTML and post-text functions: they must neither crash nor
+// return a line break in single-line text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/json.hpp"
+#include "render/post_text.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 64 * 1024) return 0;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string text = ferrow::html_to_text(input);
+  if (text.find('\n') != std::string::npos) std::abort();
+  ferrow::strip_inline_quote_text(input);
+  ferrow::inline_quote_fallback_text(input);
+  ferrow::condense_leading_mentions(text);
+
+  ferrow::Json status = ferrow::Json::object();
+  status["content"] = input;
+  status["quote"] = ferrow::Json::object({{"state", "pending"}});
+  status["media_attachments"] =
+      ferrow::Json::array({ferrow::Json::object({{"type", "image"}, {"description", input}})});
+  const std::string single = ferrow::display_post_text(status, true, false);
+  if (single.find('\n') != std::string::npos) std::abort();
+  ferrow::display_post_text(status, true, true);
+  ferrow::extract_external_links(status);
+  return 0;
+}

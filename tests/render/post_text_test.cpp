@@ -1,0 +1,220 @@
+#include "render/post_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace ferrow {
+namespace {
+
+Json record(const char* text) { return *parse_json(text); }
+Json fixture(const std::string& name) {
+  return *parse_json(testing::fixture_text("render/" + name));
+}
+
+TEST(HtmlToText, TagsReferencesAndWhiteSpace) {
+  struct Case {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"", ""},
+      {"<p>One</p><p>Fish &amp; chips</p>", "One Fish & chips"},
+      {"first<br>second<br/>third", "first second third"},
+      {"<div>a</div><div>b</div>", "a b"},
+      {"<a href=\"x\">@<span>ada</span></a> hi", "@ada hi"},
+      {"  tabs\t\tand\r\n\nlines  ", "tabs and lines"},
+      {"&eacute;t&eacute; &#x1F600; &#39;q&#39; &hellip;",
+       "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 'q' \xE2\x80\xA6"},
+      // A reference left in the text after the first decode is decoded once more.
+      {"AT&amp;amp;T", "AT&T"},
+      {"&amp;lt;b&amp;gt;", "<b>"},
+      {"a&nbsp;b", "a b"},
+      {"<p>unclosed <b>bold", "unclosed bold"},
+      // End tags give nothing, even those a parser would turn into elements.
+      {"a</p>b</br>c</div>d", "abcd"},
+      {"<P CLASS=x>a</P><BR/>b", "a b"},
+      {"5 &lt; 6 &amp;&amp; x", "5 < 6 && x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(html_to_text(c.html), c.text) << c.html;
+}
+
+TEST(InlineQuotes, RemovalsAndTrailingCuts) {
+  struct Case {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"<p>Body</p><p class=\"quote-inline\">RE: <a href=\"https://q.example/1\">link</a></p>",
+       "Body"},
+      // Any class value containing the word goes, whatever the element.
+      {"<p>Body</p><p class=\"quote-inlined\">gone</p>", "Body"},
+      {"<p>Body</p><span class = 'x QUOTE-INLINE'>copy <b>bold</b></span> after", "Body after"},
+      {"<p>Body</p><p>RE: <a href=\"https://q.example/1\">https://q.example/1</a></p>", "Body"},
+      {"Body<br><br />RE: <a href=\"https://q.example/1\">q.example/1</a> ", "Body"},
+      // Inside a paragraph the markup form does not apply, the plain-text cut does.
+      {"<p>Body<br>re: <a href=\"https://q.example/1\">https://q.example/1</a></p>", "Body"},
+      // Only the first closing tag ends a removal.
+      {"<p class=\"quote-inline\">a</p><p>b</p><p>c</p>", "b c"},
+      {"Body RE: https://q.example/1", "Body"},
+      {"Body RE: Quoting @grace: some text", "Body"},
+      {"Body RE: nothing", "Body RE: nothing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_inline_quote_text(c.html), c.text) << c.html;
+}
+
+TEST(InlineQuotes, FallbackText) {
+  struct Case {
+    const char* html;
+    const char* text;
+  } cases[] = {
+      {"<p>Body</p><p class=\"quote-inline\">RE: Quoting Grace: Hello there</p>",
+       "Quoted post by Grace: Hello there"},
+      {"<p class=\"quote-inline\">RE: <a href=\"https://q.example/1\">https://q.example/1</a></p>"
+       "<div class=\"quote-inline\">second copy</div>",
+       "second copy"},
+      {"<p>RE: <a href=\"https://q.example/1\">see the thread</a></p>", "see the thread"},
+      {"<p>RE: <a href=\"https://q.example/1\">https://q.example/1</a></p>", ""},
+      {"<p>no quote here</p>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inline_quote_fallback_text(c.html), c.text) << c.html;
+}
+
+TEST(PostText, ImageDescriptions) {
+  const char* none = R"({"content": "<p>Body</p>", "media_attachments": [{"type": "image"}]})";
+  const char* second_only = R"({"content": "<p>Body</p>", "media_attachments": [
+      {"type": "image", "description": "  "}, {"type": "video", "description": "v"},
+      {"type": "image", "alt": "A <b>cat</b>"}]})";
+  const char* both = R"({"content": "<p>Body</p>", "media_attachments": [
+      {"type": "image", "description": "One"}, {"type": "image", "description": "Two"}]})";
+  EXPECT_EQ(display_post_text(record(none)), "Body Image attached");
+  EXPECT_EQ(display_post_text(record(second_only)), "Body Image 2 description: A cat");
+  EXPECT_EQ(display_post_text(record(both), false, true),
+            "Body\r\n\r\nImage 1 description: One\r\nImage 2 description: Two");
+  EXPECT_EQ(display_post_text(fixture("status.json")),
+            "Fish & chips tonight at https://chips.example/menu Who's in? #dinner "
+            "Image description: A plate of fish and chips");
+  EXPECT_EQ(display_post_text(record(R"({"content": "<p>Body</p>", "media_attachments": []})")),
+            "Body");
+}
+
+TEST(PostText, QuotesNestAndFallBack) {
+  Json quote = fixture("quote.json");
+  EXPECT_EQ(display_post_text(quote),
+            "Read this docs Quoted post by grace: Same link: the docs page and "
+            "Quoted post by Unknown: Innermost words");
+  EXPECT_EQ(display_post_text(quote, false, true),
+            "Read this docs\r\n\r\nQuoted post by grace\r\nSame link: the docs page and"
+            "\r\n\r\nQuoted post by Unknown\r\nInnermost words");
+
+  struct Case {
+    const char* status;
+    const char* text;
+    bool pending;
+  } cases[] = {
+      {R"({"content": "<p>Body</p>", "quote": {"state": "pending"}})", "Body Quoted post pending",
+       true},
+      {R"({"content": "<p>Body</p>", "quote": {"state": " PENDING ", "quoted_status": null}})",
+       "Body Quoted post PENDING", false},
+      {R"({"content": "<p>Body</p>", "quote": {"state": ""}})", "Body Quoted post", false},
+      {R"({"content": "<p>Body</p><p class=\"quote-inline\">RE: Quoting Grace: Hi all</p>",
+           "quote": {"state": "pending"}})",
+       "Body Quoted post by Grace: Hi all", true},
+      // The older shape: quoted_status beside an empty quote record.
+      {R"({"content": "<p>Body</p>", "quote": {},
+           "quoted_status": {"content": "Old", "account": {"acct": "kay"}}})",
+       "Body Quoted post by kay: Old", false},
+      {R"({"content": "<p>Body</p>", "quote": {"state": "pending",
+           "quoted_status": {"content": "Here", "account": {"display_name": "Kay"}}}})",
+       "Body Quoted post by Kay: Here", false},
+  };
+  for (const auto& c : cases) {
+    Json status = record(c.status);
+    EXPECT_EQ(display_post_text(status), c.text) << c.status;
+    EXPECT_EQ(quote_is_pending(status), c.pending) << c.status;
+  }
+}
+
+TEST(PostText, CondensingLeadingMentions) {
+  struct Case {
+    const char* text;
+    const char* condensed;
+  } cases[] = {
+      {"@a @b@x.example @c hello there", "@a and 2 more. hello there"},
+      {"  @a @b hello", "@a and one more. hello"},
+      {"@a hello", "@a hello"},
+      {"@a @b", "@a @b"},
+      {"hello @a @b x", "hello @a @b x"},
+      {"@a @b hi\nsecond line", "@a @b hi\nsecond line"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(condense_leading_mentions(c.text), c.condensed) << c.text;
+
+  // Multi-line: only the post's own body is condensed.
+  Json status = record(R"({"content": "<p>@a @b hi</p>",
+      "media_attachments": [{"type": "image", "description": "@x @y z"}]})");
+  EXPECT_EQ(display_post_text(status, true, true),
+            "@a and one more. hi\r\n\r\nImage description: @x @y z");
+  EXPECT_EQ(display_post_text(status, true, false),
+            "@a and one more. hi Image description: @x @y z");
+}
+
+TEST(PostText, NonAsciiRemovalAndImagePaths) {
+  EXPECT_EQ(remove_non_ascii_text("caf\xC3\xA9 \xF0\x9F\x98\x80 ok"), "caf  ok");
+  for (const char* path : {"a.PNG", "/x/y.jpeg", "c:\\pics\\b.webp", "d.gif", "e.heic"})
+    EXPECT_TRUE(is_image_path(path)) << path;
+  for (const char* path : {"a.mp3", "noext", ".png", "dir.png/file", "a.txt"})
+    EXPECT_FALSE(is_image_path(path)) << path;
+}
+
+TEST(PostText, Links) {
+  Json quote = fixture("quote.json");
+  LinkList own = extract_external_links_from_single_status(quote);
+  // The inline quote link is an ordinary anchor too; the post's own url is never listed.
+  LinkList expected_own = {{"docs", "https://docs.example/x"},
+                           {"https://social.example/@grace/2", "https://social.example/@grace/2"}};
+  EXPECT_EQ(own, expected_own);
+  LinkList all = extract_external_links(quote);
+  LinkList expected_all = {{"docs", "https://docs.example/x"},
+                           {"https://social.example/@grace/2", "https://social.example/@grace/2"},
+                           {"https://more.example/", "https://more.example/"}};
+  EXPECT_EQ(all, expected_all);
+
+  LinkList status_links = extract_external_links(fixture("status.json"));
+  LinkList expected_status = {{"https://chips.example/menu", "https://chips.example/menu"},
+                              {"#dinner", "https://social.example/tags/dinner"}};
+  EXPECT_EQ(status_links, expected_status);
+
+  Json card_only = record(R"({"url": "https://me.example/1", "content":
+      "<a href=\"https://me.example/1\">self</a><a>no href</a><a href=\"\">empty</a>",
+      "card": {"url": "https://card.example/", "title": ""}})");
+  LinkList expected_card = {{"https://card.example/", "https://card.example/"}};
+  EXPECT_EQ(extract_external_links(card_only), expected_card);
+}
+
+TEST(PostText, PreparedTextIsUsedAndMatches) {
+  Json boost = *parse_json(testing::fixture_text("render/boost.json"));
+  Json pair = Json::object();
+  pair["status"] = fixture("status.json");
+  pair["notification"] = Json::object();
+  Json copy = boost;
+  prepare_post_texts(copy);
+  prepare_post_texts(pair);
+  EXPECT_EQ(text_field(copy["reblog"], PLAIN_TEXT_KEY), "Compilers are friends.");
+  EXPECT_EQ(display_post_text(copy["reblog"]), display_post_text(boost["reblog"]));
+  EXPECT_TRUE(pair["status"].contains(PLAIN_TEXT_KEY));
+  copy["reblog"][PLAIN_TEXT_KEY] = "stored";
+  EXPECT_EQ(display_post_text(copy["reblog"]), "stored");
+  // Multi-line text is never taken from the single-line store.
+  EXPECT_EQ(display_post_text(copy["reblog"], false, true), "Compilers are friends.");
+  // A quote that arrives later is not hidden by the stored text.
+  Json pending = *parse_json(R"({"content": "Body", "quote": {"state": "pending"}})");
+  prepare_post_texts(pending);
+  EXPECT_EQ(display_post_text(pending), "Body Quoted post pending");
+  pending["quote"]["quoted_status"] = *parse_json(R"({"content": "Q", "account": {"acct": "k"}})");
+  EXPECT_EQ(display_post_text(pending), "Body Quoted post by k: Q");
+
+  Json not_a_record = "text";
+  prepare_post_texts(not_a_record);
+  EXPECT_EQ(not_a_record, "text");
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,326 @@
+#include "render/rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "render/dates.hpp"
+#include "render/post_text.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ferrow {
+namespace {
+
+Json record(const char* text) { return *parse_json(text); }
+Json fixture(const std::string& name) {
+  return *parse_json(testing::fixture_text("render/" + name));
+}
+
+Json pair_for(const Json& notification) {
+  Json pair = Json::object();
+  const Json& status = member(notification, "status");
+  pair["status"] = status.is_object() ? status : notification;
+  pair["notification"] = notification;
+  return pair;
+}
+
+class RowsTest : public ::testing::Test {
+ protected:
+  RowsTest() { use_accounts({account("1", "Main")}); }
+
+  Account account(const std::string& id, const std::string& name) {
+    Account a;
+    a.instance = "https://m" + id + ".example";
+    a.client_id = "c";
+    a.client_secret = "s";
+    a.access_token = "t";
+    a.account_id = id;
+    a.display_name = name;
+    return a;
+  }
+  void use_accounts(std::vector<Account> accounts) {
+    store_.accounts() = std::move(accounts);
+    store_.set_active_account_key(account_key(store_.accounts().front()));
+  }
+  void set_nicknames(const char* list) { store_.set_nicknames(record(list)); }
+
+  testing::ManualUiLoop ui_;
+  testing::TempDir temp_;
+  std::unique_ptr<platform::SecretStore> secrets_ =
+      platform::make_file_secret_store(temp_ / "s.json");
+  SettingsStore store_{ui_, *secrets_, temp_.path()};
+  bool focus_inside_ = true;
+  RowRenderer rows_{store_, [this] { return focus_inside_; }};
+};
+
+TEST_F(RowsTest, ColumnChoiceOrderAndEmptyValues) {
+  Json status = fixture("status.json");
+  std::string date = format_status_date("2024-03-05T14:07:09.000Z");
+  std::string text =
+      "Fish & chips tonight at https://chips.example/menu Who's in? #dinner "
+      "Image description: A plate of fish and chips";
+  EXPECT_EQ(rows_.single_row_text(status), "Ada Lovelace, " + text + ", " + date + ", Web, Public");
+
+  rows_.set_post_columns({"Post", "Author"});
+  EXPECT_EQ(rows_.single_row_text(status), text + ", Ada Lovelace");
+  EXPECT_EQ(rows_.selected_post_column_indices(), (std::vector<std::size_t>{1, 0}));
+
+  store_.account_settings()["post_columns"] = "Post";
+  EXPECT_EQ(rows_.selected_post_column_indices(), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  store_.account_settings()["post_columns"] = record(R"(["Likes", 3])");
+  EXPECT_EQ(rows_.selected_post_column_indices().size(), 5u);
+
+  // No application, no date: no doubled separators.
+  Json bare = record(R"({"content": "<p>Hi</p>", "account": {"acct": "zed"},
+                        "application": null, "visibility": "private"})");
+  EXPECT_EQ(rows_.single_row_text(bare), "zed, Hi, Followers only");
+  EXPECT_EQ(rows_.single_row_text(record(R"({"status": "x", "notification": {}})")), "");
+}
+
+TEST_F(RowsTest, BoostNamesBothAndShowsTheBoostedPost) {
+  Json boost = fixture("boost.json");
+  EXPECT_EQ(rows_.single_row_text(boost),
+            "Grace Hopper boosted kay@other.example, Audio attached. Compilers are friends., " +
+                format_status_date("2024-03-04T09:30:00+01:00") + ", Tusky, Unlisted");
+  EXPECT_EQ(rows_.status_author_name(boost), "kay@other.example");
+  set_nicknames(R"([{"original": "kay@other", "substitute": "Kay"}])");
+  EXPECT_EQ(rows_.status_author_name(boost), "Kay.example");
+}
+
+TEST_F(RowsTest, ContentWarningModesAndUnicodeRemoval) {
+  Json warned = record(R"({"content": "<p>Body</p>", "spoiler_text": " Caf\u00e9 "})");
+  Json plain = record(R"({"content": "<p>Body</p>", "spoiler_text": ""})");
+  struct Case {
+    const char* mode;
+    bool remove_unicode;
+    const char* single;
+    const char* multi;
+  } cases[] = {
+      {"text_only", false, "Body", "Body"},
+      {"warning_then_text", false, "Content warning: Caf\u00e9. Body",
+       "Content warning: Caf\u00e9.\r\n\r\nBody"},
+      {"warning_only", false, "Content warning: Caf\u00e9", "Content warning: Caf\u00e9"},
+      {"something_else", false, "Body", "Body"},
+      {"warning_then_text", true, "Content warning: Caf. Body",
+       "Content warning: Caf.\r\n\r\nBody"},
+  };
+  for (const auto& c : cases) {
+    Json& reading = rows_.reading_settings();
+    reading["content_warning_mode"] = c.mode;
+    reading["remove_unicode"] = c.remove_unicode;
+    EXPECT_EQ(rows_.formatted_post_text(warned), c.single) << c.mode;
+    EXPECT_EQ(rows_.formatted_post_text(warned, {}, true), c.multi) << c.mode;
+    EXPECT_EQ(rows_.formatted_post_text(plain), "Body") << c.mode;
+  }
+}
+
+TEST_F(RowsTest, CondensingFollowsTheGlobalSettingUnlessGiven) {
+  Json status = record(R"({"content": "<p>@a @b @c hi</p>", "account": {"acct": "x"}})");
+  rows_.set_post_columns({"Post"});
+  EXPECT_EQ(rows_.single_row_text(status), "@a @b @c hi");
+  store_.settings()["condense_mentions"] = true;
+  EXPECT_EQ(rows_.single_row_text(status), "@a and 2 more. hi");
+  EXPECT_EQ(rows_.formatted_post_text(status, false), "@a @b @c hi");
+}
+
+TEST_F(RowsTest, NotificationRows) {
+  rows_.set_post_columns({"Author", "Post", "Client", "Status"});
+  const char* expected[] = {
+      "Bob, @ada lunch?, Ivory, Direct message",
+      "Carol favourited you, My post, Followers only",
+      "carol boosted Ada, Audio attached. Song, Public",
+      "Dan, followed you, Not provided",
+      "eve, requested to follow you, Not provided",
+      "Fay, has a poll update: Tea or coffee?, Public",
+      "Fay edited a post Fay, Fixed typo, Unlisted",
+      "Gus admin.sign up Gus, Not provided",
+      "Mod moderation warning Ada, x, Public",
+      // An empty type is not a notification row: the post is shown.
+      "Ada, y, Public",
+  };
+  Json notifications = fixture("notifications.json");
+  ASSERT_EQ(notifications.size(), std::size(expected));
+  for (std::size_t i = 0; i < notifications.size(); ++i)
+    EXPECT_EQ(rows_.single_row_text(pair_for(notifications[i])), expected[i]) << i;
+
+  ColumnValues empty_type =
+      rows_.notification_columns(notifications[9]["status"], notifications[9]);
+  EXPECT_EQ(empty_type[0], "Unknown notified Ada");
+  ColumnValues no_post = rows_.notification_columns("not a record", notifications[1]);
+  EXPECT_EQ(no_post[0], "Carol favourited you");
+  EXPECT_EQ(no_post[4], "Notification");
+  // The poll's date falls back to the post's own.
+  ColumnValues poll = rows_.notification_columns(notifications[5]["status"], notifications[5]);
+  EXPECT_EQ(poll[2], format_status_date("2024-03-02T08:00:00Z"));
+
+  Json status_type = pair_for(record(R"({"type": "status", "account": {"acct": "n"},
+      "status": {"content": "new", "account": {"acct": "poster"}}})"));
+  EXPECT_EQ(rows_.single_row_text(status_type), "poster, new, Not provided");
+}
+
+TEST_F(RowsTest, ResultRows) {
+  set_nicknames(R"([{"original": "ada", "substitute": "Countess"},
+                    {"original": "cats", "substitute": "dogs"}])");
+  struct Case {
+    const char* item;
+    const char* row;
+  } cases[] = {
+      {R"({"_result_type": "user", "account": {"display_name": "", "acct": "ada",
+          "note": "<p>Hi &amp; bye</p>"}})",
+       "Countess, @Countess. Hi & bye, User, User"},
+      {R"({"_result_type": "hashtag", "hashtag": {"name": "cats", "url": "https://t/cats",
+          "history": [{"uses": "12"}, {"uses": "3"}]}})",
+       "#cats, 12 recent uses, Hashtag, Hashtag"},
+      {R"({"_result_type": "hashtag", "hashtag": {"name": "cats", "history": [{}]}})",
+       "#cats, recent uses, Hashtag, Hashtag"},
+      {R"({"_result_type": "hashtag", "hashtag": {"name": "cats", "url": "https://t/cats"}})",
+       "#cats, https://t/cats, Hashtag, Hashtag"},
+      {R"({"_result_type": "link", "link": {"title": "", "url": "https://l.example",
+          "description": "<p>News &amp; more</p>", "history": [{"accounts": "4", "uses": "9"}]}})",
+       "https://l.example, News & more. https://l.example. 4 recent interactions, Trending link, "
+       "Link"},
+      {R"({"_result_type": "link", "link": {"history": [{"uses": 9}]}})",
+       "Link, 9 recent interactions, Trending link, Link"},
+      {R"({"_result_type": "scheduled", "scheduled": {"params": {"text": "",
+          "status": "<p>Later</p>", "visibility": "unlisted"}, "media_attachments": [{}]}})",
+       "Scheduled post, Media attached. Later, Scheduled, unlisted"},
+      {R"({"_result_type": "scheduled", "scheduled": {"params": {}}})",
+       "Scheduled post, Scheduled, Not provided"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rows_.single_row_text(record(c.item)), c.row) << c.item;
+}
+
+TEST_F(RowsTest, PreparedTextsGiveTheSameRows) {
+  std::vector<Json> items = {fixture("status.json"), fixture("boost.json"), fixture("quote.json")};
+  for (const Json& notification : fixture("notifications.json"))
+    items.push_back(pair_for(notification));
+  store_.settings()["condense_mentions"] = true;
+  rows_.reading_settings()["content_warning_mode"] = "warning_then_text";
+  items[0]["spoiler_text"] = "food";
+  std::vector<std::string> plain = rows_.single_row_texts(items);
+  for (Json& item : items) prepare_post_texts(item);
+  EXPECT_EQ(rows_.single_row_texts(items), plain);
+  EXPECT_EQ(rows_.row_text(items, 1), plain[1]);
+  EXPECT_EQ(rows_.row_text(items, items.size()), "");
+}
+
+TEST(VisibilityLabels, KnownAndOtherValues) {
+  struct Case {
+    const char* visibility;
+    const char* label;
+  } cases[] = {{"public", "Public"},
+               {"UNLISTED", "Unlisted"},
+               {"private", "Followers only"},
+               {"direct", "Direct message"},
+               {"local", "Local"},
+               {"limited audience", "Limited Audience"},
+               {"", "Not provided"}};
+  for (const auto& c : cases) {
+    Json status = Json::object();
+    status["visibility"] = c.visibility;
+    EXPECT_EQ(status_visibility_label(status), c.label) << c.visibility;
+  }
+  EXPECT_EQ(status_visibility_label(record(R"({"visibility": 3})")), "Not provided");
+}
+
+TEST_F(RowsTest, AccountPrefixDependsOnAccountsAndFocus) {
+  const std::string main_key = store_.active_account_key();
+  focus_inside_ = false;
+  EXPECT_EQ(rows_.speech_account_prefix(), "");  // one account
+
+  Account other = account("2", "");
+  use_accounts({account("1", "Main"), other});
+  const std::string other_key = account_key(other);
+  struct Case {
+    bool focus_inside;
+    std::string key;
+    const char* prefix;
+  } cases[] = {
+      {true, "", ""},        {true, main_key, ""},        {true, other_key, "https://m2.example. "},
+      {false, "", "Main. "}, {false, main_key, "Main. "}, {false, "https://gone.example|9", ""},
+  };
+  for (const auto& c : cases) {
+    focus_inside_ = c.focus_inside;
+    EXPECT_EQ(rows_.speech_account_prefix(c.key), c.prefix) << c.key << c.focus_inside;
+  }
+}
+
+TEST_F(RowsTest, StreamAndNotificationAnnouncements) {
+  use_accounts({account("1", "Main"), account("2", "Second")});
+  const std::string key = store_.active_account_key();
+  focus_inside_ = false;
+  store_.settings()["condense_mentions"] = true;
+  Json status = record(R"({"content": "<p>@a @b hello</p>",
+                          "account": {"display_name": "Ada Lovelace", "acct": "ada"}})");
+  EXPECT_EQ(rows_.format_stream_announcement("home post", status, key),
+            "Main. New home post from Ada Lovelace: @a @b hello");
+  EXPECT_EQ(rows_.format_stream_announcement("home post", fixture("boost.json"), key),
+            "Main. New home post from Grace Hopper");
+
+  set_nicknames(R"([{"original": "ada lovelace", "substitute": "Countess"}])");
+  focus_inside_ = true;
+  EXPECT_EQ(rows_.format_stream_announcement("mention", status, key),
+            "New mention from Countess: @a @b hello");
+
+  Json notifications = fixture("notifications.json");
+  EXPECT_EQ(rows_.format_notification_announcement(notifications[1], key),
+            "New notification from Carol favourited you: My post");
+  EXPECT_EQ(rows_.format_notification_announcement(notifications[3], key),
+            "New notification from Dan: followed you");
+  Json bare = record(R"({"type": "follow"})");
+  EXPECT_EQ(rows_.format_notification_announcement(bare, key),
+            "New notification from Unknown: followed you");
+}
+
+TEST(Selection, AccessorsOverRows) {
+  std::vector<Json> rows = {
+      fixture("boost.json"),
+      pair_for(fixture("notifications.json")[1]),
+      record(R"({"_result_type": "user", "account": {"acct": "u", "url": "https://u/"}})"),
+      record(R"({"_result_type": "hashtag", "hashtag": {"name": "h", "url": "https://h/"}})"),
+      Json("not a record"),
+  };
+  // Nothing selected: the first row counts.
+  ASSERT_NE(selected_status(rows, std::nullopt), nullptr);
+  EXPECT_EQ(id_field(*selected_status(rows, std::nullopt), "id"), "113000000000000001");
+  EXPECT_EQ(id_field(*selected_status(rows, 0, true), "id"), "113012345678909999");
+  EXPECT_EQ(text_field(*selected_account_for_relationship(rows, 0), "acct"), "kay@other.example");
+  EXPECT_EQ(selected_notification(rows, 0), nullptr);
+
+  EXPECT_EQ(id_field(*selected_status(rows, 1), "id"), "502");
+  EXPECT_EQ(text_field(*selected_notification(rows, 1), "type"), "favourite");
+  EXPECT_EQ(selected_result_url(rows, 1), std::nullopt);
+
+  EXPECT_EQ(selected_result_url(rows, 2), "https://u/");
+  EXPECT_EQ(text_field(*selected_account_for_relationship(rows, 2), "acct"), "u");
+  EXPECT_EQ(selected_result_url(rows, 3), "https://h/");
+  EXPECT_EQ(selected_account_for_relationship(rows, 3), nullptr);
+
+  EXPECT_EQ(selected_status(rows, 4), nullptr);
+  EXPECT_EQ(selected_status(rows, 5), nullptr);
+  EXPECT_EQ(selected_status({}, std::nullopt), nullptr);
+}
+
+TEST(Selection, SelectingARowSpeaksOnlyWhenAsked) {
+  std::vector<std::string> calls;
+  PostRowHooks hooks;
+  hooks.row_count = [] { return std::size_t{2}; };
+  hooks.select_row = [&](std::size_t i) { calls.push_back("select " + std::to_string(i)); };
+  hooks.remember_position = [&](std::size_t i) {
+    calls.push_back("remember " + std::to_string(i));
+  };
+  hooks.focus_posts_list = [&] { calls.push_back("focus"); };
+  hooks.row_text = [](std::size_t i) { return "row " + std::to_string(i); };
+  hooks.show_status = [&](const std::string& t) { calls.push_back("status " + t); };
+  hooks.speak = [&](const std::string& t) { calls.push_back("speak " + t); };
+  select_post_row(hooks, 2);
+  EXPECT_TRUE(calls.empty());
+  select_post_row(hooks, 1, false, true);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"select 1", "remember 1", "status row 1", "speak row 1"}));
+  calls.clear();
+  select_post_row(hooks, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "remember 0", "focus"}));
+}
+
+}  // namespace
+}  // namespace ferrow
