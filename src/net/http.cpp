@@ -98,8 +98,10 @@ std::string normalize_instance_url(std::string_view value) {
   while (!text.empty() && text.back() == '/') text.pop_back();
   if (text.empty()) throw std::invalid_argument("Enter a Mastodon instance address.");
   if (!text.starts_with("http://") && !text.starts_with("https://")) text = "https://" + text;
+  // curl reads "https:///path" as a host named after the path's first segment.
+  bool only_path = text.starts_with("http:///") || text.starts_with("https:///");
   auto parts = parse_url(text);
-  if (!parts || parts->host.empty())
+  if (only_path || !parts || parts->host.empty())
     throw std::invalid_argument("Enter a valid Mastodon instance address.");
   return text;
 }
@@ -229,8 +231,11 @@ std::string failure_text(CURLcode code, const std::string& url, double timeout_s
       return "Could not connect to the server " + host +
              ". It may be down, or the internet connection may be off.";
     case CURLE_OPERATION_TIMEDOUT:
-      return "The server " + host + " did not answer within " +
-             std::to_string(static_cast<long>(std::ceil(timeout_seconds))) + " seconds.";
+    {
+      long seconds = std::max(1L, static_cast<long>(std::ceil(timeout_seconds)));
+      return "The server " + host + " did not answer within " + std::to_string(seconds) +
+             (seconds == 1 ? " second." : " seconds.");
+    }
     case CURLE_PEER_FAILED_VERIFICATION:
       return "The secure connection to " + host +
              " was refused because its certificate could not be verified (" + why + ").";
@@ -290,7 +295,8 @@ RawResponse perform(const Request& request) {
   bool bodyless_method = request.method == "GET" || request.method == "HEAD" ||
                          request.method == "DELETE" || request.method == "OPTIONS";
   if (request.body || !bodyless_method) {
-    const std::string& body = request.body ? *request.body : std::string();
+    static const std::string no_body;
+    const std::string& body = request.body ? *request.body : no_body;
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
   }
