@@ -242,7 +242,8 @@ Json MastodonClient::instance_record() { return get("/api/v2/instance"); }
 int MastodonClient::status_character_limit() {
   constexpr int FALLBACK = 500;
   try {
-    const Json& statuses = member_path(instance_record(), {"configuration", "statuses"});
+    Json instance = instance_record();
+    const Json& statuses = member_path(instance, {"configuration", "statuses"});
     std::int64_t limit = int_field(statuses, "max_characters", FALLBACK);
     return limit > 0 && limit <= INT32_MAX ? static_cast<int>(limit) : FALLBACK;
   } catch (const std::exception&) {
