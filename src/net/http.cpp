@@ -320,15 +320,15 @@ Json decode_body(const RawResponse& response, const std::string& url) {
   if (response.status < 200 || response.status > 299)
     throw HttpError(response.status, response.reason, response.headers, response.body);
   if (response.body.empty()) return nullptr;
+  // The JSON parser rejects ill-formed UTF-8 itself, so the text is only checked to say why.
+  auto parsed = parse_json(response.body);
+  if (parsed) return std::move(*parsed);
   std::string host = url_netloc(url);
   if (!utf8::is_valid(response.body))
     throw BadResponseError("The answer from " + host +
                            " could not be read: it is not valid UTF-8 text.");
-  auto parsed = parse_json(response.body);
-  if (!parsed)
-    throw BadResponseError("The answer from " + host +
-                           " could not be read: it is not JSON. Check that the address is right.");
-  return std::move(*parsed);
+  throw BadResponseError("The answer from " + host +
+                         " could not be read: it is not JSON. Check that the address is right.");
 }
 
 void add_common_headers(HttpHeaders& headers, const std::string& token) {

@@ -51,9 +51,9 @@ int wanted_count(int limit, int default_limit) {
   return limit == 0 ? default_limit : std::max(1, limit);
 }
 
-void append_objects(Json& out, const Json& page) {
-  for (const auto& entry : page)
-    if (entry.is_object()) out.push_back(entry);
+void append_objects(Json& out, Json&& page) {
+  for (auto& entry : page)
+    if (entry.is_object()) out.push_back(std::move(entry));
 }
 
 void keep_first(Json& list, int wanted) {
@@ -125,9 +125,9 @@ Json MastodonClient::timeline(const std::string& area, int limit) {
   if (area == "Favourites") return paged_get("/api/v1/favourites", Json::object(), limit);
   if (area == "Messages") {
     Json statuses = Json::array();
-    for (const auto& conversation : paged_get("/api/v1/conversations", Json::object(), limit)) {
-      const Json& last = member(conversation, "last_status");
-      if (last.is_object()) statuses.push_back(last);
+    for (auto& conversation : paged_get("/api/v1/conversations", Json::object(), limit)) {
+      Json& last = conversation["last_status"];
+      if (last.is_object()) statuses.push_back(std::move(last));
     }
     return statuses;
   }
@@ -147,9 +147,10 @@ Json MastodonClient::paged_get(const std::string& path, const QueryParams& param
     if (!max_id.empty()) query.emplace_back("max_id", max_id);
     Json page = get(path, query);
     if (!page.is_array() || page.empty()) break;
-    append_objects(out, page);
     max_id = id_field(page.back(), "id");
-    if (max_id.empty() || static_cast<int>(page.size()) < page_size) break;
+    const int page_length = static_cast<int>(page.size());
+    append_objects(out, std::move(page));
+    if (max_id.empty() || page_length < page_size) break;
   }
   keep_first(out, wanted);
   return out;
@@ -162,10 +163,10 @@ Json MastodonClient::linked_walk(const std::string& path, int limit, int default
   Json out = Json::array();
   while (!url.empty() && static_cast<int>(out.size()) < wanted) {
     JsonResponse response = http_json_with_headers(url, "GET", account_.access_token);
-    const Json& page = response.body;
-    if (!page.is_array() || page.empty()) break;
-    append_objects(out, page);
-    if (static_cast<int>(page.size()) < page_size) break;
+    if (!response.body.is_array() || response.body.empty()) break;
+    const int page_length = static_cast<int>(response.body.size());
+    append_objects(out, std::move(response.body));
+    if (page_length < page_size) break;
     url = link_header_url(&response.headers, "next");
     if (!url.empty() && !same_origin(url, base_url_)) break;
   }
