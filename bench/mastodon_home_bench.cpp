@@ -22,7 +22,8 @@ constexpr int PAGE = 40;
 // A status of about 3-5 KB: the fixture boost or the poll-and-quote post, with its own ids and a
 // body of varying length.
 Json realistic_status(int index) {
-  const char* name = index % 2 == 0 ? "mastodon/status_boost.json" : "mastodon/status_poll_quote.json";
+  const char* name =
+      index % 2 == 0 ? "mastodon/status_boost.json" : "mastodon/status_poll_quote.json";
   Json status = Json::parse(read_file(std::string(FERROW_FIXTURES_DIR) + "/" + name).value());
   std::string id = std::to_string(113600000000000000LL - index);
   status["id"] = id;
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
   constexpr int ROUNDS = 20;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < ROUNDS; ++i) benchmark::DoNotOptimize(client.timeline("Home", 200));
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / ROUNDS;
+  double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / ROUNDS;
   double ours = ferrow::transport_parse_seconds(home.bodies, 50);
   double simd = ferrow::simdjson_parse_seconds(home.bodies, 50);
   std::printf(

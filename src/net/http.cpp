@@ -40,57 +40,59 @@ HttpError::HttpError(int status, std::string reason, HttpHeaders headers, std::s
       body_(std::move(body)) {}
 
 std::string_view standard_reason_phrase(int status) {
-  switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Request Entity Too Large";
-    case 414: return "Request-URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Requested Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 507: return "Insufficient Storage";
-    case 511: return "Network Authentication Required";
-    default: return "Unknown Status";
-  }
+  static constexpr std::pair<int, std::string_view> PHRASES[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {206, "Partial Content"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Request Entity Too Large"},
+      {414, "Request-URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Requested Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {507, "Insufficient Storage"},
+      {511, "Network Authentication Required"},
+  };
+  for (const auto& [code, phrase] : PHRASES)
+    if (code == status) return phrase;
+  return "Unknown Status";
 }
 
 std::string normalize_instance_url(std::string_view value) {
@@ -147,13 +149,13 @@ std::string link_header_url(const HttpHeaders* headers, std::string_view rel) {
 
 std::string media_type_for_path(std::string_view path) {
   static const std::pair<std::string_view, std::string_view> TYPES[] = {
-      {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".png", "image/png"},
-      {".gif", "image/gif"},   {".webp", "image/webp"}, {".avif", "image/avif"},
-      {".heic", "image/heic"}, {".heif", "image/heif"}, {".bmp", "image/bmp"},
-      {".tif", "image/tiff"},  {".tiff", "image/tiff"}, {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},   {".oga", "audio/ogg"},   {".opus", "audio/opus"},
-      {".wav", "audio/wav"},   {".flac", "audio/flac"}, {".m4a", "audio/mp4"},
-      {".aac", "audio/aac"},   {".mp4", "video/mp4"},   {".m4v", "video/mp4"},
+      {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"}, {".png", "image/png"},
+      {".gif", "image/gif"},       {".webp", "image/webp"}, {".avif", "image/avif"},
+      {".heic", "image/heic"},     {".heif", "image/heif"}, {".bmp", "image/bmp"},
+      {".tif", "image/tiff"},      {".tiff", "image/tiff"}, {".mp3", "audio/mpeg"},
+      {".ogg", "audio/ogg"},       {".oga", "audio/ogg"},   {".opus", "audio/opus"},
+      {".wav", "audio/wav"},       {".flac", "audio/flac"}, {".m4a", "audio/mp4"},
+      {".aac", "audio/aac"},       {".mp4", "video/mp4"},   {".m4v", "video/mp4"},
       {".mov", "video/quicktime"}, {".webm", "video/webm"},
   };
   std::string extension =
@@ -230,8 +232,7 @@ std::string failure_text(CURLcode code, const std::string& url, double timeout_s
     case CURLE_COULDNT_CONNECT:
       return "Could not connect to the server " + host +
              ". It may be down, or the internet connection may be off.";
-    case CURLE_OPERATION_TIMEDOUT:
-    {
+    case CURLE_OPERATION_TIMEDOUT: {
       long seconds = std::max(1L, static_cast<long>(std::ceil(timeout_seconds)));
       return "The server " + host + " did not answer within " + std::to_string(seconds) +
              (seconds == 1 ? " second." : " seconds.");
@@ -312,7 +313,8 @@ RawResponse perform(const Request& request) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
-  if (response.reason.empty()) response.reason = std::string(standard_reason_phrase(response.status));
+  if (response.reason.empty())
+    response.reason = std::string(standard_reason_phrase(response.status));
   return response;
 }
 
@@ -340,10 +342,14 @@ void add_common_headers(HttpHeaders& headers, const std::string& token) {
 std::string quoted_part_name(std::string_view name) {
   std::string out;
   for (char c : name) {
-    if (c == '"') out += "%22";
-    else if (c == '\r') out += "%0D";
-    else if (c == '\n') out += "%0A";
-    else out += c;
+    if (c == '"')
+      out += "%22";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else
+      out += c;
   }
   return out;
 }
@@ -370,8 +376,8 @@ Json http_json(const std::string& url, const std::string& method, const std::str
   return http_json_with_headers(url, method, token, data, timeout_seconds).body;
 }
 
-Json http_json_request(const std::string& url, const std::string& method,
-                       const std::string& token, const std::optional<Json>& json_data,
+Json http_json_request(const std::string& url, const std::string& method, const std::string& token,
+                       const std::optional<Json>& json_data,
                        const std::optional<HttpHeaders>& headers, double timeout_seconds) {
   Request request{url, method, headers.value_or(HttpHeaders{}), std::nullopt, timeout_seconds};
   add_common_headers(request.headers, token);
@@ -383,9 +389,8 @@ Json http_json_request(const std::string& url, const std::string& method,
   return decode_body(perform(request), url);
 }
 
-Json http_multipart_json(const std::string& url, const std::string& token,
-                         const NamedTexts& fields, const NamedTexts& files,
-                         double timeout_seconds) {
+Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
+                         const NamedTexts& files, double timeout_seconds) {
   std::string boundary = "----FerrowSocial" + replace_all(uuid_v4(), "-", "");
   std::string body;
   for (const auto& [name, value] : fields) {
@@ -398,8 +403,8 @@ Json http_multipart_json(const std::string& url, const std::string& token,
     std::string file_name = std::filesystem::path(path).filename().string();
     if (!bytes) throw std::runtime_error("Could not read the file " + file_name + ".");
     body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + quoted_part_name(name) +
-            "\"; filename=\"" + quoted_part_name(file_name) + "\"\r\n";
+    body += "Content-Disposition: form-data; name=\"" + quoted_part_name(name) + "\"; filename=\"" +
+            quoted_part_name(file_name) + "\"\r\n";
     body += "Content-Type: " + media_type_for_path(file_name) + "\r\n\r\n";
     body += *bytes + "\r\n";
   }

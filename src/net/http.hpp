@@ -111,9 +111,8 @@ Json http_json_request(const std::string& url, const std::string& method = "GET"
                        double timeout_seconds = 60);
 
 // A multipart/form-data POST of text fields and whole files (name to path).
-Json http_multipart_json(const std::string& url, const std::string& token,
-                         const NamedTexts& fields, const NamedTexts& files,
-                         double timeout_seconds = 120);
+Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
+                         const NamedTexts& files, double timeout_seconds = 120);
 
 // Media type guessed from a file name's extension; "application/octet-stream" when unknown.
 std::string media_type_for_path(std::string_view path);

@@ -178,16 +178,18 @@ Json MastodonClient::lists() { return list_or_empty(get("/api/v1/lists")); }
 
 Json MastodonClient::create_list(const std::string& title, const std::string& replies_policy,
                                  bool exclusive) {
-  return send("POST", "/api/v1/lists",
-              FormData{{"title", title}, {"replies_policy", replies_policy},
-                       {"exclusive", flag(exclusive)}});
+  return send(
+      "POST", "/api/v1/lists",
+      FormData{
+          {"title", title}, {"replies_policy", replies_policy}, {"exclusive", flag(exclusive)}});
 }
 
 Json MastodonClient::update_list(const std::string& list_id, const std::string& title,
                                  const std::string& replies_policy, bool exclusive) {
-  return send("PUT", "/api/v1/lists/" + percent_encode(list_id),
-              FormData{{"title", title}, {"replies_policy", replies_policy},
-                       {"exclusive", flag(exclusive)}});
+  return send(
+      "PUT", "/api/v1/lists/" + percent_encode(list_id),
+      FormData{
+          {"title", title}, {"replies_policy", replies_policy}, {"exclusive", flag(exclusive)}});
 }
 
 Json MastodonClient::delete_list(const std::string& list_id) {
@@ -302,11 +304,12 @@ Json MastodonClient::post_status(const StatusDraft& draft) {
     for (const auto& option : array_field(draft.poll, "options"))
       options.push_back(option.is_string() ? option.get<std::string>() : param_text(option));
     const Json& expires = member(draft.poll, "expires_in");
-    FormData poll{{"poll[options]", options},
-                  {"poll[expires_in]",
-                   expires.is_null() ? "86400" : std::to_string(int_field(draft.poll, "expires_in"))},
-                  {"poll[multiple]", flag(bool_field(draft.poll, "multiple"))},
-                  {"poll[hide_totals]", flag(bool_field(draft.poll, "hide_totals"))}};
+    FormData poll{
+        {"poll[options]", options},
+        {"poll[expires_in]",
+         expires.is_null() ? "86400" : std::to_string(int_field(draft.poll, "expires_in"))},
+        {"poll[multiple]", flag(bool_field(draft.poll, "multiple"))},
+        {"poll[hide_totals]", flag(bool_field(draft.poll, "hide_totals"))}};
     for (auto& field : mastodon_form_data(poll)) form.push_back(std::move(field));
   }
   return send("POST", "/api/v1/statuses", form);
@@ -335,8 +338,8 @@ Json MastodonClient::wait_for_media(const std::string& media_id) {
   const std::string url = base_url_ + "/api/v1/media/" + percent_encode(media_id);
   for (int poll = 0; poll < MEDIA_POLLS; ++poll) {
     options_.sleeper(MEDIA_POLL_WAIT);
-    Json answer = http_json(url, "GET", account_.access_token, std::nullopt,
-                            MEDIA_POLL_TIMEOUT_SECONDS);
+    Json answer =
+        http_json(url, "GET", account_.access_token, std::nullopt, MEDIA_POLL_TIMEOUT_SECONDS);
     if (!answer.is_object()) continue;
     last = std::move(answer);
     if (!text_field(last, "url").empty()) break;
@@ -358,8 +361,7 @@ Json MastodonClient::delete_status(const std::string& status_id) {
 
 Json MastodonClient::verify_credentials() { return get("/api/v1/accounts/verify_credentials"); }
 
-Json MastodonClient::update_credentials(const std::string& display_name,
-                                        const std::string& note) {
+Json MastodonClient::update_credentials(const std::string& display_name, const std::string& note) {
   return send("PATCH", "/api/v1/accounts/update_credentials",
               FormData{{"display_name", display_name}, {"note", note}});
 }
@@ -428,9 +430,9 @@ Json MastodonClient::account_followers(const std::string& account_id, int limit)
 
 Json MastodonClient::account_collection(const std::string& account_id,
                                         const std::string& collection, int limit) {
-  return linked_walk("/api/v1/accounts/" + percent_encode(account_id) + "/" +
-                         percent_encode(collection),
-                     limit, 80);
+  return linked_walk(
+      "/api/v1/accounts/" + percent_encode(account_id) + "/" + percent_encode(collection), limit,
+      80);
 }
 
 Json MastodonClient::user_timeline(const std::string& acct, int limit) {
@@ -487,9 +489,8 @@ Json MastodonClient::suggested_follows_for_actor(const std::string&, int) {
 }
 
 Json MastodonClient::report(const std::string& account_id,
-                            const std::vector<std::string>& status_ids,
-                            const std::string& comment, const std::string& category,
-                            bool forward) {
+                            const std::vector<std::string>& status_ids, const std::string& comment,
+                            const std::string& category, bool forward) {
   FormData form{{"account_id", account_id},
                 {"comment", comment},
                 {"category", category.empty() ? "other" : category},
@@ -520,8 +521,7 @@ Json MastodonClient::search_accounts(const std::string& query) {
   return array_field(answer, "accounts");
 }
 
-Json MastodonClient::search(const std::string& query, const std::string& search_type,
-                            int limit) {
+Json MastodonClient::search(const std::string& query, const std::string& search_type, int limit) {
   FormData params{{"q", query}, {"limit", std::to_string(limit)}, {"resolve", "true"}};
   if (!search_type.empty()) params.emplace_back("type", search_type);
   Json answer = get("/api/v2/search", params);

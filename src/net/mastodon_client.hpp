@@ -41,8 +41,7 @@ class MastodonClient : public SocialClient {
   Json list_timeline(const std::string& list_id, int limit = 100) override;
   Json list_accounts(const std::string& list_id) override;
   Json add_account_to_list(const std::string& list_id, const std::string& account_id) override;
-  Json remove_account_from_list(const std::string& list_id,
-                                const std::string& account_id) override;
+  Json remove_account_from_list(const std::string& list_id, const std::string& account_id) override;
 
   Json save_home_marker(const std::string& status_id) override;
 

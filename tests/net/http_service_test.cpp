@@ -64,7 +64,8 @@ TEST(HttpJson, FormBodiesForEveryMethod) {
   EXPECT_EQ(post.body, "status=%C3%A9%20%26%20%C3%BC&account_ids%5B%5D=7&account_ids%5B%5D=8");
   EXPECT_EQ(post.param_values("account_ids[]"), (std::vector<std::string>{"7", "8"}));
 
-  http_json(server.url() + "/d", "DELETE", "t", FormData{{"account_ids[]", FormValue(std::vector<std::string>{"7"})}});
+  http_json(server.url() + "/d", "DELETE", "t",
+            FormData{{"account_ids[]", FormValue(std::vector<std::string>{"7"})}});
   auto del = server.last();
   EXPECT_EQ(del.method, "DELETE");
   EXPECT_EQ(del.body, "account_ids%5B%5D=7");
@@ -90,8 +91,9 @@ TEST(HttpJson, EmptyBodiesAreNull) {
 
 TEST(HttpJson, ResponseHeadersAndLinks) {
   TestServer server;
-  server.on("GET", "/l", ScriptedResponse{200, "[]", "application/json",
-                                           {{"Link", "<http://x/next>; rel=\"next\""}}});
+  server.on(
+      "GET", "/l",
+      ScriptedResponse{200, "[]", "application/json", {{"Link", "<http://x/next>; rel=\"next\""}}});
   JsonResponse response = http_json_with_headers(server.url() + "/l");
   EXPECT_EQ(response.headers.get("LINK"), "<http://x/next>; rel=\"next\"");
   EXPECT_EQ(link_header_url(&response.headers, "next"), "http://x/next");
@@ -100,8 +102,10 @@ TEST(HttpJson, ResponseHeadersAndLinks) {
 
 TEST(HttpJson, ErrorStatusCarriesEverything) {
   TestServer server;
-  server.on("GET", "/gone", ScriptedResponse{404, R"({"error":"Record not found"})",
-                                              "application/json", {{"X-Request-Id", "r1"}}});
+  server.on(
+      "GET", "/gone",
+      ScriptedResponse{
+          404, R"({"error":"Record not found"})", "application/json", {{"X-Request-Id", "r1"}}});
   server.on("POST", "/slow", ScriptedResponse{503, "busy", "text/plain"});
   try {
     http_json(server.url() + "/gone");
@@ -121,8 +125,8 @@ TEST(HttpJson, UnreadableAnswersAndUnreachableServersReadWell) {
   TestServer server;
   server.on("GET", "/html", ScriptedResponse{200, "<html>hi</html>", "text/html"});
   server.on("GET", "/latin1", ScriptedResponse{200, "\"caf\xe9\""});
-  server.on("GET", "/slow", ScriptedResponse{200, "{}", "application/json", {},
-                                              std::chrono::milliseconds(1500)});
+  server.on("GET", "/slow",
+            ScriptedResponse{200, "{}", "application/json", {}, std::chrono::milliseconds(1500)});
   std::string host = "127.0.0.1:" + std::to_string(server.port());
   EXPECT_EQ(error_text([&] { http_json(server.url() + "/html"); }),
             "The answer from " + host +
@@ -150,9 +154,9 @@ TEST(HttpJson, UnreadableAnswersAndUnreachableServersReadWell) {
 TEST(HttpJsonRequest, JsonBodyHeadersAndAgentOverride) {
   TestServer server;
   server.on("POST", "/xrpc/a", ScriptedResponse{200, R"({"uri":"at://x"})"});
-  Json answer = http_json_request(server.url() + "/xrpc/a", "POST", "jwt",
-                                  Json{{"text", "naïve"}, {"n", 1}},
-                                  HttpHeaders{{"atproto-proxy", "did:web:x#chat"}});
+  Json answer =
+      http_json_request(server.url() + "/xrpc/a", "POST", "jwt", Json{{"text", "naïve"}, {"n", 1}},
+                        HttpHeaders{{"atproto-proxy", "did:web:x#chat"}});
   EXPECT_EQ(answer["uri"], "at://x");
   auto request = server.last();
   EXPECT_EQ(request.header("Content-Type"), "application/json");
@@ -237,7 +241,8 @@ class RawServer {
 };
 
 TEST(HttpJson, MissingReasonPhraseReadsAsTheStandardOne) {
-  RawServer server("HTTP/1.1 429\r\nRetry-After: 30\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+  RawServer server(
+      "HTTP/1.1 429\r\nRetry-After: 30\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
   try {
     http_json(server.url() + "/x");
     FAIL() << "no error";
@@ -267,9 +272,9 @@ TEST(HttpMultipartJson, PartsBoundaryAndClosingLine) {
       "HTTP/1.1 202 Accepted\r\nContent-Type: application/json\r\nContent-Length: 21\r\n"
       "Connection: close\r\n\r\n{\"id\":\"5\",\"url\":null}");
 
-  Json answer = http_multipart_json(server.url() + "/api/v2/media", "tok",
-                                    {{"description", "A cat, asleep"}},
-                                    {{"file", (dir / "photo.png").string()}});
+  Json answer =
+      http_multipart_json(server.url() + "/api/v2/media", "tok", {{"description", "A cat, asleep"}},
+                          {{"file", (dir / "photo.png").string()}});
   EXPECT_EQ(answer["id"], "5");
   std::string request = server.last_request();
   EXPECT_TRUE(request.starts_with("POST /api/v2/media HTTP/1.1\r\n"));

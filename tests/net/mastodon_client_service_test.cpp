@@ -75,7 +75,7 @@ TEST_F(MastodonClientTest, PagedReadsStopWhereTheyShould) {
     std::vector<std::string> limits;
   } cases[] = {
       {500, 100, -1, 100, {"40", "40", "20"}},
-      {500, 100, 1, 79, {"40", "40"}},  // the second page holds 39
+      {500, 100, 1, 79, {"40", "40"}},        // the second page holds 39
       {80, 100, -1, 80, {"40", "40", "20"}},  // exact last page, then an empty answer
       {500, 1, -1, 1, {"1"}},
       {500, 0, -1, 100, {"40", "40", "20"}},  // zero means the default
@@ -154,7 +154,8 @@ TEST_F(MastodonClientTest, SentLearnsTheOwnIdOnce) {
   MastodonClientOptions options;
   options.account_id_learned = [&](const std::string& id) { learned.push_back(id); };
   MastodonClient client(account, options);
-  server_.on("GET", "/api/v1/accounts/verify_credentials", json_answer({{"id", 7}, {"acct", "bo"}}));
+  server_.on("GET", "/api/v1/accounts/verify_credentials",
+             json_answer({{"id", 7}, {"acct", "bo"}}));
   server_.on("GET", "/api/v1/accounts/7/statuses", ScriptedResponse{200, "[]"});
   client.timeline("Sent", 10);
   client.timeline("Sent", 10);
@@ -184,8 +185,7 @@ TestServer::Handler collection_of(int total, std::function<std::string(int)> nex
 TEST_F(MastodonClientTest, LinkedWalksFollowNextUpToTheLimit) {
   std::string path = "/api/v1/accounts/42/followers";
   auto same_server = [&](int after) {
-    return server_.url() + "/api/v1/accounts/42/followers?limit=80&max_id=" +
-           std::to_string(after);
+    return server_.url() + "/api/v1/accounts/42/followers?limit=80&max_id=" + std::to_string(after);
   };
   server_.on("GET", path, collection_of(1000, same_server));
   Json accounts = client_.account_followers("42", 200);
@@ -333,8 +333,10 @@ TEST_F(MastodonClientTest, ActionsUseTheirMethodAndPath) {
       {[&] { client_.update_credentials("Bo B", "Hi & bye"); }, "PATCH",
        "/api/v1/accounts/update_credentials", "display_name=Bo%20B&note=Hi%20%26%20bye"},
       {[&] { client_.account("9"); }, "GET", "/api/v1/accounts/9", ""},
-      {[&] { client_.vote_poll("p1", {0, 2}); }, "POST", "/api/v1/polls/p1/votes",
-       "choices%5B%5D=0&choices%5B%5D=2"},
+      {[&] {
+         client_.vote_poll("p1", {0, 2});
+       },
+       "POST", "/api/v1/polls/p1/votes", "choices%5B%5D=0&choices%5B%5D=2"},
       {[&] { client_.lists(); }, "GET", "/api/v1/lists", ""},
       {[&] { client_.create_list("Friends", "list", true); }, "POST", "/api/v1/lists",
        "title=Friends&replies_policy=list&exclusive=true"},
@@ -344,8 +346,8 @@ TEST_F(MastodonClientTest, ActionsUseTheirMethodAndPath) {
       {[&] { client_.list_accounts("L1"); }, "GET", "/api/v1/lists/L1/accounts?limit=0", ""},
       {[&] { client_.add_account_to_list("L1", "9"); }, "POST", "/api/v1/lists/L1/accounts",
        "account_ids%5B%5D=9"},
-      {[&] { client_.remove_account_from_list("L1", "9"); }, "DELETE",
-       "/api/v1/lists/L1/accounts", "account_ids%5B%5D=9"},
+      {[&] { client_.remove_account_from_list("L1", "9"); }, "DELETE", "/api/v1/lists/L1/accounts",
+       "account_ids%5B%5D=9"},
       {[&] { client_.save_home_marker("77"); }, "POST", "/api/v1/markers",
        "home%5Blast_read_id%5D=77"},
       {[&] { client_.filters(); }, "GET", "/api/v2/filters", ""},
@@ -356,8 +358,10 @@ TEST_F(MastodonClientTest, ActionsUseTheirMethodAndPath) {
        "/api/v2/search?q=ada&type=accounts&limit=10&resolve=true", ""},
       {[&] { client_.report("9", {}, "spam", "", false); }, "POST", "/api/v1/reports",
        "account_id=9&comment=spam&category=other&forward=false"},
-      {[&] { client_.report("9", {"s1", "s2"}, "", "violation", true); }, "POST",
-       "/api/v1/reports",
+      {[&] {
+         client_.report("9", {"s1", "s2"}, "", "violation", true);
+       },
+       "POST", "/api/v1/reports",
        "account_id=9&comment=&category=violation&forward=true&status_ids%5B%5D=s1&"
        "status_ids%5B%5D=s2"},
   };
@@ -445,8 +449,9 @@ TEST_F(MastodonClientTest, UserTimelineLooksUpFirstAndFailsWhenNotFound) {
 }
 
 TEST_F(MastodonClientTest, RelationshipIsTheFirstOrEmpty) {
-  server_.on("GET", "/api/v1/accounts/relationships",
-             json_answer(Json::array({{{"id", "9"}, {"following", true}, {"followed_by", false}}})));
+  server_.on(
+      "GET", "/api/v1/accounts/relationships",
+      json_answer(Json::array({{{"id", "9"}, {"following", true}, {"followed_by", false}}})));
   EXPECT_EQ(client_.relationship("9")["following"], true);
   EXPECT_EQ(server_.last().query, "id%5B%5D=9");
   server_.on("GET", "/api/v1/accounts/relationships", ScriptedResponse{200, "[]"});
