@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <new>
 
 namespace ferrow {
 namespace {
@@ -39,6 +40,19 @@ std::string url_netloc(std::string_view text) {
   auto parts = parse_url(text);
   if (!parts || parts->host.empty()) return {};
   return parts->port.empty() ? parts->host : parts->host + ":" + parts->port;
+}
+
+}  // namespace ferrow
+
+namespace ferrow {
+
+std::string percent_encode(std::string_view text) {
+  if (text.empty()) return {};
+  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (escaped == nullptr) throw std::bad_alloc();
+  std::string out(escaped);
+  curl_free(escaped);
+  return out;
 }
 
 }  // namespace ferrow

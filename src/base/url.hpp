@@ -24,3 +24,11 @@ std::optional<UrlParts> parse_url(std::string_view url);
 std::string url_netloc(std::string_view url);
 
 }  // namespace ferrow
+
+namespace ferrow {
+
+// Percent-encodes every byte except the unreserved characters (letters, digits, "-._~"), so the
+// text can stand in a path segment, a query value or a form body.
+std::string percent_encode(std::string_view text);
+
+}  // namespace ferrow

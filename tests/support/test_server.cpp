@@ -33,6 +33,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
     RecordedRequest recorded;
     recorded.method = req.method;
     recorded.path = req.path;
+    recorded.target = req.target;
     auto q = req.target.find('?');
     if (q != std::string::npos) recorded.query = req.target.substr(q + 1);
     for (const auto& [key, value] : req.params) recorded.params.emplace(key, value);

@@ -1,0 +1,134 @@
+#pragma once
+// The Mastodon REST calls of one account. The client keeps no cache: every call makes fresh
+// requests, and several worker threads may use one client at the same time.
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/account.hpp"
+#include "net/client.hpp"
+#include "net/http.hpp"
+
+namespace ferrow {
+
+struct MastodonClientOptions {
+  // Waits between media-processing polls; tests pass one that returns at once.
+  std::function<void(std::chrono::milliseconds)> sleeper;
+  // Called (on the calling worker thread) when the Sent timeline learned the own account id, so
+  // the owner can store it in its account list.
+  std::function<void(const std::string& account_id)> account_id_learned;
+};
+
+class MastodonClient : public SocialClient {
+ public:
+  explicit MastodonClient(Account account, MastodonClientOptions options = {});
+
+  // The account as the client holds it, including an account id learned since.
+  Account current_account() const;
+  const std::string& base_url() const { return base_url_; }
+
+  Json timeline(const std::string& area, int limit = 100) override;
+  Json paged_get(const std::string& path, const QueryParams& params, int limit = 100) override;
+
+  Json lists() override;
+  Json create_list(const std::string& title, const std::string& replies_policy,
+                   bool exclusive) override;
+  Json update_list(const std::string& list_id, const std::string& title,
+                   const std::string& replies_policy, bool exclusive) override;
+  Json delete_list(const std::string& list_id) override;
+  Json list_timeline(const std::string& list_id, int limit = 100) override;
+  Json list_accounts(const std::string& list_id) override;
+  Json add_account_to_list(const std::string& list_id, const std::string& account_id) override;
+  Json remove_account_from_list(const std::string& list_id, const std::string& account_id) override;
+
+  Json save_home_marker(const std::string& status_id) override;
+
+  Json filters() override;
+  Json create_filter(const FilterDraft& filter) override;
+  Json delete_filter(const std::string& filter_id) override;
+
+  int status_character_limit() override;
+  Json poll_limits() override;
+  bool quote_posts_supported() override;
+
+  Json post_status(const StatusDraft& draft) override;
+  Json vote_poll(const std::string& poll_id, const std::vector<int>& choices) override;
+  Json upload_media(const std::string& file_path, const std::string& description = "") override;
+  Json wait_for_media(const std::string& media_id) override;
+  Json edit_status(const std::string& status_id, const std::string& text) override;
+  Json status(const std::string& status_id) override;
+  Json delete_status(const std::string& status_id) override;
+
+  Json verify_credentials() override;
+  Json update_credentials(const std::string& display_name, const std::string& note) override;
+  Json account(const std::string& account_id) override;
+
+  Json favourite(const std::string& status_id) override;
+  Json unfavourite(const std::string& status_id) override;
+  Json reblog(const std::string& status_id) override;
+  Json bookmark(const std::string& status_id) override;
+  Json unbookmark(const std::string& status_id) override;
+  Json pin_status(const std::string& status_id) override;
+  Json unpin_status(const std::string& status_id) override;
+  Json mute_conversation(const std::string& status_id) override;
+
+  Json follow(const std::string& account_id) override;
+  Json unfollow(const std::string& account_id) override;
+  Json mute_user(const std::string& account_id) override;
+  Json unmute_user(const std::string& account_id) override;
+  Json block_user(const std::string& account_id) override;
+  Json unblock_user(const std::string& account_id) override;
+
+  Json conversation(const std::string& status_id) override;
+  Json account_lookup(const std::string& acct) override;
+  Json relationship(const std::string& account_id) override;
+  Json account_statuses(const std::string& account_id, int limit = 100,
+                        bool pinned = false) override;
+  Json account_following(const std::string& account_id, int limit = 80) override;
+  Json account_followers(const std::string& account_id, int limit = 80) override;
+  Json account_collection(const std::string& account_id, const std::string& collection,
+                          int limit = 80) override;
+  Json user_timeline(const std::string& acct, int limit = 100) override;
+  Json pinned_statuses(const std::string& account_id, int limit = 40) override;
+  Json scheduled_statuses(int limit = 100) override;
+  Json account_collection_from_endpoint(const std::string& path, int limit = 200) override;
+  Json blocked_accounts(int limit = 200) override;
+  Json muted_accounts(int limit = 200) override;
+  Json followed_tags(int limit = 200) override;
+
+  Json trending_statuses(int limit = 100) override;
+  Json trending_tags(int limit = 200) override;
+  Json trending_links(int limit = 100) override;
+  Json hashtag_timeline(const std::string& hashtag, int limit = 100) override;
+  // Bluesky only: fails with UnsupportedFeatureError.
+  Json suggested_follows_for_actor(const std::string& actor, int limit = 100) override;
+
+  Json report(const std::string& account_id, const std::vector<std::string>& status_ids,
+              const std::string& comment, const std::string& category, bool forward) override;
+
+  Json public_instance_timeline(const std::string& instance, int limit = 100) override;
+
+  Json search_accounts(const std::string& query) override;
+  Json search(const std::string& query, const std::string& search_type = "",
+              int limit = 40) override;
+  Json resolve_status(const Json& status) override;
+
+ private:
+  Json get(const std::string& path, const FormData& query = {});
+  Json send(const std::string& method, const std::string& path,
+            const std::optional<FormData>& form = std::nullopt);
+  Json status_action(const std::string& status_id, const std::string& action);
+  Json account_action(const std::string& account_id, const std::string& action);
+  Json linked_walk(const std::string& path, int limit, int default_limit);
+  Json instance_record();
+  std::string own_account_id();
+
+  Account account_;
+  std::string base_url_;
+  MastodonClientOptions options_;
+  mutable std::mutex account_mutex_;  // guards account_.account_id, learned on a worker thread
+};
+
+}  // namespace ferrow
