@@ -11,6 +11,7 @@
 
 #include "base/crypto.hpp"
 #include "base/files.hpp"
+#include "base/media_types.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -145,24 +146,6 @@ std::string link_header_url(const HttpHeaders* headers, std::string_view rel) {
     if (std::regex_search(entry, match, pattern) && match[2].str() == rel) return match[1].str();
   }
   return {};
-}
-
-std::string media_type_for_path(std::string_view path) {
-  static const std::pair<std::string_view, std::string_view> TYPES[] = {
-      {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"}, {".png", "image/png"},
-      {".gif", "image/gif"},       {".webp", "image/webp"}, {".avif", "image/avif"},
-      {".heic", "image/heic"},     {".heif", "image/heif"}, {".bmp", "image/bmp"},
-      {".tif", "image/tiff"},      {".tiff", "image/tiff"}, {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},       {".oga", "audio/ogg"},   {".opus", "audio/opus"},
-      {".wav", "audio/wav"},       {".flac", "audio/flac"}, {".m4a", "audio/mp4"},
-      {".aac", "audio/aac"},       {".mp4", "video/mp4"},   {".m4v", "video/mp4"},
-      {".mov", "video/quicktime"}, {".webm", "video/webm"},
-  };
-  std::string extension =
-      utf8::ascii_lower(std::filesystem::path(std::string(path)).extension().string());
-  for (const auto& [known, type] : TYPES)
-    if (extension == known) return std::string(type);
-  return "application/octet-stream";
 }
 
 namespace {
@@ -405,7 +388,9 @@ Json http_multipart_json(const std::string& url, const std::string& token, const
     body += "--" + boundary + "\r\n";
     body += "Content-Disposition: form-data; name=\"" + quoted_part_name(name) + "\"; filename=\"" +
             quoted_part_name(file_name) + "\"\r\n";
-    body += "Content-Type: " + media_type_for_path(file_name) + "\r\n\r\n";
+    std::string type = media_type_for_path(file_name);
+    if (type.empty()) type = "application/octet-stream";
+    body += "Content-Type: " + type + "\r\n\r\n";
     body += *bytes + "\r\n";
   }
   body += "--" + boundary + "--\r\n";

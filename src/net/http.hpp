@@ -114,7 +114,4 @@ Json http_json_request(const std::string& url, const std::string& method = "GET"
 Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
                          const NamedTexts& files, double timeout_seconds = 120);
 
-// Media type guessed from a file name's extension; "application/octet-stream" when unknown.
-std::string media_type_for_path(std::string_view path);
-
 }  // namespace ferrow

@@ -21,8 +21,6 @@ std::string inline_quote_fallback_text(std::string_view html);
 
 // True when the file name's extension is a known image type.
 bool is_image_path(std::string_view path);
-// The MIME type of a file name's extension, or empty when unknown.
-std::string media_type_for_path(std::string_view path);
 
 std::vector<Json> status_image_attachments(const Json& status);
 std::vector<Json> status_audio_attachments(const Json& status);

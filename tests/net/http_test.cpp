@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/media_types.hpp"
+
 namespace ferrow {
 namespace {
 
@@ -79,8 +81,8 @@ TEST(HttpError, TextNamesCodeAndReason) {
 TEST(MediaTypeForPath, KnownAndUnknownExtensions) {
   EXPECT_EQ(media_type_for_path("/home/u/Pictures/Cat.JPG"), "image/jpeg");
   EXPECT_EQ(media_type_for_path("talk.mp3"), "audio/mpeg");
-  EXPECT_EQ(media_type_for_path("notes"), "application/octet-stream");
-  EXPECT_EQ(media_type_for_path("archive.xyz"), "application/octet-stream");
+  EXPECT_EQ(media_type_for_path("notes"), "");
+  EXPECT_EQ(media_type_for_path("archive.xyz"), "");
 }
 
 }  // namespace
