@@ -435,15 +435,4 @@ const Json* selected_notification(const std::vector<Json>& rows,
   return notification.is_null() ? nullptr : &notification;
 }
 
-void select_post_row(const PostRowHooks& hooks, std::size_t index, bool focus, bool speak) {
-  if (!hooks.row_count || index >= hooks.row_count()) return;
-  if (hooks.select_row) hooks.select_row(index);
-  if (hooks.remember_position) hooks.remember_position(index);
-  if (focus && hooks.focus_posts_list) hooks.focus_posts_list();
-  if (!speak || !hooks.row_text) return;
-  std::string text = hooks.row_text(index);
-  if (hooks.show_status) hooks.show_status(text);
-  if (hooks.speak) hooks.speak(text);
-}
-
 }  // namespace ferrow

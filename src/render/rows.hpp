@@ -66,6 +66,10 @@ class RowRenderer {
                                          std::string_view key = {});
   std::string format_notification_announcement(const Json& notification, std::string_view key = {});
 
+  // The plain text of a whole post for the clipboard and for speaking a reply's context: a first
+  // line naming who did what, a blank line, then the post's text on several lines.
+  std::string copyable_post_text(const Json& post, const Json* notification = nullptr);
+
   // The text of row `index` of `rows`, or empty beyond the list.
   std::string row_text(const std::vector<Json>& rows, std::size_t index);
 
@@ -109,19 +113,5 @@ const Json* selected_account_for_relationship(const std::vector<Json>& rows,
 // The notification of a pair record.
 const Json* selected_notification(const std::vector<Json>& rows,
                                   std::optional<std::size_t> selection);
-
-// What selecting a row programmatically touches; the window fills these in.
-struct PostRowHooks {
-  std::function<std::size_t()> row_count;
-  std::function<void(std::size_t)> select_row;
-  std::function<void(std::size_t)> remember_position;
-  std::function<void()> focus_posts_list;
-  std::function<std::string(std::size_t)> row_text;
-  std::function<void(const std::string&)> show_status;
-  std::function<void(const std::string&)> speak;
-};
-// Selects the row without the post-focus handling (no row sounds); out of range is ignored.
-void select_post_row(const PostRowHooks& hooks, std::size_t index, bool focus = true,
-                     bool speak = false);
 
 }  // namespace ferrow

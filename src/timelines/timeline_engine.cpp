@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/workers.hpp"
+#include "render/post_text.hpp"
 
 namespace ferrow {
 
@@ -108,6 +109,8 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
   std::function<void()> result;
   try {
     std::vector<Json> items = loader(area, limit);
+    // The plain text of every body is worked out here, so filling the list costs little.
+    for (Json& item : items) prepare_post_texts(item);
     result = [=, items = std::move(items)]() mutable {
       if (alive.lock()) engine->on_area_loaded(account_key, area, std::move(items), announce);
     };
@@ -199,10 +202,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
 }
 
 void TimelineEngine::populate_posts_control() {
-  std::vector<std::string> rows;
-  rows.reserve(current_statuses_.size());
-  for (const Json& row : current_statuses_) rows.push_back(host_.row_text(row));
-  host_.set_posts_rows(posts_control_name(), rows);
+  host_.set_posts_rows(posts_control_name(), host_.row_texts(current_statuses_));
 }
 
 void TimelineEngine::append_visible_post_row(std::size_t index, const Json& row) {

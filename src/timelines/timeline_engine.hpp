@@ -43,8 +43,14 @@ class TimelineHost {
   virtual int posts_selection() const = 0;
   virtual std::size_t posts_row_count() const = 0;
 
-  // The text of a row item as the list shows it.
+  // The text of a row item as the list shows it, and of many at once for a fill.
   virtual std::string row_text(const Json& row) = 0;
+  virtual std::vector<std::string> row_texts(const std::vector<Json>& rows) {
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const Json& row : rows) texts.push_back(row_text(row));
+    return texts;
+  }
 
   // Hooks that later subsystems fill in.
   virtual bool is_item_filtered(const Json& /*row*/, const std::string& /*area*/) { return false; }

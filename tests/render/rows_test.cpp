@@ -6,6 +6,7 @@
 #include "render/post_text.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
+#include "timelines/areas.hpp"
 
 namespace ferrow {
 namespace {
@@ -15,13 +16,7 @@ Json fixture(const std::string& name) {
   return *parse_json(testing::fixture_text("render/" + name));
 }
 
-Json pair_for(const Json& notification) {
-  Json pair = Json::object();
-  const Json& status = member(notification, "status");
-  pair["status"] = status.is_object() ? status : notification;
-  pair["notification"] = notification;
-  return pair;
-}
+Json pair_for(const Json& notification) { return row_item(notification); }
 
 class RowsTest : public ::testing::Test {
  protected:
@@ -300,26 +295,46 @@ TEST(Selection, AccessorsOverRows) {
   EXPECT_EQ(selected_status({}, std::nullopt), nullptr);
 }
 
-TEST(Selection, SelectingARowSpeaksOnlyWhenAsked) {
-  std::vector<std::string> calls;
-  PostRowHooks hooks;
-  hooks.row_count = [] { return std::size_t{2}; };
-  hooks.select_row = [&](std::size_t i) { calls.push_back("select " + std::to_string(i)); };
-  hooks.remember_position = [&](std::size_t i) {
-    calls.push_back("remember " + std::to_string(i));
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+TEST_F(RowsTest, CopyTextNamesWhoDidWhatThenTheWholeText) {
+  Json amy = record(R"({"display_name": "", "acct": "amy"})");
+  Json bob = record(R"({"display_name": "Bob B", "acct": "bob"})");
+  Json post = Json::object({{"id", "1"}, {"account", bob},
+                            {"content", "<p>First line</p><p>Second &amp; last</p>"},
+                            {"spoiler_text", ""}});
+  Json boost = Json::object({{"id", "2"}, {"account", amy}, {"content", ""}, {"reblog", post}});
+  auto note = [&](const char* type) {
+    return Json::object({{"id", "n"}, {"type", type}, {"account", amy}, {"status", post}});
   };
-  hooks.focus_posts_list = [&] { calls.push_back("focus"); };
-  hooks.row_text = [](std::size_t i) { return "row " + std::to_string(i); };
-  hooks.show_status = [&](const std::string& t) { calls.push_back("status " + t); };
-  hooks.speak = [&](const std::string& t) { calls.push_back("speak " + t); };
-  select_post_row(hooks, 2);
-  EXPECT_TRUE(calls.empty());
-  select_post_row(hooks, 1, false, true);
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"select 1", "remember 1", "status row 1", "speak row 1"}));
-  calls.clear();
-  select_post_row(hooks, 0);
-  EXPECT_EQ(calls, (std::vector<std::string>{"select 0", "remember 0", "focus"}));
+  const std::string body = rows_.formatted_post_text(post, false, true);
+  ASSERT_NE(body.find("Second & last"), std::string::npos);
+  struct Case {
+    Json post;
+    Json notification;
+    std::string first_line;
+  } cases[] = {
+      {post, Json(), "Bob B"},
+      {boost, Json(), "amy boosted Bob B"},
+      {post, note("reblog"), "amy boosted Bob B"},
+      {post, note("favourite"), "amy favourited Bob B"},
+      {post, note("mention"), "amy"},
+      {post, note("admin_sign_up"), "amy admin sign up Bob B"},
+      {post, note(""), "amy Bob B"},
+  };
+  for (const auto& c : cases) {
+    const Json* n = c.notification.is_object() ? &c.notification : nullptr;
+    EXPECT_EQ(rows_.copyable_post_text(c.post, n), c.first_line + "\r\n\r\n" + body);
+  }
+  set_nicknames(R"([{"original": "Bob B", "substitute": "Bobby"}])");
+  EXPECT_EQ(rows_.copyable_post_text(post).substr(0, 5), "Bobby");
+  Json nameless = post;
+  nameless["account"] = Json::object();
+  EXPECT_EQ(rows_.copyable_post_text(nameless).substr(0, 7), "Unknown");
 }
 
 }  // namespace
