@@ -3,71 +3,22 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/settings_store.hpp"
 #include "platform/secret_store.hpp"
 #include "render/post_text.hpp"
 #include "render/rows.hpp"
+#include "sample_timeline.hpp"
+#include "timelines/areas.hpp"
 
 namespace ferrow {
 namespace {
 
-class NoLoop : public UiServices {
- public:
-  void post(std::function<void()>) override {}
-  TimerId start_timer(Milliseconds, std::function<void()>, bool) override { return 1; }
-  void cancel_timer(TimerId) override {}
-  bool on_ui_thread() const override { return true; }
-};
-
-Json fixture(const std::string& name) {
-  std::ifstream in(std::string(FERROW_FIXTURES_DIR) + "/render/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_json(text.str()).value_or(Json::object());
-}
-
-// 200 items: plain posts with mentions, links and images, boosts with audio, quotes of quotes,
-// and mention, favourite and follow notifications as pair records.
+// Rows as the list shows them: notifications become pair records.
 std::vector<Json> timeline() {
-  const Json status = fixture("status.json");
-  const Json boost = fixture("boost.json");
-  const Json quote = fixture("quote.json");
-  const Json notifications = fixture("notifications.json");
-  std::vector<Json> items;
-  for (int i = 0; items.size() < 200; ++i) {
-    Json item;
-    switch (i % 5) {
-      case 0:
-        item = status;
-        item["content"] =
-            "<p><span class=\"h-card\"><a href=\"https://x.example/@a\" "
-            "class=\"u-url mention\">@<span>a</span></a></span> "
-            "<span class=\"h-card\"><a href=\"https://x.example/@b\" "
-            "class=\"u-url mention\">@<span>b</span></a></span> " +
-            text_field(status, "content") + " number " + std::to_string(i) +
-            "</p><p>A second paragraph with &quot;quotes&quot; &amp; more.</p>";
-        break;
-      case 1:
-        item = boost;
-        break;
-      case 2:
-        item = quote;
-        break;
-      default: {
-        const Json& notification = notifications[static_cast<std::size_t>(i) % 4];
-        item = Json::object();
-        const Json& post = member(notification, "status");
-        item["status"] = post.is_object() ? post : notification;
-        item["notification"] = notification;
-      }
-    }
-    item["id"] = std::to_string(i);
-    items.push_back(std::move(item));
-  }
-  return items;
+  std::vector<Json> rows;
+  for (const Json& item : sample_timeline_items()) rows.push_back(row_item(item));
+  return rows;
 }
 
 struct Fixture {
