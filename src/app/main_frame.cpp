@@ -116,6 +116,7 @@ MainFrame::MainFrame(Services services, MainView& view)
 
 MainFrame::~MainFrame() {
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
+  for (UiServices::TimerId timer : startup_timers_) ui_.cancel_timer(timer);
 }
 
 void MainFrame::start() {
@@ -129,12 +130,13 @@ void MainFrame::start() {
   view_.set_status_text("Account loaded: " +
                         (first.display_name.empty() ? first.instance : first.display_name));
   load_current_area();
-  ui_.call_later(std::chrono::milliseconds(PRELOAD_DELAY_MS), [this] { preload_core_timelines(); });
+  startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(PRELOAD_DELAY_MS),
+                                           [this] { preload_core_timelines(); }));
   ui_.post([this] { start_live_updates(); });
   const Json& startup_sound = member(store_->settings(), "play_startup_sound");
   if (!(startup_sound.is_boolean() && !startup_sound.get<bool>()))
-    ui_.call_later(std::chrono::milliseconds(READY_SOUND_DELAY_MS),
-                   [this] { feedback_.play_sound_event("ready"); });
+    startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(READY_SOUND_DELAY_MS),
+                                             [this] { feedback_.play_sound_event("ready"); }));
 }
 
 void MainFrame::run_command(CommandId id) {

@@ -184,6 +184,7 @@ class MainFrame : public ConfirmationPolicy {
   std::unique_ptr<platform::SecretStore> secrets_;
   std::unique_ptr<SettingsStore> store_;
   UiServices::TimerId live_update_timer_ = 0;
+  std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;
   bool closed_ = false;
 };
