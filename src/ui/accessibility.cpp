@@ -61,6 +61,14 @@ void make_accessible_list(wxListBox* list) {
 #endif
 }
 
+void make_accessible_dialog(wxWindow* dialog) {
+#ifdef __WXGTK__
+  if (dialog) set_atk_role(dialog->GetHandle(), ATK_ROLE_DIALOG);
+#else
+  (void)dialog;
+#endif
+}
+
 void set_status_bar_accessible_text(wxStatusBar* bar, const wxString& text) {
 #ifdef __WXGTK__
   if (!bar) return;

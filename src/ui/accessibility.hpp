@@ -16,6 +16,9 @@ void set_accessible_name(wxWindow* control, const wxString& caption, bool toolti
 // Makes a list box read as a list (not as a one-column table).
 void make_accessible_list(wxListBox* list);
 
+// A wx dialog is a plain top-level window to GTK; this makes it read as a dialog.
+void make_accessible_dialog(wxWindow* dialog);
+
 // The status bar reads as a status bar whose name is its current text.
 void set_status_bar_accessible_text(wxStatusBar* bar, const wxString& text);
 

@@ -42,6 +42,7 @@ CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<Palette
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
 
+  make_accessible_dialog(this);
   set_accessible_name(query_, "Command", true);
   set_accessible_name(list_, "Matching commands", true);
   make_accessible_list(list_);

@@ -1,6 +1,7 @@
 #include "ui/main_window.hpp"
 
 #include <wx/accel.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -71,6 +72,9 @@ void MainWindow::on_menu(wxCommandEvent& event) {
 }
 
 void MainWindow::create_menu_bar() {
+  // wx cannot parse "Semicolon" as a key name; the label keeps the text and the accelerator
+  // table carries the key.
+  wxLogNull quiet;
   auto* bar = new wxMenuBar;
   for (const Menu& menu : menu_bar_menus()) {
     auto* items = new wxMenu;
@@ -182,6 +186,7 @@ std::optional<std::size_t> MainWindow::selected_timeline_row() const {
 void MainWindow::set_posts(const std::vector<std::string>& rows) { posts_->Set(to_wx(rows)); }
 
 void MainWindow::show_context_menu() {
+  wxLogNull quiet;
   wxMenu menu;
   append_entries(&menu, context_menu_entries());
   PopupMenu(&menu);
