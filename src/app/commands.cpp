@@ -89,7 +89,8 @@ std::vector<CommandInfo> build_command_table() {
        "on_hashtag_timeline"},
       {C::ID_BLUESKY_SUGGESTED_FOLLOWS, "ID_BLUESKY_SUGGESTED_FOLLOWS", "Bluesky Suggested Follows",
        "", "on_bluesky_suggested_follows"},
-      {C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S", "on_lists_manager"},
+      {C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S",
+       "on_lists_manager"},
       {C::ID_FILTERS_MANAGER, "ID_FILTERS_MANAGER", "Filters Manager", "", "on_filters_manager"},
       {C::ID_NICKNAMES_MANAGER, "ID_NICKNAMES_MANAGER", "Nicknames Manager", "",
        "on_nicknames_manager"},
@@ -122,8 +123,8 @@ std::vector<CommandInfo> build_command_table() {
   static const char* const alt_keys[9] = {"Alt+1", "Alt+2", "Alt+3", "Alt+4", "Alt+5",
                                           "Alt+6", "Alt+7", "Alt+8", "Alt+9"};
   for (int row = 0; row < 9; ++row)
-    table.push_back({select_timeline_command(row), timeline_names[row], "", ctrl_keys[row],
-                     "select_timeline"});
+    table.push_back(
+        {select_timeline_command(row), timeline_names[row], "", ctrl_keys[row], "select_timeline"});
   for (int row = 0; row < 9; ++row)
     table.push_back({select_account_command(row), account_names[row], "", alt_keys[row],
                      "select_account_by_number"});
@@ -187,14 +188,13 @@ std::vector<Menu> build_menu_bar() {
               C::ID_VIEW_PROFILE, C::ID_SPEAK_RELATIONSHIP, C::ID_OPEN_LINKS, C::ID_PLAY_MEDIA,
               C::ID_DESCRIBE_IMAGE, C::ID_OPEN_POST_WEB, C::ID_FIND, C::ID_FIND_NEXT,
               C::ID_FIND_PREVIOUS, C::ID_COPY_POST, C::ID_COMMANDS, C::ID_WHERE_AM_I})});
-  Menu timelines{"&Timelines",
-                 items({C::ID_REFRESH, C::ID_CLOSE_TIMELINE, C::ID_LOCAL_INSTANCE,
-                        C::ID_INSTANCE_TIMELINE, C::ID_PINNED_POSTS,
-                        C::ID_SCHEDULED_POSTS_TIMELINE, C::ID_BLOCKED_USERS_TIMELINE,
-                        C::ID_MUTED_USERS_TIMELINE, C::ID_FOLLOWED_HASHTAGS_TIMELINE,
-                        C::ID_FOLLOWING_TIMELINE, C::ID_FOLLOWERS_TIMELINE,
-                        C::ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE,
-                        C::ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE})};
+  Menu timelines{
+      "&Timelines",
+      items({C::ID_REFRESH, C::ID_CLOSE_TIMELINE, C::ID_LOCAL_INSTANCE, C::ID_INSTANCE_TIMELINE,
+             C::ID_PINNED_POSTS, C::ID_SCHEDULED_POSTS_TIMELINE, C::ID_BLOCKED_USERS_TIMELINE,
+             C::ID_MUTED_USERS_TIMELINE, C::ID_FOLLOWED_HASHTAGS_TIMELINE, C::ID_FOLLOWING_TIMELINE,
+             C::ID_FOLLOWERS_TIMELINE, C::ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE,
+             C::ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE})};
   timelines.entries.push_back(
       submenu("Discover", items({C::ID_TRENDING_POSTS_TIMELINE, C::ID_TRENDING_HASHTAGS_TIMELINE,
                                  C::ID_TRENDING_LINKS_TIMELINE, C::ID_HASHTAG_TIMELINE,
@@ -204,26 +204,40 @@ std::vector<Menu> build_menu_bar() {
       {"&Tools",
        items({C::ID_LISTS_MANAGER, C::ID_FILTERS_MANAGER, C::ID_NICKNAMES_MANAGER, C::ID_PIN_POST,
               C::ID_UNPIN_POST, C::ID_MUTE_CONVERSATION, C::ID_MUTE_USER, C::ID_UNMUTE_USER,
-              C::ID_BLOCK_USER, C::ID_UNBLOCK_USER, C::ID_START_STREAMING,
-              C::ID_STOP_STREAMING})});
+              C::ID_BLOCK_USER, C::ID_UNBLOCK_USER, C::ID_START_STREAMING, C::ID_STOP_STREAMING})});
   return menus;
 }
 
 std::vector<MenuEntry> build_context_menu() {
-  std::vector<MenuEntry> entries =
-      items({C::ID_NEW_POST, C::ID_COMMANDS, C::ID_REPLY, C::ID_REPLY_ALL, C::ID_QUOTE,
-             C::ID_OPEN_LINKS, C::ID_PLAY_MEDIA, C::ID_COPY_POST, C::ID_DIRECT_MESSAGE,
-             C::ID_VOTE_POLL, C::ID_CONVERSATION, C::ID_USER_TIMELINE, C::ID_VIEW_PROFILE,
-             C::ID_LISTS_MANAGER, C::ID_BOOST, C::ID_FAVOURITE, C::ID_UNFAVOURITE, C::ID_BOOKMARK,
-             C::ID_UNBOOKMARK});
+  std::vector<MenuEntry> entries = items(
+      {C::ID_NEW_POST, C::ID_COMMANDS, C::ID_REPLY, C::ID_REPLY_ALL, C::ID_QUOTE, C::ID_OPEN_LINKS,
+       C::ID_PLAY_MEDIA, C::ID_COPY_POST, C::ID_DIRECT_MESSAGE, C::ID_VOTE_POLL, C::ID_CONVERSATION,
+       C::ID_USER_TIMELINE, C::ID_VIEW_PROFILE, C::ID_LISTS_MANAGER, C::ID_BOOST, C::ID_FAVOURITE,
+       C::ID_UNFAVOURITE, C::ID_BOOKMARK, C::ID_UNBOOKMARK});
   entries.push_back(separator());
-  std::vector<MenuEntry> more =
-      items({C::ID_EDIT_POST, C::ID_DELETE_POST, C::ID_DESCRIBE_IMAGE, C::ID_SEARCH, C::ID_FIND,
-             C::ID_FIND_NEXT, C::ID_FIND_PREVIOUS, C::ID_SPEAK_REFERENCE_POST, C::ID_FOLLOW_USER,
-             C::ID_UNFOLLOW_USER, C::ID_SPEAK_RELATIONSHIP, C::ID_REPORT_POST, C::ID_REPORT_USER,
-             C::ID_PIN_POST, C::ID_UNPIN_POST, C::ID_MUTE_CONVERSATION, C::ID_MUTE_USER,
-             C::ID_UNMUTE_USER, C::ID_BLOCK_USER, C::ID_UNBLOCK_USER, C::ID_OPEN_POST_WEB,
-             C::ID_REFRESH, C::ID_CLOSE_TIMELINE});
+  std::vector<MenuEntry> more = items({C::ID_EDIT_POST,
+                                       C::ID_DELETE_POST,
+                                       C::ID_DESCRIBE_IMAGE,
+                                       C::ID_SEARCH,
+                                       C::ID_FIND,
+                                       C::ID_FIND_NEXT,
+                                       C::ID_FIND_PREVIOUS,
+                                       C::ID_SPEAK_REFERENCE_POST,
+                                       C::ID_FOLLOW_USER,
+                                       C::ID_UNFOLLOW_USER,
+                                       C::ID_SPEAK_RELATIONSHIP,
+                                       C::ID_REPORT_POST,
+                                       C::ID_REPORT_USER,
+                                       C::ID_PIN_POST,
+                                       C::ID_UNPIN_POST,
+                                       C::ID_MUTE_CONVERSATION,
+                                       C::ID_MUTE_USER,
+                                       C::ID_UNMUTE_USER,
+                                       C::ID_BLOCK_USER,
+                                       C::ID_UNBLOCK_USER,
+                                       C::ID_OPEN_POST_WEB,
+                                       C::ID_REFRESH,
+                                       C::ID_CLOSE_TIMELINE});
   more.push_back(plain_item(C::ID_WHERE_AM_I));
   more.push_back(item(C::ID_OPTIONS));
   more.push_back(item(C::ID_REAUTHENTICATE_BLUESKY));

@@ -15,8 +15,8 @@ enum class CommandId : int {
   ID_REAUTHENTICATE_BLUESKY,
   ID_EXPORT_TIMELINE,
   ID_EXPORT_ALL_TIMELINES,
-  ID_OPTIONS,  // standard Options
-  ID_EXIT,     // standard Exit
+  ID_OPTIONS,   // standard Options
+  ID_EXIT,      // standard Exit
   ID_NEW_POST,  // standard New
   ID_REPLY,
   ID_REPLY_ALL,
@@ -80,7 +80,7 @@ enum class CommandId : int {
   ID_SEARCH,
   ID_FOLLOW_USER,
   ID_UNFOLLOW_USER,
-  ID_SELECT_TIMELINE_1,  // ... nine in a row
+  ID_SELECT_TIMELINE_1,                            // ... nine in a row
   ID_SELECT_ACCOUNT_1 = ID_SELECT_TIMELINE_1 + 9,  // ... nine in a row
   END = ID_SELECT_ACCOUNT_1 + 9,
 };

@@ -13,77 +13,77 @@ namespace {
 using Handler = void (MainFrame::*)();
 
 // Handlers of the menu commands, in CommandId order; the number commands follow them.
-constexpr std::array<Handler, static_cast<std::size_t>(CommandId::ID_SELECT_TIMELINE_1)>
-    HANDLERS = {
-    &MainFrame::prompt_add_account,  // ID_ADD_ACCOUNT
-    &MainFrame::on_reauthenticate_bluesky,  // ID_REAUTHENTICATE_BLUESKY
-    &MainFrame::on_export_timeline,  // ID_EXPORT_TIMELINE
-    &MainFrame::on_export_all_timelines,  // ID_EXPORT_ALL_TIMELINES
-    &MainFrame::on_options,  // ID_OPTIONS
-    &MainFrame::on_quit,  // ID_EXIT
-    &MainFrame::on_new_post,  // ID_NEW_POST
-    &MainFrame::on_reply,  // ID_REPLY
-    &MainFrame::on_reply_all,  // ID_REPLY_ALL
-    &MainFrame::on_quote,  // ID_QUOTE
-    &MainFrame::on_direct_message,  // ID_DIRECT_MESSAGE
-    &MainFrame::on_edit_post,  // ID_EDIT_POST
-    &MainFrame::on_delete_post,  // ID_DELETE_POST
-    &MainFrame::on_boost,  // ID_BOOST
-    &MainFrame::on_favourite,  // ID_FAVOURITE
-    &MainFrame::on_unfavourite,  // ID_UNFAVOURITE
-    &MainFrame::on_bookmark,  // ID_BOOKMARK
-    &MainFrame::on_unbookmark,  // ID_UNBOOKMARK
-    &MainFrame::on_vote_poll,  // ID_VOTE_POLL
-    &MainFrame::on_report_post,  // ID_REPORT_POST
-    &MainFrame::on_report_user,  // ID_REPORT_USER
-    &MainFrame::on_conversation,  // ID_CONVERSATION
-    &MainFrame::on_speak_reference_post,  // ID_SPEAK_REFERENCE_POST
-    &MainFrame::on_user_timeline,  // ID_USER_TIMELINE
-    &MainFrame::on_view_profile,  // ID_VIEW_PROFILE
-    &MainFrame::on_speak_relationship,  // ID_SPEAK_RELATIONSHIP
-    &MainFrame::on_open_links,  // ID_OPEN_LINKS
-    &MainFrame::on_play_media,  // ID_PLAY_MEDIA
-    &MainFrame::on_describe_image,  // ID_DESCRIBE_IMAGE
-    &MainFrame::on_open_web,  // ID_OPEN_POST_WEB
-    &MainFrame::on_find,  // ID_FIND
-    &MainFrame::on_find_next,  // ID_FIND_NEXT
-    &MainFrame::on_find_previous,  // ID_FIND_PREVIOUS
-    &MainFrame::on_copy_post,  // ID_COPY_POST
-    &MainFrame::on_commands,  // ID_COMMANDS
-    &MainFrame::on_where_am_i,  // ID_WHERE_AM_I
-    &MainFrame::load_current_area,  // ID_REFRESH
-    &MainFrame::on_close_timeline,  // ID_CLOSE_TIMELINE
-    &MainFrame::on_local_instance_timeline,  // ID_LOCAL_INSTANCE
-    &MainFrame::on_instance_timeline,  // ID_INSTANCE_TIMELINE
-    &MainFrame::on_pinned_posts,  // ID_PINNED_POSTS
-    &MainFrame::on_scheduled_posts_timeline,  // ID_SCHEDULED_POSTS_TIMELINE
-    &MainFrame::on_blocked_users_timeline,  // ID_BLOCKED_USERS_TIMELINE
-    &MainFrame::on_muted_users_timeline,  // ID_MUTED_USERS_TIMELINE
-    &MainFrame::on_followed_hashtags_timeline,  // ID_FOLLOWED_HASHTAGS_TIMELINE
-    &MainFrame::on_following_timeline,  // ID_FOLLOWING_TIMELINE
-    &MainFrame::on_followers_timeline,  // ID_FOLLOWERS_TIMELINE
-    &MainFrame::on_following_not_followers_timeline,  // ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE
-    &MainFrame::on_followers_not_following_timeline,  // ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE
-    &MainFrame::on_trending_posts_timeline,  // ID_TRENDING_POSTS_TIMELINE
-    &MainFrame::on_trending_hashtags_timeline,  // ID_TRENDING_HASHTAGS_TIMELINE
-    &MainFrame::on_trending_links_timeline,  // ID_TRENDING_LINKS_TIMELINE
-    &MainFrame::on_hashtag_timeline,  // ID_HASHTAG_TIMELINE
-    &MainFrame::on_bluesky_suggested_follows,  // ID_BLUESKY_SUGGESTED_FOLLOWS
-    &MainFrame::on_lists_manager,  // ID_LISTS_MANAGER
-    &MainFrame::on_filters_manager,  // ID_FILTERS_MANAGER
-    &MainFrame::on_nicknames_manager,  // ID_NICKNAMES_MANAGER
-    &MainFrame::on_pin_post,  // ID_PIN_POST
-    &MainFrame::on_unpin_post,  // ID_UNPIN_POST
-    &MainFrame::on_mute_conversation,  // ID_MUTE_CONVERSATION
-    &MainFrame::on_mute_user,  // ID_MUTE_USER
-    &MainFrame::on_unmute_user,  // ID_UNMUTE_USER
-    &MainFrame::on_block_user,  // ID_BLOCK_USER
-    &MainFrame::on_unblock_user,  // ID_UNBLOCK_USER
-    &MainFrame::start_streaming,  // ID_START_STREAMING
-    &MainFrame::stop_streaming,  // ID_STOP_STREAMING
-    &MainFrame::on_search,  // ID_SEARCH
-    &MainFrame::on_follow_user_command,  // ID_FOLLOW_USER
-    &MainFrame::on_unfollow_user_command,  // ID_UNFOLLOW_USER
+constexpr std::array<Handler, static_cast<std::size_t>(CommandId::ID_SELECT_TIMELINE_1)> HANDLERS =
+    {
+        &MainFrame::prompt_add_account,                   // ID_ADD_ACCOUNT
+        &MainFrame::on_reauthenticate_bluesky,            // ID_REAUTHENTICATE_BLUESKY
+        &MainFrame::on_export_timeline,                   // ID_EXPORT_TIMELINE
+        &MainFrame::on_export_all_timelines,              // ID_EXPORT_ALL_TIMELINES
+        &MainFrame::on_options,                           // ID_OPTIONS
+        &MainFrame::on_quit,                              // ID_EXIT
+        &MainFrame::on_new_post,                          // ID_NEW_POST
+        &MainFrame::on_reply,                             // ID_REPLY
+        &MainFrame::on_reply_all,                         // ID_REPLY_ALL
+        &MainFrame::on_quote,                             // ID_QUOTE
+        &MainFrame::on_direct_message,                    // ID_DIRECT_MESSAGE
+        &MainFrame::on_edit_post,                         // ID_EDIT_POST
+        &MainFrame::on_delete_post,                       // ID_DELETE_POST
+        &MainFrame::on_boost,                             // ID_BOOST
+        &MainFrame::on_favourite,                         // ID_FAVOURITE
+        &MainFrame::on_unfavourite,                       // ID_UNFAVOURITE
+        &MainFrame::on_bookmark,                          // ID_BOOKMARK
+        &MainFrame::on_unbookmark,                        // ID_UNBOOKMARK
+        &MainFrame::on_vote_poll,                         // ID_VOTE_POLL
+        &MainFrame::on_report_post,                       // ID_REPORT_POST
+        &MainFrame::on_report_user,                       // ID_REPORT_USER
+        &MainFrame::on_conversation,                      // ID_CONVERSATION
+        &MainFrame::on_speak_reference_post,              // ID_SPEAK_REFERENCE_POST
+        &MainFrame::on_user_timeline,                     // ID_USER_TIMELINE
+        &MainFrame::on_view_profile,                      // ID_VIEW_PROFILE
+        &MainFrame::on_speak_relationship,                // ID_SPEAK_RELATIONSHIP
+        &MainFrame::on_open_links,                        // ID_OPEN_LINKS
+        &MainFrame::on_play_media,                        // ID_PLAY_MEDIA
+        &MainFrame::on_describe_image,                    // ID_DESCRIBE_IMAGE
+        &MainFrame::on_open_web,                          // ID_OPEN_POST_WEB
+        &MainFrame::on_find,                              // ID_FIND
+        &MainFrame::on_find_next,                         // ID_FIND_NEXT
+        &MainFrame::on_find_previous,                     // ID_FIND_PREVIOUS
+        &MainFrame::on_copy_post,                         // ID_COPY_POST
+        &MainFrame::on_commands,                          // ID_COMMANDS
+        &MainFrame::on_where_am_i,                        // ID_WHERE_AM_I
+        &MainFrame::load_current_area,                    // ID_REFRESH
+        &MainFrame::on_close_timeline,                    // ID_CLOSE_TIMELINE
+        &MainFrame::on_local_instance_timeline,           // ID_LOCAL_INSTANCE
+        &MainFrame::on_instance_timeline,                 // ID_INSTANCE_TIMELINE
+        &MainFrame::on_pinned_posts,                      // ID_PINNED_POSTS
+        &MainFrame::on_scheduled_posts_timeline,          // ID_SCHEDULED_POSTS_TIMELINE
+        &MainFrame::on_blocked_users_timeline,            // ID_BLOCKED_USERS_TIMELINE
+        &MainFrame::on_muted_users_timeline,              // ID_MUTED_USERS_TIMELINE
+        &MainFrame::on_followed_hashtags_timeline,        // ID_FOLLOWED_HASHTAGS_TIMELINE
+        &MainFrame::on_following_timeline,                // ID_FOLLOWING_TIMELINE
+        &MainFrame::on_followers_timeline,                // ID_FOLLOWERS_TIMELINE
+        &MainFrame::on_following_not_followers_timeline,  // ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE
+        &MainFrame::on_followers_not_following_timeline,  // ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE
+        &MainFrame::on_trending_posts_timeline,           // ID_TRENDING_POSTS_TIMELINE
+        &MainFrame::on_trending_hashtags_timeline,        // ID_TRENDING_HASHTAGS_TIMELINE
+        &MainFrame::on_trending_links_timeline,           // ID_TRENDING_LINKS_TIMELINE
+        &MainFrame::on_hashtag_timeline,                  // ID_HASHTAG_TIMELINE
+        &MainFrame::on_bluesky_suggested_follows,         // ID_BLUESKY_SUGGESTED_FOLLOWS
+        &MainFrame::on_lists_manager,                     // ID_LISTS_MANAGER
+        &MainFrame::on_filters_manager,                   // ID_FILTERS_MANAGER
+        &MainFrame::on_nicknames_manager,                 // ID_NICKNAMES_MANAGER
+        &MainFrame::on_pin_post,                          // ID_PIN_POST
+        &MainFrame::on_unpin_post,                        // ID_UNPIN_POST
+        &MainFrame::on_mute_conversation,                 // ID_MUTE_CONVERSATION
+        &MainFrame::on_mute_user,                         // ID_MUTE_USER
+        &MainFrame::on_unmute_user,                       // ID_UNMUTE_USER
+        &MainFrame::on_block_user,                        // ID_BLOCK_USER
+        &MainFrame::on_unblock_user,                      // ID_UNBLOCK_USER
+        &MainFrame::start_streaming,                      // ID_START_STREAMING
+        &MainFrame::stop_streaming,                       // ID_STOP_STREAMING
+        &MainFrame::on_search,                            // ID_SEARCH
+        &MainFrame::on_follow_user_command,               // ID_FOLLOW_USER
+        &MainFrame::on_unfollow_user_command,             // ID_UNFOLLOW_USER
 };
 
 }  // namespace
@@ -95,8 +95,7 @@ MainFrame::MainFrame(Services services, MainView& view)
       view_(view),
       data_folder_(ensure_data_folder()),
       secrets_(std::move(services.secrets)) {
-  if (!secrets_)
-    secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
+  if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
   // The sound manager and the client of the active account join here.
@@ -108,8 +107,9 @@ MainFrame::MainFrame(Services services, MainView& view)
   refresh_accounts_list();
   apply_timeline_order(order, selected);
   view_.install_accelerators();
-  live_update_timer_ = ui_.start_timer(std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS),
-                                       [this] { process_stream_events(); }, true);
+  live_update_timer_ = ui_.start_timer(
+      std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS), [this] { process_stream_events(); },
+      true);
   // The global hotkeys are registered here.
   start();
 }

@@ -27,8 +27,7 @@ CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<Palette
       feedback_(feedback) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Command"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-  query_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                          wxTE_PROCESS_ENTER);
+  query_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
   sizer->Add(query_, 0, wxEXPAND | wxALL, 8);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Matching commands"), 0, wxLEFT | wxRIGHT, 8);
   list_ = new wxListBox(this, wxID_ANY);
@@ -56,12 +55,13 @@ CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<Palette
                                        : std::optional<std::size_t>(static_cast<std::size_t>(row)));
   });
   list_->Bind(wxEVT_KEY_DOWN, &CommandPaletteDialog::on_list_key, this);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_accept(); }, wxID_OK);
+  Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { on_accept(); }, wxID_OK);
 
   const int where_am_i = wxWindow::NewControlId();
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_am_i);
-  wxAcceleratorEntry keys[] = {
-      wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'I', where_am_i)};
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_am_i);
+  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'I', where_am_i)};
   SetAcceleratorTable(wxAcceleratorTable(1, keys));
 
   update_matches();

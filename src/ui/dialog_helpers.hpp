@@ -31,8 +31,7 @@ void show_startup_error(const std::string& message);
 class WxPrompts final : public Prompts {
  public:
   WxPrompts(wxWindow* parent, Feedback& feedback) : parent_(parent), feedback_(feedback) {}
-  void show_message(const std::string& text, const std::string& caption,
-                    MessageIcon icon) override;
+  void show_message(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool ask_yes_no(const std::string& text, const std::string& caption) override;
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
 

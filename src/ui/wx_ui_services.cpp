@@ -39,7 +39,7 @@ void WxUiServices::post(std::function<void()> call) {
 }
 
 UiServices::TimerId WxUiServices::start_timer(Milliseconds delay, std::function<void()> call,
-                                             bool repeating) {
+                                              bool repeating) {
   const TimerId id = next_id_++;
   auto timer = std::make_unique<CallTimer>(*this, id, std::move(call), repeating);
   timer->Start(static_cast<int>(std::max<Milliseconds::rep>(delay.count(), 1)),

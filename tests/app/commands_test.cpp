@@ -51,7 +51,8 @@ TEST(CommandTable, MenuBarShape) {
   const auto& menus = menu_bar_menus();
   std::vector<std::string> titles;
   for (const Menu& menu : menus) titles.push_back(menu.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Post", "&Navigate", "&Timelines", "&Tools"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"&File", "&Post", "&Navigate", "&Timelines", "&Tools"}));
   const auto& file = menus[0].entries;
   ASSERT_EQ(file.size(), 8u);
   EXPECT_EQ(file[2].kind, MenuEntry::Kind::separator);
@@ -180,12 +181,12 @@ TEST(Confirmation, FirstPolicyUpTheChainDecides) {
     bool result;
   };
   const std::vector<Case> cases = {
-      {{nullptr, &off}, false, false, true},       // confirmations off: Yes, no box
-      {{nullptr, &on}, false, true, false},        // the box decides
+      {{nullptr, &off}, false, false, true},  // confirmations off: Yes, no box
+      {{nullptr, &on}, false, true, false},   // the box decides
       {{&on}, true, true, true},
-      {{&on, &off}, false, true, false},           // the nearest policy decides
-      {{&failing, &off}, false, true, false},      // a failing policy stops the walk
-      {{nullptr, nullptr}, true, true, true},      // no policy: the box
+      {{&on, &off}, false, true, false},       // the nearest policy decides
+      {{&failing, &off}, false, true, false},  // a failing policy stops the walk
+      {{nullptr, nullptr}, true, true, true},  // no policy: the box
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     bool asked = false;

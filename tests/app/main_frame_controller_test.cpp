@@ -139,9 +139,8 @@ TEST_F(MainFrameTest, StartsWithAccounts) {
   auto frame = make_frame();
   EXPECT_EQ(view_.status, "Account loaded: https://host0.example");
   EXPECT_TRUE(view_.accounts_shown);
-  EXPECT_EQ(view_.accounts,
-            (std::vector<std::string>{"https://host0.example on host0.example",
-                                      "user1 on host1.example"}));
+  EXPECT_EQ(view_.accounts, (std::vector<std::string>{"https://host0.example on host0.example",
+                                                      "user1 on host1.example"}));
   EXPECT_EQ(view_.accounts_selected, 0u);
   log_.clear();
   loop_.run_pending();

@@ -39,7 +39,7 @@ class GuiTest : public testing::DataRootTest {
   }
 };
 
-TEST_F(GuiTest, PaletteByKeyboardRunsTheCommandAfterItCloses) {
+TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
   ui::WxUiServices services;
   RecordingFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
@@ -51,6 +51,13 @@ TEST_F(GuiTest, PaletteByKeyboardRunsTheCommandAfterItCloses) {
   window->core().set_command_observer([&](CommandId id) {
     ran.push_back(id);
     if (id == CommandId::ID_START_STREAMING) palette_open_when_run = open_palette() != nullptr;
+  });
+
+  int menus_opened = 0;
+  int window_timeline_row = -1;
+  window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.IsPopup()) ++menus_opened;
   });
 
   wxUIActionSimulator keys;
@@ -86,9 +93,8 @@ TEST_F(GuiTest, PaletteByKeyboardRunsTheCommandAfterItCloses) {
           python_done = true;
           delete process;
         });
-        const wxString command = wxString::Format(
-            "/usr/bin/python3 %s/../gui/palette_atspi.py %d", FERROW_FIXTURES_DIR,
-            static_cast<int>(getpid()));
+        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/palette_atspi.py %d",
+                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
         if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
           python_done = true;
           delete process;
@@ -108,6 +114,36 @@ TEST_F(GuiTest, PaletteByKeyboardRunsTheCommandAfterItCloses) {
         return;
       case 4:
         if (ran.empty() || ran.back() != CommandId::ID_START_STREAMING) return;
+        window->posts()->SetFocus();
+        keys.Char(WXK_F10, wxMOD_SHIFT);
+        step = 5;
+        return;
+      case 5:
+        if (menus_opened != 1) return;
+        keys.Char(WXK_ESCAPE);
+        step = 6;
+        return;
+      case 6: {
+        // A right click on the Posts list opens the same menu.
+        const wxRect rect = window->posts()->GetScreenRect();
+        keys.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+        keys.MouseClick(wxMOUSE_BTN_RIGHT);
+        step = 7;
+        return;
+      }
+      case 7:
+        if (menus_opened != 2) return;
+        keys.Char(WXK_ESCAPE);
+        step = 8;
+        return;
+      case 8:
+        window->areas()->SetFocus();
+        keys.Char('3', wxMOD_CONTROL);
+        step = 9;
+        return;
+      case 9:
+        if (ran.empty() || ran.back() != select_timeline_command(2)) return;
+        window_timeline_row = window->areas()->GetSelection();
         driver.Stop();
         window->Close(true);
         return;
@@ -116,10 +152,13 @@ TEST_F(GuiTest, PaletteByKeyboardRunsTheCommandAfterItCloses) {
   driver.Start(50);
   wxTheApp->OnRun();
 
-  EXPECT_EQ(step, 4);
+  EXPECT_EQ(step, 9);
+  EXPECT_EQ(menus_opened, 2);
   EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the palette failed";
   EXPECT_EQ(where, (std::vector<std::string>{"Commands dialog, Command, 62 commands available"}));
-  EXPECT_EQ(ran, (std::vector<CommandId>{CommandId::ID_COMMANDS, CommandId::ID_START_STREAMING}));
+  EXPECT_EQ(ran, (std::vector<CommandId>{CommandId::ID_COMMANDS, CommandId::ID_START_STREAMING,
+                                         select_timeline_command(2)}));
+  EXPECT_EQ(window_timeline_row, 2);
   EXPECT_FALSE(palette_open_when_run);
 }
 
