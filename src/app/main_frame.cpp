@@ -147,7 +147,7 @@ void MainFrame::run_command(CommandId id) {
       select_account_by_number(*account);
     } else {
       const auto index = static_cast<std::size_t>(id);
-      if (index < HANDLERS.size()) (this->*HANDLERS[index])();
+      if (index < HANDLERS.size() && HANDLERS[index]) (this->*HANDLERS[index])();
     }
   } catch (const std::exception& error) {
     show_error(error.what());
