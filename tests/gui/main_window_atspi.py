@@ -2,9 +2,11 @@
 reader reads them. Runs inside tests/run_gui.sh (Xvfb, own D-Bus session, temporary HOME).
 
 One run covers: the refusal without a screen reader (exit 1), the start on an empty data folder
-with a stand-in screen reader, the names and roles of the main window and the command palette,
-the refusal of a second copy, and Exit (exit 0, settings written)."""
+with a stand-in screen reader, the names and roles of the main window, the refusal of a second
+copy, Exit (exit 0, settings written), and the Accounts list shown with two accounts. The
+palette's tree is read by palette_atspi.py from the GUI test that opens it by keyboard."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -98,8 +100,8 @@ def wait_exit(process, expected, what):
     check(code == expected, "%s: exit code %r, expected %r" % (what, code, expected))
 
 
-def copy_program(exe, folder):
-    os.makedirs(folder)
+def copy_program(exe, folder, exist_ok=False):
+    os.makedirs(folder, exist_ok=exist_ok)
     target = os.path.join(folder, "ferrowsocial")
     shutil.copy(exe, target)
     return target
@@ -124,30 +126,6 @@ def names_and_roles(pid):
           "menu bar, got %r" % menus)
     status = wait_for(lambda: find(pid, pyatspi.ROLE_STATUS_BAR), "status bar")
     check(status.name == "No Mastodon account configured.", "status bar, got %r" % status.name)
-
-
-def palette(pid):
-    item = wait_for(lambda: find(pid, pyatspi.ROLE_MENU_ITEM, "Commands", showing_only=False),
-                    "Commands menu item")
-    press(item)
-    dialog = wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Commands"), "Commands dialog")
-    field = next((n for n in walk(dialog) if n.getRole() == pyatspi.ROLE_TEXT), None)
-    check(field is not None and field.name == "Command",
-          "query field named Command, got %r" % (field and field.name))
-    check(field is not None and field.description == "Command", "query field tooltip")
-    matches = next((n for n in walk(dialog) if n.getRole() == pyatspi.ROLE_LIST), None)
-    check(matches is not None and matches.name == "Matching commands",
-          "list named Matching commands, got %r" % (matches and matches.name))
-    rows = [n.name for n in walk(matches) if n.getRole() == pyatspi.ROLE_TABLE_CELL] if matches else []
-    check(rows[:2] == ["New Post, Ctrl+N", "Reply, Ctrl+R"], "palette rows, got %r" % rows[:2])
-    buttons = [n.name for n in walk(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
-    check(buttons == ["OK", "Cancel"], "palette buttons, got %r" % buttons)
-    if field is not None:
-        wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "focus in the query field")
-    cancel = next(n for n in walk(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
-                  and n.name == "Cancel")
-    press(cancel)
-    wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Commands") is None or True, "palette closed")
 
 
 def main(exe):
@@ -184,6 +162,30 @@ def main(exe):
             wait_exit(app, 0, "Exit")
             check(os.path.isfile(os.path.join(data, "Settings", "settings.json")),
                   "settings saved on close")
+
+            # Two accounts: the Accounts label and list appear, and the first account is named.
+            settings = os.path.join(work, "two", "Data", "Settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "accounts.json"), "w") as accounts:
+                json.dump([{"instance": "https://%s.example" % host, "client_id": "id",
+                            "client_secret": "s", "access_token": "t" + host,
+                            "display_name": host, "account_id": "1", "platform": "mastodon"}
+                           for host in ("first", "second")], accounts)
+            program = copy_program(exe, os.path.join(work, "two"), exist_ok=True)
+            app = subprocess.Popen([program], env=env)
+            wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
+            accounts_list = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
+                                     "Accounts list shown")
+            rows = [n.name for n in walk(accounts_list) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+            check(rows == ["first on first.example", "second on second.example"],
+                  "account rows, got %r" % rows)
+            check(find(app.pid, pyatspi.ROLE_LABEL, "Accounts") is not None, "Accounts label")
+            status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
+            check(status is not None and status.name == "Account loaded: first",
+                  "status with accounts, got %r" % (status and status.name))
+            press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
+                                        showing_only=False), "Exit menu item"))
+            wait_exit(app, 0, "Exit with accounts")
         finally:
             reader.kill()
     finally:
