@@ -23,7 +23,8 @@ wxString single_instance_name() {
 
 bool FerrowSocialApp::OnInit() {
   instance_checker_ = std::make_unique<wxSingleInstanceChecker>();
-  if (!instance_checker_->Create(single_instance_name()) || instance_checker_->IsAnotherRunning()) {
+  // A lock that cannot be created (unwritable home) does not stop the program.
+  if (instance_checker_->Create(single_instance_name()) && instance_checker_->IsAnotherRunning()) {
     wxMessageBox("FerrowSocial is already running.", APP_NAME, wxOK | wxICON_INFORMATION);
     return false;
   }
