@@ -10,6 +10,7 @@
 
 #include "support/temp_dir.hpp"
 #include "ui/command_palette_dialog.hpp"
+#include "ui/dialog_helpers.hpp"
 #include "ui/main_window.hpp"
 
 namespace ferrow {
@@ -45,6 +46,12 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
   auto* window = new ui::MainWindow(services, feedback);
   window->Show();
   window->areas()->SetFocus();
+
+  // Confirmations off: a dialog over the main window gets Yes without a box.
+  window->core().store().settings()["provide_confirmations"] = false;
+  auto* child = new wxDialog(window, wxID_ANY, "Child");
+  EXPECT_TRUE(ui::confirmation_dialog(child, "Close this timeline?", "Close Timeline"));
+  child->Destroy();
 
   std::vector<CommandId> ran;
   bool palette_open_when_run = true;
