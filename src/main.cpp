@@ -1,11 +1,12 @@
-#include <cstdio>
+#include <clocale>
 
-#include "app/data_folder.hpp"
 #include "app/startup.hpp"
+#include "ui/app.hpp"
+#include "ui/dialog_helpers.hpp"
 
-int main() {
-  if (!ferrow::run_startup_guards([](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }))
-    return 1;
-  std::printf("%s\n", ferrow::ensure_data_folder().c_str());
-  return 0;
+int main(int argc, char** argv) {
+  // Month names and date order follow the user's regional setting; a failure changes nothing.
+  std::setlocale(LC_TIME, "");
+  if (!ferrow::run_startup_guards(ferrow::ui::show_startup_error)) return 1;
+  return ferrow::ui::run_application(argc, argv);
 }

@@ -1,0 +1,192 @@
+#pragma once
+// The main window's core: it owns the accounts, the settings and the window state, and every
+// operation of the main window. It knows the window only through MainView, and the user only
+// through Prompts and Feedback, so it builds and is tested without wx.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+#include "app/feedback.hpp"
+#include "app/prompts.hpp"
+#include "app/settings_store.hpp"
+#include "app/view.hpp"
+#include "base/ui_services.hpp"
+#include "platform/secret_store.hpp"
+
+namespace ferrow {
+
+inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
+inline constexpr int PRELOAD_DELAY_MS = 500;
+inline constexpr int READY_SOUND_DELAY_MS = 1200;
+
+class MainFrame : public ConfirmationPolicy {
+ public:
+  struct Services {
+    UiServices& ui;
+    Prompts& prompts;
+    Feedback& feedback;
+    // The protected store for account secrets; null: the system store with a file fallback in
+    // the data folder.
+    std::unique_ptr<platform::SecretStore> secrets;
+  };
+
+  // Builds the window in start-up order: the data folder (throws std::runtime_error when it
+  // cannot be created), settings, accounts, timeline order, menus, lists, accelerators and the
+  // live-update timer; then the first load or the add-account prompt, posted.
+  MainFrame(Services services, MainView& view);
+  ~MainFrame() override;
+  MainFrame(const MainFrame&) = delete;
+  MainFrame& operator=(const MainFrame&) = delete;
+
+  SettingsStore& store() { return *store_; }
+  const std::filesystem::path& data_folder() const { return data_folder_; }
+  UiServices& ui() { return ui_; }
+  Prompts& prompts() { return prompts_; }
+  Feedback& feedback() { return feedback_; }
+  MainView& view() { return view_; }
+
+  // --- commands ----------------------------------------------------------------------------
+  // Runs a command's handler: the one path of the menu bar, the context menu, the
+  // accelerators, the palette and the buttons. A failure that escapes a handler is reported.
+  void run_command(CommandId id);
+  // Called after each command ran (diagnostics and tests).
+  void set_command_observer(std::function<void(CommandId)> observer) {
+    command_observer_ = std::move(observer);
+  }
+  void show_context_menu() { view_.show_context_menu(); }
+
+  // --- shared reports ----------------------------------------------------------------------
+  // The error box; after it is dismissed: "Error." in the status bar, the "error" sound and
+  // the word "Error" spoken.
+  void show_error(const std::string& message);
+  // A Yes/No question that counts as Yes when confirmations are off.
+  bool confirm(const std::string& message, const std::string& title);
+  bool should_provide_confirmations() override;
+  void set_status_text(const std::string& text) { view_.set_status_text(text); }
+
+  // --- window state ------------------------------------------------------------------------
+  void update_window_title();
+  void refresh_accounts_list();
+  void apply_timeline_order(const std::vector<std::string>& order, const std::string& select = {});
+  // The selected name in the Timelines list, or "Home" when nothing is selected.
+  std::string selected_area() const;
+  // The Timelines list's selection changed.
+  void on_area_changed();
+  // Ctrl+1..9: ignored when `row` is out of range.
+  void select_timeline(int row);
+  // Alt+1..9: ignored when `row` is out of range.
+  void select_account_by_number(int row);
+
+  // --- closing -----------------------------------------------------------------------------
+  // The window is closing (Exit, close button, Alt+F4, tray exit); never refused.
+  void on_close();
+
+  // --- handlers of the command table -------------------------------------------------------
+  void prompt_add_account();
+  void on_reauthenticate_bluesky();
+  void on_export_timeline();
+  void on_export_all_timelines();
+  void on_options();
+  void on_quit();
+  void on_new_post();
+  void on_reply();
+  void on_reply_all();
+  void on_quote();
+  void on_direct_message();
+  void on_edit_post();
+  void on_delete_post();
+  void on_boost();
+  void on_favourite();
+  void on_unfavourite();
+  void on_bookmark();
+  void on_unbookmark();
+  void on_vote_poll();
+  void on_report_post();
+  void on_report_user();
+  void on_conversation();
+  void on_speak_reference_post();
+  void on_user_timeline();
+  void on_view_profile();
+  void on_speak_relationship();
+  void on_open_links();
+  void on_play_media();
+  void on_describe_image();
+  void on_open_web();
+  void on_find();
+  void on_find_next();
+  void on_find_previous();
+  void on_copy_post();
+  void on_commands();
+  void on_where_am_i();
+  void load_current_area();
+  void on_close_timeline();
+  void on_local_instance_timeline();
+  void on_instance_timeline();
+  void on_pinned_posts();
+  void on_scheduled_posts_timeline();
+  void on_blocked_users_timeline();
+  void on_muted_users_timeline();
+  void on_followed_hashtags_timeline();
+  void on_following_timeline();
+  void on_followers_timeline();
+  void on_following_not_followers_timeline();
+  void on_followers_not_following_timeline();
+  void on_trending_posts_timeline();
+  void on_trending_hashtags_timeline();
+  void on_trending_links_timeline();
+  void on_hashtag_timeline();
+  void on_bluesky_suggested_follows();
+  void on_lists_manager();
+  void on_filters_manager();
+  void on_nicknames_manager();
+  void on_pin_post();
+  void on_unpin_post();
+  void on_mute_conversation();
+  void on_mute_user();
+  void on_unmute_user();
+  void on_block_user();
+  void on_unblock_user();
+  void start_streaming();
+  void stop_streaming();
+  void on_search();
+  void on_follow_user_command();
+  void on_unfollow_user_command();
+
+  // --- the Posts list and buttons ----------------------------------------------------------
+  void on_view_post();
+  void on_post_selected();
+  // The Accounts list's selection changed.
+  void on_account_changed();
+
+ protected:
+  // Hooks that later subsystems fill in; each does nothing yet.
+  virtual void remember_position() {}
+  virtual void preload_core_timelines() {}
+  virtual void start_live_updates() {}
+  virtual void stop_live_updates() {}
+  virtual void process_stream_events() {}
+  virtual void unregister_global_hotkeys() {}
+  virtual void remove_tray_icon() {}
+
+ private:
+  void start();
+
+  UiServices& ui_;
+  Prompts& prompts_;
+  Feedback& feedback_;
+  MainView& view_;
+  std::filesystem::path data_folder_;
+  std::unique_ptr<platform::SecretStore> secrets_;
+  std::unique_ptr<SettingsStore> store_;
+  UiServices::TimerId live_update_timer_ = 0;
+  std::vector<UiServices::TimerId> startup_timers_;
+  std::function<void(CommandId)> command_observer_;
+  bool closed_ = false;
+};
+
+}  // namespace ferrow

@@ -1,0 +1,44 @@
+#pragma once
+// The questions and message boxes the main window shows, each returning a plain result, so
+// controller tests script the answers. Every call is modal: it returns after the user answered.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands.hpp"
+
+namespace ferrow {
+
+enum class MessageIcon { information, warning, error, question };
+
+class ConfirmationPolicy;
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+  // A message box with one OK button.
+  virtual void show_message(const std::string& text, const std::string& caption,
+                            MessageIcon icon) = 0;
+  // A Yes/No question; true only for Yes.
+  virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
+  // The command palette; the chosen command, or nullopt when it was cancelled.
+  virtual std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) = 0;
+};
+
+// A window that decides whether confirmation questions are shown (the main window).
+class ConfirmationPolicy {
+ public:
+  virtual ~ConfirmationPolicy() = default;
+  // May throw; a failure means the question is shown.
+  virtual bool should_provide_confirmations() = 0;
+};
+
+// The confirmation rule, given the chain of windows from the parent upwards (nullptr for
+// windows that do not decide): the first policy decides; confirmations off answers Yes without
+// asking; a policy that fails stops the walk and the question is asked.
+bool confirmation_dialog(const std::vector<ConfirmationPolicy*>& parents,
+                         const std::function<bool()>& ask);
+
+}  // namespace ferrow

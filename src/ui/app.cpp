@@ -1,0 +1,62 @@
+#include "ui/app.hpp"
+
+#include <exception>
+
+#include <wx/msgdlg.h>
+
+#include "app/data_folder.hpp"
+#include "platform/paths.hpp"
+#include "ui/main_window.hpp"
+
+wxIMPLEMENT_APP_NO_MAIN(ferrow::ui::FerrowSocialApp);
+
+namespace ferrow::ui {
+
+namespace {
+// The exit code when OnInit stops the program; a second copy is a normal end.
+int refusal_exit_code = 0;
+}  // namespace
+
+wxString single_instance_name() {
+  return wxString::FromUTF8(std::string(APP_NAME) + "-" + platform::login_name());
+}
+
+bool FerrowSocialApp::OnInit() {
+  instance_checker_ = std::make_unique<wxSingleInstanceChecker>();
+  // A lock that cannot be created (unwritable home) does not stop the program.
+  if (instance_checker_->Create(single_instance_name()) && instance_checker_->IsAnotherRunning()) {
+    wxMessageBox("FerrowSocial is already running.", APP_NAME, wxOK | wxICON_INFORMATION);
+    return false;
+  }
+  ui_ = std::make_unique<WxUiServices>();
+  feedback_ = std::make_unique<Feedback>();
+  try {
+    window_ = new MainWindow(*ui_, *feedback_);
+  } catch (const std::exception& error) {
+    // Without a data folder nothing can be kept: say why and stop.
+    wxMessageBox(wxString::FromUTF8(error.what()), APP_NAME, wxOK | wxICON_ERROR);
+    refusal_exit_code = 1;
+    return false;
+  }
+  window_->Show();
+  SetTopWindow(window_);
+  // Without a window manager nothing has the focus until a control asks for it.
+  window_->areas()->SetFocus();
+  return true;
+}
+
+int FerrowSocialApp::OnExit() {
+  window_ = nullptr;
+  ui_.reset();
+  instance_checker_.reset();
+  return wxApp::OnExit();
+}
+
+int run_application(int argc, char** argv) {
+  refusal_exit_code = 0;
+  const int code = wxEntry(argc, argv);
+  // wxEntry answers -1 when OnInit returned false.
+  return code == -1 ? refusal_exit_code : code;
+}
+
+}  // namespace ferrow::ui

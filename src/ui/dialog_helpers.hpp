@@ -1,0 +1,43 @@
+#pragma once
+// Helpers every dialog of the program uses.
+
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include "app/feedback.hpp"
+#include "app/prompts.hpp"
+
+namespace ferrow::ui {
+
+inline constexpr int FOCUS_REPEAT_MS = 100;
+
+// When `dialog` is shown, `control` gets the focus by a call posted right after the show event
+// and again after 100 ms, so the screen reader lands on it.
+void focus_when_shown(wxWindow* dialog, wxWindow* control);
+
+// The Yes/No question; the first window from `parent` upwards that decides about
+// confirmations (the main window) may answer Yes without showing it.
+bool confirmation_dialog(wxWindow* parent, const wxString& message, const wxString& title,
+                         long style = wxYES_NO | wxICON_QUESTION | wxYES_DEFAULT);
+
+// A modal error box before any window exists; brings up the toolkit for it and shuts it down
+// again.
+void show_startup_error(const std::string& message);
+
+// Prompts shown as real dialogs over `parent`.
+class WxPrompts final : public Prompts {
+ public:
+  WxPrompts(wxWindow* parent, Feedback& feedback) : parent_(parent), feedback_(feedback) {}
+  void show_message(const std::string& text, const std::string& caption, MessageIcon icon) override;
+  bool ask_yes_no(const std::string& text, const std::string& caption) override;
+  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
+
+ private:
+  wxWindow* parent_;
+  Feedback& feedback_;
+};
+
+}  // namespace ferrow::ui

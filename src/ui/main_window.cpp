@@ -1,0 +1,203 @@
+#include "ui/main_window.hpp"
+
+#include <wx/accel.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include "app/data_folder.hpp"
+#include "ui/accessibility.hpp"
+#include "ui/command_ids.hpp"
+
+namespace ferrow::ui {
+
+namespace {
+
+constexpr int LEFT_COLUMN_WIDTH = 240;
+
+wxArrayString to_wx(const std::vector<std::string>& texts) {
+  wxArrayString items;
+  for (const std::string& text : texts) items.Add(wxString::FromUTF8(text));
+  return items;
+}
+
+void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
+  for (const MenuEntry& entry : entries) {
+    switch (entry.kind) {
+      case MenuEntry::Kind::separator:
+        menu->AppendSeparator();
+        break;
+      case MenuEntry::Kind::submenu: {
+        auto* sub = new wxMenu;
+        append_entries(sub, entry.entries);
+        menu->AppendSubMenu(sub, wxString::FromUTF8(entry.title));
+        break;
+      }
+      case MenuEntry::Kind::command:
+        menu->Append(wx_command_id(entry.id), wxString::FromUTF8(entry.label));
+        break;
+    }
+  }
+}
+
+int key_code(const std::string& key) {
+  if (key == "F3") return WXK_F3;
+  if (key == "F5") return WXK_F5;
+  if (key == "Enter") return WXK_RETURN;
+  if (key == "Delete") return WXK_DELETE;
+  return static_cast<unsigned char>(key.front());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
+    : wxFrame(nullptr, wxID_ANY, APP_NAME, wxDefaultPosition, wxSize(900, 600)),
+      prompts_(this, feedback) {
+  Bind(wxEVT_MENU, &MainWindow::on_menu, this);
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { show_context_menu(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { core_->on_close(); });
+  core_ = std::make_unique<MainFrame>(MainFrame::Services{ui, prompts_, feedback, nullptr}, *this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::on_menu(wxCommandEvent& event) {
+  const std::optional<CommandId> id = command_from_wx_id(event.GetId());
+  if (!id) {
+    event.Skip();
+    return;
+  }
+  core_->run_command(*id);
+}
+
+void MainWindow::create_menu_bar() {
+  // wx cannot parse "Semicolon" as a key name; the label keeps the text and the accelerator
+  // table carries the key.
+  wxLogNull quiet;
+  auto* bar = new wxMenuBar;
+  for (const Menu& menu : menu_bar_menus()) {
+    auto* items = new wxMenu;
+    append_entries(items, menu.entries);
+    bar->Append(items, wxString::FromUTF8(menu.title));
+  }
+  SetMenuBar(bar);
+}
+
+wxButton* MainWindow::add_button(wxSizer* row, const wxString& label,
+                                 std::function<void()> action) {
+  auto* button = new wxButton(this, wxID_ANY, label);
+  button->Bind(wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); });
+  row->Add(button, 0, wxRIGHT, 6);
+  return button;
+}
+
+void MainWindow::build_ui() {
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(this, wxID_ANY, APP_NAME), 0, wxALL, 8);
+
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  accounts_label_ = new wxStaticText(this, wxID_ANY, "Accounts");
+  accounts_list_ = new wxListBox(this, wxID_ANY);
+  auto* areas_label = new wxStaticText(this, wxID_ANY, "Timelines");
+  areas_ = new wxListBox(this, wxID_ANY);
+  left->Add(accounts_label_, 0, wxBOTTOM, 4);
+  left->Add(accounts_list_, 0, wxEXPAND | wxBOTTOM, 8);
+  left->Add(areas_label, 0, wxBOTTOM, 4);
+  left->Add(areas_, 1, wxEXPAND);
+  left->SetMinSize(wxSize(LEFT_COLUMN_WIDTH, -1));
+  columns->Add(left, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  right->Add(new wxStaticText(this, wxID_ANY, "Posts"), 0, wxBOTTOM, 4);
+  posts_ = new wxListBox(this, wxID_ANY);
+  right->Add(posts_, 1, wxEXPAND | wxBOTTOM, 8);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  add_button(buttons, "&Refresh", [this] { core_->run_command(CommandId::ID_REFRESH); });
+  add_button(buttons, "&New Post", [this] { core_->run_command(CommandId::ID_NEW_POST); });
+  add_button(buttons, "&Reply", [this] { core_->run_command(CommandId::ID_REPLY); });
+  add_button(buttons, "&View", [this] { core_->on_view_post(); });
+  add_button(buttons, "&Links", [this] { core_->run_command(CommandId::ID_OPEN_LINKS); });
+  right->Add(buttons);
+  columns->Add(right, 1, wxEXPAND | wxRIGHT, 8);
+
+  top->Add(columns, 1, wxEXPAND | wxBOTTOM, 8);
+  SetSizer(top);
+
+  set_accessible_name(accounts_list_, "Accounts");
+  set_accessible_name(areas_, "Timelines");
+  set_accessible_name(posts_, "Posts", true);
+  for (wxListBox* list : {accounts_list_, areas_, posts_}) make_accessible_list(list);
+
+  accounts_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_account_changed(); });
+  areas_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_area_changed(); });
+  posts_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_post_selected(); });
+  posts_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { core_->on_view_post(); });
+
+  CreateStatusBar();
+}
+
+void MainWindow::install_accelerators() {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Accelerator& key : accelerator_table()) {
+    int flags = wxACCEL_NORMAL;
+    if (key.ctrl) flags |= wxACCEL_CTRL;
+    if (key.alt) flags |= wxACCEL_ALT;
+    if (key.shift) flags |= wxACCEL_SHIFT;
+    entries.emplace_back(flags, key_code(key.key), wx_command_id(key.id));
+  }
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void MainWindow::set_title(const std::string& title) { SetTitle(wxString::FromUTF8(title)); }
+
+void MainWindow::set_status_text(const std::string& text) {
+  const wxString shown = wxString::FromUTF8(text);
+  SetStatusText(shown);
+  set_status_bar_accessible_text(GetStatusBar(), shown);
+}
+
+void MainWindow::set_accounts(const std::vector<std::string>& labels, std::size_t selected,
+                              bool shown) {
+  accounts_list_->Set(to_wx(labels));
+  if (selected < labels.size()) accounts_list_->SetSelection(static_cast<int>(selected));
+  accounts_label_->Show(shown);
+  accounts_list_->Show(shown);
+  Layout();
+}
+
+void MainWindow::set_timelines(const std::vector<std::string>& names,
+                               std::optional<std::size_t> selected) {
+  areas_->Set(to_wx(names));
+  if (selected && *selected < names.size()) areas_->SetSelection(static_cast<int>(*selected));
+}
+
+void MainWindow::select_timeline_row(std::size_t row) {
+  if (row < areas_->GetCount()) areas_->SetSelection(static_cast<int>(row));
+}
+
+std::optional<std::size_t> MainWindow::selected_timeline_row() const {
+  const int row = areas_->GetSelection();
+  if (row == wxNOT_FOUND) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+void MainWindow::set_posts(const std::vector<std::string>& rows) { posts_->Set(to_wx(rows)); }
+
+void MainWindow::show_context_menu() {
+  wxLogNull quiet;
+  wxMenu menu;
+  append_entries(&menu, context_menu_entries());
+  PopupMenu(&menu);
+}
+
+void MainWindow::post_command(CommandId id) {
+  wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, wx_command_id(id)));
+}
+
+void MainWindow::close() { Close(true); }
+
+void MainWindow::destroy() { Destroy(); }
+
+}  // namespace ferrow::ui

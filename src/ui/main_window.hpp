@@ -1,0 +1,62 @@
+#pragma once
+// The main window as wx shows it; all decisions are MainFrame's.
+
+#include <memory>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+
+#include "app/feedback.hpp"
+#include "app/main_frame.hpp"
+#include "ui/dialog_helpers.hpp"
+#include "ui/wx_ui_services.hpp"
+
+namespace ferrow::ui {
+
+class MainWindow final : public wxFrame, public MainView, public ConfirmationPolicy {
+ public:
+  // Throws what MainFrame throws (a data folder that cannot be created).
+  MainWindow(WxUiServices& ui, Feedback& feedback);
+  ~MainWindow() override;
+
+  MainFrame& core() { return *core_; }
+  wxListBox* accounts_list() const { return accounts_list_; }
+  wxListBox* areas() const { return areas_; }
+  wxListBox* posts() const { return posts_; }
+
+  // MainView
+  void create_menu_bar() override;
+  void build_ui() override;
+  void install_accelerators() override;
+  void set_title(const std::string& title) override;
+  void set_status_text(const std::string& text) override;
+  void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
+                    bool shown) override;
+  void set_timelines(const std::vector<std::string>& names,
+                     std::optional<std::size_t> selected) override;
+  void select_timeline_row(std::size_t row) override;
+  std::optional<std::size_t> selected_timeline_row() const override;
+  void set_posts(const std::vector<std::string>& rows) override;
+  void show_context_menu() override;
+  void post_command(CommandId id) override;
+  void close() override;
+  void destroy() override;
+
+  // ConfirmationPolicy
+  bool should_provide_confirmations() override { return core_->should_provide_confirmations(); }
+
+ private:
+  void on_menu(wxCommandEvent& event);
+  wxButton* add_button(wxSizer* row, const wxString& label, std::function<void()> action);
+
+  WxPrompts prompts_;
+  wxStaticText* accounts_label_ = nullptr;
+  wxListBox* accounts_list_ = nullptr;
+  wxListBox* areas_ = nullptr;
+  wxListBox* posts_ = nullptr;
+  std::unique_ptr<MainFrame> core_;
+};
+
+}  // namespace ferrow::ui

@@ -1,0 +1,242 @@
+#include "app/main_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/data_folder.hpp"
+#include "app/json_files.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+
+namespace ferrow {
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct FakeView : MainView {
+  explicit FakeView(Log& log) : log(log) {}
+  void create_menu_bar() override { log.push_back("menu"); }
+  void build_ui() override { log.push_back("ui"); }
+  void install_accelerators() override { log.push_back("accelerators"); }
+  void set_title(const std::string& text) override { title = text; }
+  void set_status_text(const std::string& text) override {
+    status = text;
+    log.push_back("status " + text);
+  }
+  void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
+                    bool shown) override {
+    accounts = labels;
+    accounts_selected = selected;
+    accounts_shown = shown;
+  }
+  void set_timelines(const std::vector<std::string>& names,
+                     std::optional<std::size_t> selected) override {
+    timelines = names;
+    timeline_row = selected;
+  }
+  void select_timeline_row(std::size_t row) override { timeline_row = row; }
+  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
+  void set_posts(const std::vector<std::string>&) override {}
+  void show_context_menu() override {}
+  void post_command(CommandId id) override {
+    log.push_back(std::string("posted ") + command_info(id).name);
+  }
+  void close() override { log.push_back("close"); }
+  void destroy() override { log.push_back("destroy"); }
+
+  Log& log;
+  std::string title, status;
+  std::vector<std::string> accounts, timelines;
+  std::size_t accounts_selected = 99;
+  bool accounts_shown = true;
+  std::optional<std::size_t> timeline_row;
+};
+
+struct FakePrompts : Prompts {
+  explicit FakePrompts(Log& log) : log(log) {}
+  void show_message(const std::string& text, const std::string& caption, MessageIcon) override {
+    log.push_back("box " + caption + ": " + text);
+  }
+  bool ask_yes_no(const std::string& text, const std::string&) override {
+    log.push_back("ask " + text);
+    return answer;
+  }
+  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override {
+    log.push_back("palette " + std::to_string(rows.size()));
+    return palette_choice;
+  }
+  Log& log;
+  bool answer = false;
+  std::optional<CommandId> palette_choice;
+};
+
+struct FakeFeedback : Feedback {
+  explicit FakeFeedback(Log& log) : log(log) {}
+  void speak(const std::string& text) override { log.push_back("speak " + text); }
+  void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
+  Log& log;
+};
+
+// Records the hooks that later work fills in.
+struct RecordingFrame : MainFrame {
+  RecordingFrame(Services services, MainView& view, Log& log)
+      : MainFrame(std::move(services), view), log(log) {}
+  void stop_live_updates() override { log.push_back("stop live updates"); }
+  void unregister_global_hotkeys() override { log.push_back("unregister hotkeys"); }
+  void remove_tray_icon() override { log.push_back("remove tray icon"); }
+  void start_live_updates() override { log.push_back("start live updates"); }
+  void preload_core_timelines() override { log.push_back("preload"); }
+  Log& log;
+};
+
+class MainFrameTest : public testing::DataRootTest {
+ protected:
+  std::filesystem::path settings_folder() { return read_data_folder() / "Settings"; }
+
+  void write_accounts(int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+      list.push_back(Json{{"instance", "https://host" + std::to_string(i) + ".example"},
+                          {"client_id", "id"},
+                          {"client_secret", "secret"},
+                          {"access_token", "token" + std::to_string(i)},
+                          {"display_name", i == 0 ? "" : "user" + std::to_string(i)},
+                          {"account_id", std::to_string(i)},
+                          {"platform", "mastodon"}});
+    save_json(settings_folder() / "accounts.json", list);
+  }
+
+  std::unique_ptr<RecordingFrame> make_frame() {
+    return std::make_unique<RecordingFrame>(
+        MainFrame::Services{loop_, prompts_, feedback_,
+                            platform::make_file_secret_store(root_ / "secrets.json")},
+        view_, log_);
+  }
+
+  Log log_;
+  testing::ManualUiLoop loop_;
+  FakeView view_{log_};
+  FakePrompts prompts_{log_};
+  FakeFeedback feedback_{log_};
+};
+
+TEST_F(MainFrameTest, StartsWithoutAccounts) {
+  auto frame = make_frame();
+  EXPECT_TRUE(std::filesystem::is_directory(read_data_folder() / "Cache"));
+  EXPECT_EQ(view_.title, "FerrowSocial");
+  EXPECT_EQ(view_.status, "No Mastodon account configured.");
+  EXPECT_FALSE(view_.accounts_shown);
+  EXPECT_EQ(view_.timelines.front(), "Home");
+  EXPECT_EQ(view_.timeline_row, 0u);
+  EXPECT_EQ((Log{log_.begin(), log_.begin() + 3}), (Log{"menu", "ui", "accelerators"}));
+  log_.clear();
+  loop_.advance(std::chrono::milliseconds(2000));
+  // No account: nothing is loaded, streamed or sounded.
+  EXPECT_EQ(log_, Log{});
+}
+
+TEST_F(MainFrameTest, StartsWithAccounts) {
+  write_accounts(2);
+  auto frame = make_frame();
+  EXPECT_EQ(view_.status, "Account loaded: https://host0.example");
+  EXPECT_TRUE(view_.accounts_shown);
+  EXPECT_EQ(view_.accounts, (std::vector<std::string>{"https://host0.example on host0.example",
+                                                      "user1 on host1.example"}));
+  EXPECT_EQ(view_.accounts_selected, 0u);
+  log_.clear();
+  loop_.run_pending();
+  EXPECT_EQ(log_, Log{"start live updates"});
+  loop_.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(log_.back(), "preload");
+  loop_.advance(std::chrono::milliseconds(700));
+  EXPECT_EQ(log_.back(), "sound ready");
+}
+
+TEST_F(MainFrameTest, NoReadySoundWhenSwitchedOff) {
+  write_accounts(1);
+  save_json(settings_folder() / "settings.json", Json{{"play_startup_sound", false}});
+  auto frame = make_frame();
+  EXPECT_FALSE(view_.accounts_shown);
+  loop_.advance(std::chrono::milliseconds(3000));
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "sound ready"), 0);
+}
+
+TEST_F(MainFrameTest, NumberCommandsIgnoreRowsOutOfRange) {
+  auto frame = make_frame();
+  const std::size_t count = view_.timelines.size();
+  frame->store().timeline_order().resize(4);
+  view_.timelines.resize(4);
+  frame->run_command(select_timeline_command(4));  // Ctrl+5
+  EXPECT_EQ(view_.timeline_row, 0u);
+  EXPECT_EQ(frame->store().current_area(), "Home");
+  frame->run_command(select_timeline_command(2));  // Ctrl+3
+  EXPECT_EQ(view_.timeline_row, 2u);
+  EXPECT_EQ(view_.status, "Notifications");
+  EXPECT_EQ(text_field(frame->store().account_settings(), "selected_timeline"), "Notifications");
+  EXPECT_GT(count, 4u);
+}
+
+TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
+  auto frame = make_frame();
+  std::vector<CommandId> ran;
+  frame->set_command_observer([&](CommandId id) { ran.push_back(id); });
+  for (const CommandInfo& info : command_table()) {
+    if (info.id == CommandId::ID_EXIT) continue;
+    frame->run_command(info.id);
+  }
+  EXPECT_EQ(ran.size(), command_table().size() - 1);
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                          [](const std::string& line) { return line.rfind("box", 0) == 0; }),
+            0);
+}
+
+TEST_F(MainFrameTest, PaletteCommandIsPostedAfterThePaletteCloses) {
+  auto frame = make_frame();
+  log_.clear();
+  prompts_.palette_choice = CommandId::ID_START_STREAMING;
+  frame->run_command(CommandId::ID_COMMANDS);
+  prompts_.palette_choice.reset();
+  frame->run_command(CommandId::ID_COMMANDS);
+  EXPECT_EQ(log_, (Log{"palette 62", "posted ID_START_STREAMING", "palette 62"}));
+}
+
+TEST_F(MainFrameTest, ShowErrorReportsAfterTheBox) {
+  auto frame = make_frame();
+  log_.clear();
+  frame->show_error("Could not load lists. boom");
+  EXPECT_EQ(log_, (Log{"box FerrowSocial: Could not load lists. boom", "status Error.",
+                       "sound error", "speak Error"}));
+}
+
+TEST_F(MainFrameTest, ConfirmationsOffAnswerYesWithoutAsking) {
+  auto frame = make_frame();
+  log_.clear();
+  EXPECT_FALSE(frame->confirm("Close?", "Close Timeline"));
+  EXPECT_EQ(log_, Log{"ask Close?"});
+  frame->store().settings()["provide_confirmations"] = false;
+  log_.clear();
+  EXPECT_TRUE(frame->confirm("Close?", "Close Timeline"));
+  EXPECT_EQ(log_, Log{});
+}
+
+TEST_F(MainFrameTest, ClosingRunsItsStepsInOrder) {
+  write_accounts(1);
+  auto frame = make_frame();
+  loop_.advance(std::chrono::milliseconds(1500));  // past the start-up timers
+  frame->store().save_position_soon();
+  frame->store().settings()["marker"] = "kept";
+  log_.clear();
+  frame->run_command(CommandId::ID_EXIT);
+  EXPECT_EQ(log_, Log{"close"});  // Exit takes the close button's path
+  frame->on_close();
+  EXPECT_EQ(log_, (Log{"close", "stop live updates", "unregister hotkeys", "remove tray icon",
+                       "destroy"}));
+  EXPECT_FALSE(frame->store().position_save_pending());
+  EXPECT_EQ(loop_.pending_timers(), 0u);  // live-update timer stopped too
+  const Json saved = load_json(settings_folder() / "settings.json", Json::object());
+  EXPECT_EQ(text_field(saved, "marker"), "kept");
+  frame->on_close();  // a second close event changes nothing
+  EXPECT_EQ(log_.size(), 5u);
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,201 @@
+"""Start-up and accessibility checks of the real program, read through AT-SPI as a screen
+reader reads them. Runs inside tests/run_gui.sh (Xvfb, own D-Bus session, temporary HOME).
+
+One run covers: the refusal without a screen reader (exit 1), the start on an empty data folder
+with a stand-in screen reader, the names and roles of the main window, the refusal of a second
+copy, Exit (exit 0, settings written), and the Accounts list shown with two accounts. The
+palette's tree is read by palette_atspi.py from the GUI test that opens it by keyboard."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT = 15.0
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message, flush=True)
+
+
+def wait_for(find, what, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:  # the tree changes while it is read
+            found = None
+        if found:
+            return found
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 20:
+        return
+    yield node
+    for index in range(node.childCount):
+        try:
+            child = node.getChildAtIndex(index)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1)
+
+
+def apps_of(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                yield app
+        except Exception:
+            continue
+
+
+def find(pid, role, name=None, showing_only=True):
+    for app in apps_of(pid):
+        for node in walk(app):
+            try:
+                if node.getRole() != role or (name is not None and node.name != name):
+                    continue
+                if showing_only and not node.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                return node
+            except Exception:
+                continue
+    return None
+
+
+def texts_below(node):
+    return [n.name for n in walk(node) if n.getRole() == pyatspi.ROLE_LABEL]
+
+
+def press(node):
+    node.queryAction().doAction(0)
+
+
+def answer_alert(pid, expected_text):
+    alert = wait_for(lambda: find(pid, pyatspi.ROLE_ALERT), "message box")
+    check(expected_text in " ".join(texts_below(alert)),
+          "message box says %r, got %r" % (expected_text, texts_below(alert)))
+    ok = wait_for(lambda: next((n for n in walk(alert) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                                and n.name == "OK"), None), "OK button")
+    press(ok)
+
+
+def wait_exit(process, expected, what):
+    try:
+        code = process.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        code = "still running"
+    check(code == expected, "%s: exit code %r, expected %r" % (what, code, expected))
+
+
+def copy_program(exe, folder, exist_ok=False):
+    os.makedirs(folder, exist_ok=exist_ok)
+    target = os.path.join(folder, "ferrowsocial")
+    shutil.copy(exe, target)
+    return target
+
+
+def names_and_roles(pid):
+    window = wait_for(lambda: find(pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
+    for name in ("Timelines", "Posts"):
+        check(find(pid, pyatspi.ROLE_LIST, name) is not None, "list %r is named and a list" % name)
+    check(find(pid, pyatspi.ROLE_LIST, "Accounts") is None,
+          "Accounts list hidden with fewer than two accounts")
+    for label in ("Refresh", "New Post", "Reply", "View", "Links"):
+        check(find(pid, pyatspi.ROLE_PUSH_BUTTON, label) is not None, "button %r" % label)
+    check(find(pid, pyatspi.ROLE_LABEL, "FerrowSocial") is not None, "heading text")
+    timelines = find(pid, pyatspi.ROLE_LIST, "Timelines")
+    rows = [n.name for n in walk(timelines) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+    check(rows[:5] == ["Home", "Mentions", "Notifications", "Messages", "Sent"],
+          "Timelines rows, got %r" % rows)
+    bar = next(n for n in walk(window) if n.getRole() == pyatspi.ROLE_MENU_BAR)
+    menus = [bar.getChildAtIndex(i).name for i in range(bar.childCount)]
+    check(menus == ["File", "Post", "Navigate", "Timelines", "Tools"],
+          "menu bar, got %r" % menus)
+    status = wait_for(lambda: find(pid, pyatspi.ROLE_STATUS_BAR), "status bar")
+    check(status.name == "No Mastodon account configured.", "status bar, got %r" % status.name)
+
+
+def main(exe):
+    work = tempfile.mkdtemp()
+    env = dict(os.environ)
+    try:
+        # Without a screen reader the program refuses and ends with 1.
+        program = copy_program(exe, os.path.join(work, "refused"))
+        refused = subprocess.Popen([program], env=env)
+        answer_alert(refused.pid, "Orca screen reader is running")
+        wait_exit(refused, 1, "refusal")
+        check(not os.path.exists(os.path.join(work, "refused", "Data")), "refusal touches no data")
+
+        # A stand-in screen reader: a process named orca.
+        os.makedirs(os.path.join(work, "bin"))
+        reader_path = os.path.join(work, "bin", "orca")
+        shutil.copy("/bin/sleep", reader_path)
+        reader = subprocess.Popen([reader_path, "120"])
+        try:
+            program = copy_program(exe, os.path.join(work, "app"))
+            app = subprocess.Popen([program], env=env)
+            names_and_roles(app.pid)
+            data = os.path.join(work, "app", "Data")
+            check(os.path.isdir(os.path.join(data, "Settings")) and
+                  os.path.isdir(os.path.join(data, "Cache")), "data folder created")
+
+            second = subprocess.Popen([program], env=env)
+            answer_alert(second.pid, "FerrowSocial is already running.")
+            wait_exit(second, 0, "second copy")
+
+            exit_item = wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
+                                              showing_only=False), "Exit menu item")
+            press(exit_item)
+            wait_exit(app, 0, "Exit")
+            check(os.path.isfile(os.path.join(data, "Settings", "settings.json")),
+                  "settings saved on close")
+
+            # Two accounts: the Accounts label and list appear, and the first account is named.
+            settings = os.path.join(work, "two", "Data", "Settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "accounts.json"), "w") as accounts:
+                json.dump([{"instance": "https://%s.example" % host, "client_id": "id",
+                            "client_secret": "s", "access_token": "t" + host,
+                            "display_name": host, "account_id": "1", "platform": "mastodon"}
+                           for host in ("first", "second")], accounts)
+            program = copy_program(exe, os.path.join(work, "two"), exist_ok=True)
+            app = subprocess.Popen([program], env=env)
+            wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
+            accounts_list = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
+                                     "Accounts list shown")
+            rows = [n.name for n in walk(accounts_list) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+            check(rows == ["first on first.example", "second on second.example"],
+                  "account rows, got %r" % rows)
+            check(find(app.pid, pyatspi.ROLE_LABEL, "Accounts") is not None, "Accounts label")
+            status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
+            check(status is not None and status.name == "Account loaded: first",
+                  "status with accounts, got %r" % (status and status.name))
+            press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
+                                        showing_only=False), "Exit menu item"))
+            wait_exit(app, 0, "Exit with accounts")
+        finally:
+            reader.kill()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,173 @@
+// The real main window and command palette under Xvfb: keys driven by wxUIActionSimulator, the
+// palette's accessible tree read back through AT-SPI by a python check.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/process.h>
+#include <wx/uiaction.h>
+
+#include "support/temp_dir.hpp"
+#include "ui/command_palette_dialog.hpp"
+#include "ui/dialog_helpers.hpp"
+#include "ui/main_window.hpp"
+
+namespace ferrow {
+namespace {
+
+struct RecordingFeedback : Feedback {
+  void speak(const std::string& text) override { spoken.push_back(text); }
+  std::vector<std::string> spoken;
+};
+
+ui::CommandPaletteDialog* open_palette() {
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* dialog = dynamic_cast<ui::CommandPaletteDialog*>(window))
+      if (dialog->IsShown()) return dialog;
+  return nullptr;
+}
+
+class GuiTest : public testing::DataRootTest {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "ferrow_gui_tests";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxTheApp->SetExitOnFrameDelete(true);
+  }
+};
+
+TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
+  ui::WxUiServices services;
+  RecordingFeedback feedback;
+  auto* window = new ui::MainWindow(services, feedback);
+  window->Show();
+  window->areas()->SetFocus();
+
+  // Confirmations off: a dialog over the main window gets Yes without a box.
+  window->core().store().settings()["provide_confirmations"] = false;
+  auto* child = new wxDialog(window, wxID_ANY, "Child");
+  EXPECT_TRUE(ui::confirmation_dialog(child, "Close this timeline?", "Close Timeline"));
+  child->Destroy();
+
+  std::vector<CommandId> ran;
+  bool palette_open_when_run = true;
+  window->core().set_command_observer([&](CommandId id) {
+    ran.push_back(id);
+    if (id == CommandId::ID_START_STREAMING) palette_open_when_run = open_palette() != nullptr;
+  });
+
+  int menus_opened = 0;
+  int window_timeline_row = -1;
+  window->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    if (event.IsPopup()) ++menus_opened;
+  });
+
+  wxUIActionSimulator keys;
+  int step = 0;
+  int python_exit = -1;
+  bool python_done = false;
+  std::vector<std::string> where;
+  const auto started = std::chrono::steady_clock::now();
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    if (elapsed > std::chrono::seconds(30)) {
+      ADD_FAILURE() << "stuck at step " << step;
+      driver.Stop();
+      if (auto* dialog = open_palette()) dialog->EndModal(wxID_CANCEL);
+      window->Close(true);
+      return;
+    }
+    ui::CommandPaletteDialog* dialog = open_palette();
+    switch (step) {
+      case 0:
+        if (elapsed < std::chrono::milliseconds(300)) return;
+        keys.Char('C', wxMOD_CONTROL | wxMOD_SHIFT);
+        step = 1;
+        return;
+      case 1: {
+        if (!dialog || wxWindow::FindFocus() != dialog->query_field()) return;
+        dialog->on_where_am_i();
+        where = feedback.spoken;
+        auto* process = new wxProcess;
+        process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
+          python_exit = event.GetExitCode();
+          python_done = true;
+          delete process;
+        });
+        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/palette_atspi.py %d",
+                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
+        if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
+          python_done = true;
+          delete process;
+        }
+        step = 2;
+        return;
+      }
+      case 2:
+        if (!python_done) return;
+        keys.Text("stream");
+        step = 3;
+        return;
+      case 3:
+        if (!dialog || dialog->matches_list()->GetCount() != 2) return;
+        keys.Char(WXK_RETURN);
+        step = 4;
+        return;
+      case 4:
+        if (ran.empty() || ran.back() != CommandId::ID_START_STREAMING) return;
+        window->posts()->SetFocus();
+        keys.Char(WXK_F10, wxMOD_SHIFT);
+        step = 5;
+        return;
+      case 5:
+        if (menus_opened != 1) return;
+        keys.Char(WXK_ESCAPE);
+        step = 6;
+        return;
+      case 6: {
+        // A right click on the Posts list opens the same menu.
+        const wxRect rect = window->posts()->GetScreenRect();
+        keys.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+        keys.MouseClick(wxMOUSE_BTN_RIGHT);
+        step = 7;
+        return;
+      }
+      case 7:
+        if (menus_opened != 2) return;
+        keys.Char(WXK_ESCAPE);
+        step = 8;
+        return;
+      case 8:
+        window->areas()->SetFocus();
+        keys.Char('3', wxMOD_CONTROL);
+        step = 9;
+        return;
+      case 9:
+        if (ran.empty() || ran.back() != select_timeline_command(2)) return;
+        window_timeline_row = window->areas()->GetSelection();
+        driver.Stop();
+        window->Close(true);
+        return;
+    }
+  });
+  driver.Start(50);
+  wxTheApp->OnRun();
+
+  EXPECT_EQ(step, 9);
+  EXPECT_EQ(menus_opened, 2);
+  EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the palette failed";
+  EXPECT_EQ(where, (std::vector<std::string>{"Commands dialog, Command, 62 commands available"}));
+  EXPECT_EQ(ran, (std::vector<CommandId>{CommandId::ID_COMMANDS, CommandId::ID_START_STREAMING,
+                                         select_timeline_command(2)}));
+  EXPECT_EQ(window_timeline_row, 2);
+  EXPECT_FALSE(palette_open_when_run);
+}
+
+}  // namespace
+}  // namespace ferrow
