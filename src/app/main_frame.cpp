@@ -1,10 +1,14 @@
 #include "app/main_frame.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 
 #include "app/data_folder.hpp"
 #include "base/json.hpp"
+#include "net/mastodon_client.hpp"
+#include "render/post_text.hpp"
 
 namespace ferrow {
 
@@ -94,14 +98,20 @@ MainFrame::MainFrame(Services services, MainView& view)
       feedback_(services.feedback),
       view_(view),
       data_folder_(ensure_data_folder()),
-      secrets_(std::move(services.secrets)) {
+      secrets_(std::move(services.secrets)),
+      client_factory_(std::move(services.client_factory)) {
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
-  // The sound manager and the client of the active account join here.
+  rows_ = std::make_unique<RowRenderer>(
+      *store_, [this] { return view_.focus() != MainView::Focus::outside; });
+  // The sound manager joins here.
+  create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
-  // The timeline caches, saved dynamic timelines and the live-update queue join here.
+  engine_ = std::make_unique<TimelineEngine>(*this, *store_, ui_);
+  reading_ = std::make_unique<PostReading>(*this, *engine_, *store_, ui_);
+  // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
   refresh_accounts_list();
@@ -188,32 +198,11 @@ void MainFrame::apply_timeline_order(const std::vector<std::string>& order,
   update_window_title();
 }
 
-std::string MainFrame::selected_area() const {
-  const std::optional<std::size_t> row = view_.selected_timeline_row();
-  const std::vector<std::string>& order = store_->timeline_order();
-  if (!row || *row >= order.size()) return "Home";
-  return order[*row];
-}
+std::string MainFrame::selected_area() const { return engine_->selected_area(); }
 
-void MainFrame::on_area_changed() {
-  remember_position();
-  store_->set_current_area(selected_area());
-  store_->remember_selected_timeline();
-  update_window_title();
-  load_current_area();
-}
+void MainFrame::on_area_changed() { engine_->on_area_changed(); }
 
-void MainFrame::select_timeline(int row) {
-  const std::vector<std::string>& order = store_->timeline_order();
-  if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return;
-  remember_position();
-  view_.select_timeline_row(static_cast<std::size_t>(row));
-  store_->set_current_area(order[static_cast<std::size_t>(row)]);
-  store_->remember_selected_timeline();
-  update_window_title();
-  view_.set_status_text(store_->current_area());
-  load_current_area();
-}
+void MainFrame::select_timeline(int row) { engine_->select_timeline(row); }
 
 void MainFrame::select_account_by_number(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= store_->accounts().size()) return;
@@ -245,11 +234,124 @@ void MainFrame::on_commands() {
   if (chosen) view_.post_command(*chosen);
 }
 
-// Timeline loading fills this in.
-void MainFrame::load_current_area() {}
+void MainFrame::load_current_area() { engine_->load_current_area(); }
+
+void MainFrame::create_client() {
+  client_.reset();
+  const Account* account = store_->active_account();
+  if (!account) return;
+  if (client_factory_) {
+    client_ = client_factory_(*account);
+    return;
+  }
+  MastodonClientOptions options;
+  // Learned on a worker thread; the record and the files change on the GUI thread.
+  options.account_id_learned = [this, &ui = ui_, key = account_key(*account)](const std::string& id) {
+    ui.post([this, key, id] { on_account_id_learned(key, id); });
+  };
+  client_ = std::make_shared<MastodonClient>(*account, std::move(options));
+}
+
+void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
+  std::vector<Account>& accounts = store_->accounts();
+  auto account = std::find_if(accounts.begin(), accounts.end(),
+                              [&](const Account& a) { return account_key(a) == old_key; });
+  if (account == accounts.end() || !account->account_id.empty()) return;
+  account->account_id = id;
+  const std::string new_key = account_key(*account);
+  // The account's state follows it to its new key, so nothing it remembered is lost.
+  Json& all = ensure_member(store_->settings(), "accounts", Json::object());
+  if (all.contains(old_key) && !all.contains(new_key)) {
+    all[new_key] = all[old_key];
+    all.erase(old_key);
+  }
+  auto& caches = engine_->timeline_caches_by_account();
+  if (auto cache = caches.find(old_key); cache != caches.end() && !caches.count(new_key)) {
+    caches[new_key] = std::move(cache->second);
+    caches.erase(old_key);
+  }
+  if (store_->active_account_key() == old_key) {
+    store_->set_active_account_key(new_key);
+    store_->settings()["active_account"] = new_key;
+  }
+  try {
+    store_->save_accounts();
+    store_->save_settings();
+  } catch (const std::exception& error) {
+    set_status_text(std::string("Could not save the account. ") + error.what());
+  }
+}
+
+TimelineLoader MainFrame::timeline_loader() {
+  if (!client_) return {};
+  return [client = client_](const std::string& area, int limit) {
+    Json items = client->timeline(area, limit);
+    std::vector<Json> out;
+    if (items.is_array()) {
+      out.reserve(items.size());
+      for (Json& item : items) out.push_back(std::move(item));
+    }
+    return out;
+  };
+}
+
+int MainFrame::timelines_selection() const {
+  const std::optional<std::size_t> row = view_.selected_timeline_row();
+  return row ? static_cast<int>(*row) : -1;
+}
+
+int MainFrame::posts_selection() const {
+  const std::optional<std::size_t> row = view_.selected_post_row();
+  return row ? static_cast<int>(*row) : -1;
+}
+
+void MainFrame::play_timeline_sound_event(const std::string& event) {
+  // The per-timeline sound switches join with the sound manager.
+  feedback_.play_sound_event(event);
+}
+
+double MainFrame::monotonic_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::function<void(const std::string&)> MainFrame::home_marker_saver() {
+  if (!client_) return {};
+  return [client = client_](const std::string& id) { client->save_home_marker(id); };
+}
+
+std::function<Json(const std::string&)> MainFrame::status_loader() {
+  if (!client_) return {};
+  return [client = client_](const std::string& id) { return client->status(id); };
+}
+
+bool MainFrame::has_image_attachments(const Json& post) {
+  return !status_image_attachments(post).empty();
+}
+
+bool MainFrame::has_audio_attachments(const Json& post) { return ferrow::has_audio_attachments(post); }
+
+std::vector<std::string> MainFrame::status_columns(const Json& row) {
+  const bool pair = is_pair_record(row);
+  const Json& post = pair ? member(row, "status") : row;
+  const ColumnValues values = rows_->status_columns(post, pair ? &member(row, "notification") : nullptr);
+  return {values.begin(), values.end()};
+}
+
+FocusPlace MainFrame::focus_place() {
+  switch (view_.focus()) {
+    case MainView::Focus::accounts:
+      return FocusPlace::Accounts;
+    case MainView::Focus::timelines:
+      return FocusPlace::Timelines;
+    case MainView::Focus::posts:
+      return FocusPlace::Posts;
+    default:
+      return FocusPlace::Elsewhere;
+  }
+}
 
 void MainFrame::on_view_post() {}
-void MainFrame::on_post_selected() {}
+void MainFrame::on_post_selected(int index) { reading_->on_post_selected(index); }
 void MainFrame::on_account_changed() {}
 
 }  // namespace ferrow

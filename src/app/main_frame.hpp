@@ -16,16 +16,23 @@
 #include "app/settings_store.hpp"
 #include "app/view.hpp"
 #include "base/ui_services.hpp"
+#include "output/post_reading.hpp"
 #include "platform/secret_store.hpp"
+#include "render/rows.hpp"
+#include "timelines/timeline_engine.hpp"
 
 namespace ferrow {
+
+class SocialClient;
 
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
 inline constexpr int READY_SOUND_DELAY_MS = 1200;
 
-class MainFrame : public ConfirmationPolicy {
+class MainFrame : public ConfirmationPolicy, public TimelineHost, public ReadingHost {
  public:
+  using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
+
   struct Services {
     UiServices& ui;
     Prompts& prompts;
@@ -33,6 +40,8 @@ class MainFrame : public ConfirmationPolicy {
     // The protected store for account secrets; null: the system store with a file fallback in
     // the data folder.
     std::unique_ptr<platform::SecretStore> secrets;
+    // Makes the client of an account; empty: the real client of the account's service.
+    ClientFactory client_factory;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -44,6 +53,15 @@ class MainFrame : public ConfirmationPolicy {
   MainFrame& operator=(const MainFrame&) = delete;
 
   SettingsStore& store() { return *store_; }
+  TimelineEngine& timelines() { return *engine_; }
+  PostReading& reading() { return *reading_; }
+  RowRenderer& rows() { return *rows_; }
+  // The client of the active account, or null without accounts.
+  std::shared_ptr<SocialClient> client() const { return client_; }
+  // Makes the client of the active account (none without accounts).
+  void create_client();
+  // The server told a client the account's id: the record, its key and its state follow.
+  void on_account_id_learned(const std::string& old_key, const std::string& id);
   const std::filesystem::path& data_folder() const { return data_folder_; }
   UiServices& ui() { return ui_; }
   Prompts& prompts() { return prompts_; }
@@ -63,14 +81,15 @@ class MainFrame : public ConfirmationPolicy {
   // --- shared reports ----------------------------------------------------------------------
   // The error box; after it is dismissed: "Error." in the status bar, the "error" sound and
   // the word "Error" spoken.
-  void show_error(const std::string& message);
+  void show_error(const std::string& message) override;
+  void speak(const std::string& text) override { feedback_.speak(text); }
   // A Yes/No question that counts as Yes when confirmations are off.
   bool confirm(const std::string& message, const std::string& title);
   bool should_provide_confirmations() override;
-  void set_status_text(const std::string& text) { view_.set_status_text(text); }
+  void set_status_text(const std::string& text) override { view_.set_status_text(text); }
 
   // --- window state ------------------------------------------------------------------------
-  void update_window_title();
+  void update_window_title() override;
   void refresh_accounts_list();
   void apply_timeline_order(const std::vector<std::string>& order, const std::string& select = {});
   // The selected name in the Timelines list, or "Home" when nothing is selected.
@@ -99,7 +118,7 @@ class MainFrame : public ConfirmationPolicy {
   void on_quote();
   void on_direct_message();
   void on_edit_post();
-  void on_delete_post();
+  void on_delete_post() override;
   void on_boost();
   void on_favourite();
   void on_unfavourite();
@@ -114,7 +133,7 @@ class MainFrame : public ConfirmationPolicy {
   void on_view_profile();
   void on_speak_relationship();
   void on_open_links();
-  void on_play_media();
+  void on_play_media() override;
   void on_describe_image();
   void on_open_web();
   void on_find();
@@ -158,15 +177,58 @@ class MainFrame : public ConfirmationPolicy {
   void on_unfollow_user_command();
 
   // --- the Posts list and buttons ----------------------------------------------------------
-  void on_view_post();
-  void on_post_selected();
+  void on_view_post() override;
+  // The Posts list's selection moved to `index` (-1: ask the list).
+  void on_post_selected(int index = -1);
+  // A key in the Posts list, before the list handles it; false when it goes no further.
+  bool on_post_key(PostKey key, bool ctrl) { return reading_->on_post_key(key, ctrl); }
   // The Accounts list's selection changed.
   void on_account_changed();
 
+  // --- TimelineHost ------------------------------------------------------------------------
+  TimelineLoader timeline_loader() override;
+  int timelines_selection() const override;
+  void select_timelines_row(int row) override { view_.select_timeline_row(static_cast<std::size_t>(row)); }
+  void set_posts_rows(const std::string& name, const std::vector<std::string>& rows) override {
+    view_.set_posts(name, rows);
+  }
+  void insert_posts_row(std::size_t index, const std::string& text) override {
+    view_.insert_post_row(index, text);
+  }
+  void set_posts_name(const std::string& name) override { view_.set_posts_name(name); }
+  void select_posts_row(int row, bool focus) override {
+    view_.select_post_row(static_cast<std::size_t>(row), focus);
+  }
+  int posts_selection() const override;
+  std::size_t posts_row_count() const override { return view_.post_row_count(); }
+  std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
+  std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
+    return rows_->single_row_texts(rows);
+  }
+
+  // --- ReadingHost -------------------------------------------------------------------------
+  void play_timeline_sound_event(const std::string& event) override;
+  double monotonic_seconds() override;
+  std::function<void(const std::string&)> home_marker_saver() override;
+  std::function<Json(const std::string&)> status_loader() override;
+  bool has_image_attachments(const Json& post) override;
+  bool has_audio_attachments(const Json& post) override;
+  std::vector<std::string> status_columns(const Json& row) override;
+  std::string copyable_post_text(const Json& post, const Json* notification) override {
+    return rows_->copyable_post_text(post, notification);
+  }
+  bool put_on_clipboard(const std::string& text) override { return view_.put_on_clipboard(text); }
+  std::optional<std::string> ask_find_text(const std::string& initial) override {
+    return prompts_.ask_single_field("Find", "Find text", initial);
+  }
+  FocusPlace focus_place() override;
+  std::string focused_control_name() override { return view_.focused_control_name(); }
+  std::string selected_account_row_text() override { return view_.selected_account_row_text(); }
+
  protected:
   // Hooks that later subsystems fill in; each does nothing yet.
-  virtual void remember_position() {}
-  virtual void preload_core_timelines() {}
+  virtual void remember_position() { engine_->remember_current_position(); }
+  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
   virtual void start_live_updates() {}
   virtual void stop_live_updates() {}
   virtual void process_stream_events() {}
@@ -183,6 +245,11 @@ class MainFrame : public ConfirmationPolicy {
   std::filesystem::path data_folder_;
   std::unique_ptr<platform::SecretStore> secrets_;
   std::unique_ptr<SettingsStore> store_;
+  ClientFactory client_factory_;
+  std::shared_ptr<SocialClient> client_;
+  std::unique_ptr<RowRenderer> rows_;
+  std::unique_ptr<TimelineEngine> engine_;
+  std::unique_ptr<PostReading> reading_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;

@@ -25,7 +25,7 @@ void MainFrame::on_vote_poll() {}
 void MainFrame::on_report_post() {}
 void MainFrame::on_report_user() {}
 void MainFrame::on_conversation() {}
-void MainFrame::on_speak_reference_post() {}
+void MainFrame::on_speak_reference_post() { reading_->on_speak_reference_post(); }
 void MainFrame::on_user_timeline() {}
 void MainFrame::on_view_profile() {}
 void MainFrame::on_speak_relationship() {}
@@ -33,11 +33,11 @@ void MainFrame::on_open_links() {}
 void MainFrame::on_play_media() {}
 void MainFrame::on_describe_image() {}
 void MainFrame::on_open_web() {}
-void MainFrame::on_find() {}
-void MainFrame::on_find_next() {}
-void MainFrame::on_find_previous() {}
-void MainFrame::on_copy_post() {}
-void MainFrame::on_where_am_i() {}
+void MainFrame::on_find() { reading_->on_find(); }
+void MainFrame::on_find_next() { reading_->on_find_next(); }
+void MainFrame::on_find_previous() { reading_->on_find_previous(); }
+void MainFrame::on_copy_post() { reading_->on_copy_post(); }
+void MainFrame::on_where_am_i() { reading_->on_where_am_i(); }
 void MainFrame::on_close_timeline() {}
 void MainFrame::on_local_instance_timeline() {}
 void MainFrame::on_instance_timeline() {}

@@ -23,6 +23,11 @@ class Prompts {
                             MessageIcon icon) = 0;
   // A Yes/No question; true only for Yes.
   virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
+  // A dialog with one text field under `label`; the text trimmed and without leading "@", or
+  // nullopt when cancelled.
+  virtual std::optional<std::string> ask_single_field(const std::string& title,
+                                                      const std::string& label,
+                                                      const std::string& initial = {}) = 0;
   // The command palette; the chosen command, or nullopt when it was cancelled.
   virtual std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) = 0;
 };

@@ -29,7 +29,25 @@ class MainView {
                              std::optional<std::size_t> selected) = 0;
   virtual void select_timeline_row(std::size_t row) = 0;
   virtual std::optional<std::size_t> selected_timeline_row() const = 0;
-  virtual void set_posts(const std::vector<std::string>& rows) = 0;
+
+  // The Posts list. Its accessible name (and tooltip) follows `name`. Selecting from here never
+  // raises the row-focus handling.
+  virtual void set_posts(const std::string& name, const std::vector<std::string>& rows) = 0;
+  virtual void insert_post_row(std::size_t index, const std::string& text) = 0;
+  virtual void set_posts_name(const std::string& name) = 0;
+  virtual void select_post_row(std::size_t row, bool focus) = 0;
+  virtual std::optional<std::size_t> selected_post_row() const = 0;
+  virtual std::size_t post_row_count() const = 0;
+
+  // Where the keyboard focus is.
+  enum class Focus { accounts, timelines, posts, elsewhere_in_window, outside };
+  virtual Focus focus() const = 0;
+  // The focused control's name as the toolkit reports it.
+  virtual std::string focused_control_name() const = 0;
+  virtual std::string selected_account_row_text() const = 0;
+
+  // Plain text on the clipboard, kept after the program ends; false when it cannot be opened.
+  virtual bool put_on_clipboard(const std::string& text) = 0;
 
   // Builds, shows and discards the context menu of context_menu_entries().
   virtual void show_context_menu() = 0;

@@ -6,6 +6,7 @@
 
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
+#include "ui/dialog_where_am_i.hpp"
 
 namespace ferrow::ui {
 
@@ -99,8 +100,7 @@ void CommandPaletteDialog::on_where_am_i() {
   if (focus == list_) where = CommandPalette::Focus::list;
   if (focus == query_) where = CommandPalette::Focus::query;
   std::string text = palette_.where_am_i_text(where);
-  // The general dialog announcement comes with the reading aids; until then, the dialog name.
-  if (text.empty()) text = "Commands dialog";
+  if (text.empty()) return speak_dialog_where_am_i(this, feedback_);
   feedback_.speak(text);
 }
 

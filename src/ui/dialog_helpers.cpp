@@ -8,6 +8,7 @@
 
 #include "app/data_folder.hpp"
 #include "ui/command_palette_dialog.hpp"
+#include "ui/single_field_dialog.hpp"
 
 namespace ferrow::ui {
 
@@ -87,6 +88,14 @@ bool WxPrompts::ask_yes_no(const std::string& text, const std::string& caption) 
   wxMessageDialog box(parent_, wxString::FromUTF8(text), wxString::FromUTF8(caption),
                       wxYES_NO | wxICON_QUESTION | wxYES_DEFAULT);
   return box.ShowModal() == wxID_YES;
+}
+
+std::optional<std::string> WxPrompts::ask_single_field(const std::string& title,
+                                                       const std::string& label,
+                                                       const std::string& initial) {
+  SingleFieldDialog dialog(parent_, feedback_, title, label, initial);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return dialog.get_value();
 }
 
 std::optional<CommandId> WxPrompts::run_command_palette(const std::vector<PaletteCommand>& rows) {

@@ -33,6 +33,8 @@ class WxPrompts final : public Prompts {
   WxPrompts(wxWindow* parent, Feedback& feedback) : parent_(parent), feedback_(feedback) {}
   void show_message(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool ask_yes_no(const std::string& text, const std::string& caption) override;
+  std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
+                                              const std::string& initial) override;
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
 
  private:

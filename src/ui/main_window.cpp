@@ -1,6 +1,7 @@
 #include "ui/main_window.hpp"
 
 #include <wx/accel.h>
+#include <wx/clipbrd.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -9,6 +10,7 @@
 #include "app/data_folder.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/command_ids.hpp"
+#include "ui/dialog_where_am_i.hpp"
 
 namespace ferrow::ui {
 
@@ -132,7 +134,9 @@ void MainWindow::build_ui() {
 
   accounts_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_account_changed(); });
   areas_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_area_changed(); });
-  posts_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_post_selected(); });
+  posts_->Bind(wxEVT_LISTBOX,
+               [this](wxCommandEvent& event) { core_->on_post_selected(event.GetSelection()); });
+  posts_->Bind(wxEVT_KEY_DOWN, &MainWindow::on_posts_key, this);
   posts_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { core_->on_view_post(); });
 
   CreateStatusBar();
@@ -183,7 +187,76 @@ std::optional<std::size_t> MainWindow::selected_timeline_row() const {
   return static_cast<std::size_t>(row);
 }
 
-void MainWindow::set_posts(const std::vector<std::string>& rows) { posts_->Set(to_wx(rows)); }
+void MainWindow::set_posts(const std::string& name, const std::vector<std::string>& rows) {
+  posts_->Set(to_wx(rows));
+  set_posts_name(name);
+}
+
+void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
+  posts_->Insert(wxString::FromUTF8(text), static_cast<unsigned int>(std::min<std::size_t>(
+                                               index, posts_->GetCount())));
+}
+
+void MainWindow::set_posts_name(const std::string& name) {
+  set_accessible_name(posts_, wxString::FromUTF8(name), true);
+}
+
+void MainWindow::select_post_row(std::size_t row, bool focus) {
+  if (row >= posts_->GetCount()) return;
+  posts_->SetSelection(static_cast<int>(row));
+  if (focus) posts_->SetFocus();
+}
+
+std::optional<std::size_t> MainWindow::selected_post_row() const {
+  const int row = posts_->GetSelection();
+  if (row == wxNOT_FOUND) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+std::size_t MainWindow::post_row_count() const { return posts_->GetCount(); }
+
+MainView::Focus MainWindow::focus() const {
+  const wxWindow* focused = wxWindow::FindFocus();
+  if (focused == accounts_list_) return Focus::accounts;
+  if (focused == areas_) return Focus::timelines;
+  if (focused == posts_) return Focus::posts;
+  return window_contains(this, focused) ? Focus::elsewhere_in_window : Focus::outside;
+}
+
+std::string MainWindow::focused_control_name() const {
+  const wxWindow* focused = wxWindow::FindFocus();
+  return focused ? focused->GetName().utf8_string() : std::string();
+}
+
+std::string MainWindow::selected_account_row_text() const {
+  return accounts_list_->GetStringSelection().utf8_string();
+}
+
+bool MainWindow::put_on_clipboard(const std::string& text) {
+  if (!wxTheClipboard->Open()) return false;
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+  // Flushing hands the text to the desktop, so it stays after the program ends.
+  wxTheClipboard->Flush();
+  wxTheClipboard->Close();
+  return true;
+}
+
+void MainWindow::on_posts_key(wxKeyEvent& event) {
+  PostKey key = PostKey::Other;
+  switch (event.GetKeyCode()) {
+    case WXK_UP: key = PostKey::Up; break;
+    case WXK_DOWN: key = PostKey::Down; break;
+    case WXK_HOME: key = PostKey::Home; break;
+    case WXK_END: key = PostKey::End; break;
+    case WXK_LEFT: key = PostKey::Left; break;
+    case WXK_RIGHT: key = PostKey::Right; break;
+    case WXK_DELETE: key = PostKey::Delete; break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: key = PostKey::Enter; break;
+    default: break;
+  }
+  if (key == PostKey::Other || core_->on_post_key(key, event.ControlDown())) event.Skip();
+}
 
 void MainWindow::show_context_menu() {
   wxLogNull quiet;

@@ -38,7 +38,16 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
                      std::optional<std::size_t> selected) override;
   void select_timeline_row(std::size_t row) override;
   std::optional<std::size_t> selected_timeline_row() const override;
-  void set_posts(const std::vector<std::string>& rows) override;
+  void set_posts(const std::string& name, const std::vector<std::string>& rows) override;
+  void insert_post_row(std::size_t index, const std::string& text) override;
+  void set_posts_name(const std::string& name) override;
+  void select_post_row(std::size_t row, bool focus) override;
+  std::optional<std::size_t> selected_post_row() const override;
+  std::size_t post_row_count() const override;
+  Focus focus() const override;
+  std::string focused_control_name() const override;
+  std::string selected_account_row_text() const override;
+  bool put_on_clipboard(const std::string& text) override;
   void show_context_menu() override;
   void post_command(CommandId id) override;
   void close() override;
@@ -49,6 +58,7 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
 
  private:
   void on_menu(wxCommandEvent& event);
+  void on_posts_key(wxKeyEvent& event);
   wxButton* add_button(wxSizer* row, const wxString& label, std::function<void()> action);
 
   WxPrompts prompts_;

@@ -6,6 +6,7 @@
 #include "app/json_files.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
+#include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
@@ -35,7 +36,25 @@ struct FakeView : MainView {
   }
   void select_timeline_row(std::size_t row) override { timeline_row = row; }
   std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
-  void set_posts(const std::vector<std::string>&) override {}
+  void set_posts(const std::string& name, const std::vector<std::string>& rows) override {
+    posts_name = name;
+    posts = rows;
+    post_row.reset();
+  }
+  void insert_post_row(std::size_t index, const std::string& text) override {
+    posts.insert(posts.begin() + static_cast<long>(index), text);
+  }
+  void set_posts_name(const std::string& name) override { posts_name = name; }
+  void select_post_row(std::size_t row, bool) override { post_row = row; }
+  std::optional<std::size_t> selected_post_row() const override { return post_row; }
+  std::size_t post_row_count() const override { return posts.size(); }
+  Focus focus() const override { return Focus::posts; }
+  std::string focused_control_name() const override { return {}; }
+  std::string selected_account_row_text() const override { return {}; }
+  bool put_on_clipboard(const std::string& text) override {
+    clipboard = text;
+    return true;
+  }
   void show_context_menu() override {}
   void post_command(CommandId id) override {
     log.push_back(std::string("posted ") + command_info(id).name);
@@ -49,6 +68,9 @@ struct FakeView : MainView {
   std::size_t accounts_selected = 99;
   bool accounts_shown = true;
   std::optional<std::size_t> timeline_row;
+  std::vector<std::string> posts;
+  std::string posts_name, clipboard;
+  std::optional<std::size_t> post_row;
 };
 
 struct FakePrompts : Prompts {
@@ -60,6 +82,11 @@ struct FakePrompts : Prompts {
     log.push_back("ask " + text);
     return answer;
   }
+  std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
+                                              const std::string&) override {
+    log.push_back("ask " + title + ": " + label);
+    return field_answer;
+  }
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override {
     log.push_back("palette " + std::to_string(rows.size()));
     return palette_choice;
@@ -67,6 +94,7 @@ struct FakePrompts : Prompts {
   Log& log;
   bool answer = false;
   std::optional<CommandId> palette_choice;
+  std::optional<std::string> field_answer;
 };
 
 struct FakeFeedback : Feedback {
@@ -113,6 +141,8 @@ class MainFrameTest : public testing::DataRootTest {
   }
 
   Log log_;
+  // Loads wait here and never reach the network.
+  testing::WorkerQueue workers_;
   testing::ManualUiLoop loop_;
   FakeView view_{log_};
   FakePrompts prompts_{log_};
@@ -137,7 +167,11 @@ TEST_F(MainFrameTest, StartsWithoutAccounts) {
 TEST_F(MainFrameTest, StartsWithAccounts) {
   write_accounts(2);
   auto frame = make_frame();
-  EXPECT_EQ(view_.status, "Account loaded: https://host0.example");
+  // The selected timeline starts loading right after the account is named.
+  const auto named = std::find(log_.begin(), log_.end(), "status Account loaded: https://host0.example");
+  ASSERT_NE(named, log_.end());
+  EXPECT_EQ(*(named + 1), "status Loading Home.");
+  EXPECT_EQ(workers_.size(), 1u);
   EXPECT_TRUE(view_.accounts_shown);
   EXPECT_EQ(view_.accounts, (std::vector<std::string>{"https://host0.example on host0.example",
                                                       "user1 on host1.example"}));
@@ -161,6 +195,7 @@ TEST_F(MainFrameTest, NoReadySoundWhenSwitchedOff) {
 }
 
 TEST_F(MainFrameTest, NumberCommandsIgnoreRowsOutOfRange) {
+  write_accounts(1);
   auto frame = make_frame();
   const std::size_t count = view_.timelines.size();
   frame->store().timeline_order().resize(4);
@@ -170,12 +205,14 @@ TEST_F(MainFrameTest, NumberCommandsIgnoreRowsOutOfRange) {
   EXPECT_EQ(frame->store().current_area(), "Home");
   frame->run_command(select_timeline_command(2));  // Ctrl+3
   EXPECT_EQ(view_.timeline_row, 2u);
-  EXPECT_EQ(view_.status, "Notifications");
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "status Notifications"), log_.end());
+  EXPECT_EQ(view_.status, "Loading Notifications.");
   EXPECT_EQ(text_field(frame->store().account_settings(), "selected_timeline"), "Notifications");
   EXPECT_GT(count, 4u);
 }
 
 TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
+  write_accounts(1);
   auto frame = make_frame();
   std::vector<CommandId> ran;
   frame->set_command_observer([&](CommandId id) { ran.push_back(id); });

@@ -163,26 +163,29 @@ def main(exe):
             check(os.path.isfile(os.path.join(data, "Settings", "settings.json")),
                   "settings saved on close")
 
-            # Two accounts: the Accounts label and list appear, and the first account is named.
+            # Two accounts: the Accounts label and list appear, and Home starts loading at once.
+            # Their servers are closed loopback ports, so the load fails fast and never leaves
+            # the machine.
             settings = os.path.join(work, "two", "Data", "Settings")
             os.makedirs(settings)
             with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-                json.dump([{"instance": "https://%s.example" % host, "client_id": "id",
+                json.dump([{"instance": "http://127.0.0.%d:1" % (n + 1), "client_id": "id",
                             "client_secret": "s", "access_token": "t" + host,
                             "display_name": host, "account_id": "1", "platform": "mastodon"}
-                           for host in ("first", "second")], accounts)
+                           for n, host in enumerate(("first", "second"))], accounts)
             program = copy_program(exe, os.path.join(work, "two"), exist_ok=True)
             app = subprocess.Popen([program], env=env)
             wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
             accounts_list = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
                                      "Accounts list shown")
             rows = [n.name for n in walk(accounts_list) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-            check(rows == ["first on first.example", "second on second.example"],
+            check(rows == ["first on 127.0.0.1:1", "second on 127.0.0.2:1"],
                   "account rows, got %r" % rows)
             check(find(app.pid, pyatspi.ROLE_LABEL, "Accounts") is not None, "Accounts label")
-            status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
-            check(status is not None and status.name == "Account loaded: first",
-                  "status with accounts, got %r" % (status and status.name))
+            def home_failed():
+                status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
+                return status is not None and status.name.startswith("Could not load Home. ")
+            wait_for(home_failed, "the failed Home load in the status bar")
             press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
                                         showing_only=False), "Exit menu item"))
             wait_exit(app, 0, "Exit with accounts")

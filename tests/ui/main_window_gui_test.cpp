@@ -8,6 +8,7 @@
 #include <wx/process.h>
 #include <wx/uiaction.h>
 
+#include "app/json_files.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/command_palette_dialog.hpp"
 #include "ui/dialog_helpers.hpp"
@@ -41,6 +42,10 @@ class GuiTest : public testing::DataRootTest {
 };
 
 TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
+  // One account on a closed loopback port: timelines can be chosen, and loads fail at once.
+  save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
+            *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
+                             "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
   ui::WxUiServices services;
   RecordingFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
@@ -162,7 +167,8 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
   EXPECT_EQ(step, 9);
   EXPECT_EQ(menus_opened, 2);
   EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the palette failed";
-  EXPECT_EQ(where, (std::vector<std::string>{"Commands dialog, Command, 62 commands available"}));
+  ASSERT_FALSE(where.empty());
+  EXPECT_EQ(where.back(), "Commands dialog, Command, 62 commands available");
   EXPECT_EQ(ran, (std::vector<CommandId>{CommandId::ID_COMMANDS, CommandId::ID_START_STREAMING,
                                          select_timeline_command(2)}));
   EXPECT_EQ(window_timeline_row, 2);

@@ -1,0 +1,25 @@
+#pragma once
+// A modal dialog asking for one line of text.
+
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+#include "app/feedback.hpp"
+
+namespace ferrow::ui {
+
+class SingleFieldDialog final : public wxDialog {
+ public:
+  SingleFieldDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
+                    const std::string& label, const std::string& initial = {},
+                    bool password = false);
+  // The text trimmed, with leading "@" removed.
+  std::string get_value() const;
+
+ private:
+  wxTextCtrl* field_ = nullptr;
+};
+
+}  // namespace ferrow::ui
