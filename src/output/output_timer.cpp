@@ -18,8 +18,8 @@ struct TimerQueue {
   bool stopping = false;
 };
 
-std::map<OutputTimer::Id, std::pair<Clock::time_point, std::function<void()>>>::iterator
-earliest(TimerQueue& queue) {
+std::map<OutputTimer::Id, std::pair<Clock::time_point, std::function<void()>>>::iterator earliest(
+    TimerQueue& queue) {
   auto first = queue.timers.begin();
   for (auto it = queue.timers.begin(); it != queue.timers.end(); ++it)
     if (it->second.first < first->second.first) first = it;

@@ -24,8 +24,10 @@ class PortAudioOutput final : public platform::AudioOutput {
       ok = error == paNoError || error == paOutputUnderflowed;
       done += chunk;
     }
-    if (ok) Pa_StopStream(stream);  // returns once the last buffer has been heard
-    else Pa_AbortStream(stream);
+    if (ok)
+      Pa_StopStream(stream);  // returns once the last buffer has been heard
+    else
+      Pa_AbortStream(stream);
     close(stream);
   }
 

@@ -225,8 +225,7 @@ std::vector<std::string> SoundManager::available_packs() const {
   return packs;
 }
 
-void SoundManager::play(const std::string& event, const std::string& pack, int volume,
-                        bool force) {
+void SoundManager::play(const std::string& event, const std::string& pack, int volume, bool force) {
   try {
     if (pack.empty()) return;
     if (!force && !ferrow_sounds_enabled()) return;

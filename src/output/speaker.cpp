@@ -53,21 +53,30 @@ struct Speaker::Braille {
 
 Speaker::Speaker()
     : Speaker(platform::make_speech_output(),
-              platform::make_braille_script_runner(BRAILLE_STATUS_LOG()),
-              make_background_timer()) {}
+              platform::make_braille_script_runner(BRAILLE_STATUS_LOG()), make_background_timer()) {
+}
 
 Speaker::Speaker(std::unique_ptr<platform::SpeechOutput> output,
                  std::unique_ptr<platform::BrailleScriptRunner> runner,
-                 std::shared_ptr<OutputTimer> timer)
-    : output_(std::move(output)), braille_(std::make_shared<Braille>()) {
-  braille_->runner = std::move(runner);
-  braille_->timer = std::move(timer);
+                 std::shared_ptr<OutputTimer> timer) {
+  replace_backends(std::move(output), std::move(runner), std::move(timer));
 }
 
-Speaker::~Speaker() {
-  std::lock_guard lock(braille_->lock);
-  if (braille_->timer && braille_->braille_timer) braille_->timer->cancel(braille_->braille_timer);
-  braille_->braille_timer = 0;
+Speaker::~Speaker() { replace_backends(nullptr, nullptr, nullptr); }
+
+void Speaker::replace_backends(std::unique_ptr<platform::SpeechOutput> output,
+                               std::unique_ptr<platform::BrailleScriptRunner> runner,
+                               std::shared_ptr<OutputTimer> timer) {
+  if (braille_) {
+    std::lock_guard lock(braille_->lock);
+    if (braille_->timer && braille_->braille_timer)
+      braille_->timer->cancel(braille_->braille_timer);
+    braille_->braille_timer = 0;
+  }
+  output_ = std::move(output);
+  braille_ = std::make_shared<Braille>();
+  braille_->runner = std::move(runner);
+  braille_->timer = std::move(timer);
 }
 
 void Speaker::speak(const std::string& text) {
@@ -107,8 +116,8 @@ void Speaker::send_to_braille_status(const std::string& text) {
     std::weak_ptr<Braille> weak = braille_;
     // The id is known only once the timer exists; the call reads it back under the lock.
     auto id = std::make_shared<OutputTimer::Id>(0);
-    braille.braille_timer = braille.timer->call_later(
-        std::chrono::milliseconds(BRAILLE_DEBOUNCE_MS), [weak, id] {
+    braille.braille_timer =
+        braille.timer->call_later(std::chrono::milliseconds(BRAILLE_DEBOUNCE_MS), [weak, id] {
           if (auto alive = weak.lock()) alive->flush(*id);
         });
     *id = braille.braille_timer;

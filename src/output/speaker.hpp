@@ -40,6 +40,11 @@ class Speaker {
           std::unique_ptr<platform::BrailleScriptRunner> runner,
           std::shared_ptr<OutputTimer> timer);
   ~Speaker();
+  // Swaps every backend and forgets the braille state, for tests that drive code speaking
+  // through the global `speaker`. Not while another thread speaks.
+  void replace_backends(std::unique_ptr<platform::SpeechOutput> output,
+                        std::unique_ptr<platform::BrailleScriptRunner> runner,
+                        std::shared_ptr<OutputTimer> timer);
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 

@@ -37,8 +37,8 @@ std::string jfwapi_powershell_command(const std::string& script_name,
       "using System.Runtime.InteropServices; public static class JfwApi { [DllImport(@\"" + dll +
       "\", CharSet = CharSet.Ansi, CallingConvention = CallingConvention.StdCall)] public static "
       "extern int JFWRunScript(string scriptName); }";
-  return "Add-Type -TypeDefinition " + powershell_single_quoted(type) + "; $n = " +
-         powershell_double_quoted(script_name) +
+  return "Add-Type -TypeDefinition " + powershell_single_quoted(type) +
+         "; $n = " + powershell_double_quoted(script_name) +
          "; $r = [JfwApi]::JFWRunScript($n); Add-Content -LiteralPath " +
          powershell_single_quoted(status_log.string()) +
          " -Encoding UTF8 -Value ((Get-Date -Format o) + ' JFWRunScript ' + $n + ' returned ' + "
@@ -46,7 +46,8 @@ std::string jfwapi_powershell_command(const std::string& script_name,
 }
 
 std::vector<std::string> jfwapi_powershell_arguments(const std::string& command) {
-  return {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-Command", command};
+  return {"-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle",
+          "Hidden",     "-Command",         command};
 }
 
 }  // namespace ferrow::platform

@@ -176,9 +176,11 @@ TEST_F(SoundTest, TheHostPreferenceIsOnFor1Or2Only) {
 
 TEST(SoundEventLabels, NameEveryHearableEventInOrderWithAStem) {
   ASSERT_EQ(SOUND_EVENT_LABELS.size(), 28u);
-  EXPECT_EQ(SOUND_EVENT_LABELS.front(), (std::pair<std::string, std::string>{"ready", "Startup sound"}));
+  EXPECT_EQ(SOUND_EVENT_LABELS.front(),
+            (std::pair<std::string, std::string>{"ready", "Startup sound"}));
   EXPECT_EQ(SOUND_EVENT_LABELS[4].second, "Focused home post mentions you");
-  EXPECT_EQ(SOUND_EVENT_LABELS.back(), (std::pair<std::string, std::string>{"send_tweet", "New post sent"}));
+  EXPECT_EQ(SOUND_EVENT_LABELS.back(),
+            (std::pair<std::string, std::string>{"send_tweet", "New post sent"}));
   for (const auto& [event, label] : SOUND_EVENT_LABELS)
     EXPECT_TRUE(SOUND_EVENT_FILES.count(event)) << event;
 }
@@ -209,7 +211,8 @@ TEST(ActionSoundEvent, TheFirstMatchingRuleDecides) {
       {"Removed from list", ""},
       {"", ""},
   };
-  for (const auto& [message, event] : cases) EXPECT_EQ(action_sound_event(message), event) << message;
+  for (const auto& [message, event] : cases)
+    EXPECT_EQ(action_sound_event(message), event) << message;
 }
 
 class SoundEventsTest : public SoundTest {
@@ -236,7 +239,7 @@ class SoundEventsTest : public SoundTest {
 
 TEST_F(SoundEventsTest, StoredVolumeZeroEmptyOrUnreadablePlaysAt70) {
   const std::vector<std::pair<Json, float>> cases = {
-      {0, 0.35f}, {"", 0.35f}, {nullptr, 0.35f}, {"loud", 0.35f},
+      {0, 0.35f}, {"", 0.35f},  {nullptr, 0.35f}, {"loud", 0.35f},
       {40, 0.2f}, {40.9, 0.2f}, {100, 0.5f},
   };
   for (const auto& [volume, expected] : cases) {

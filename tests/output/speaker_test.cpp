@@ -51,7 +51,7 @@ TEST_F(SpeakerTest, TheSameTextWithin5SecondsOfARunSchedulesNothing) {
   speaker_.speak("  Home\n");
   EXPECT_EQ(loop_.pending_timers(), 0u);
   EXPECT_EQ(status_file(), braille_status_bytes("  Home\n"));  // the file keeps it unchanged
-  loop_.advance(milliseconds(4799));                            // 4.999 s after the run
+  loop_.advance(milliseconds(4799));                           // 4.999 s after the run
   speaker_.speak("Home");
   EXPECT_EQ(loop_.pending_timers(), 0u);
   loop_.advance(milliseconds(1));  // 5 s after the run
@@ -119,6 +119,20 @@ TEST_F(SpeakerTest, ADestroyedSpeakerLeavesNoTimerBehind) {
     short_lived.speak("Going");
   }
   loop_.advance(milliseconds(5000));
+  EXPECT_TRUE(runs_.empty());
+}
+
+TEST_F(SpeakerTest, ReplacedBackendsTakeOverAndThePendingRunIsDropped) {
+  speaker_.speak("Before");
+  std::vector<std::string> spoken, runs;
+  speaker_.replace_backends(std::make_unique<testing::RecordingSpeech>(spoken),
+                            std::make_unique<testing::RecordingScriptRunner>(runs),
+                            std::make_shared<testing::LoopOutputTimer>(loop_));
+  EXPECT_EQ(loop_.pending_timers(), 0u);
+  speaker_.speak("After");
+  loop_.advance(milliseconds(1800));
+  EXPECT_EQ(spoken, std::vector<std::string>{"After"});
+  EXPECT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs_.empty());
 }
 

@@ -44,7 +44,11 @@ TEST(OutputBackends, ASoundFileGoesThroughPortAudio) {
   EXPECT_EQ(manager.cache_size(), 1u);
 }
 
+// An address where nothing listens stands for a machine without the daemon, even where it is
+// installed (libspeechd starts the daemon only for the default address).
 TEST(OutputBackends, SpeechDispatcherWithoutADaemonIsSilent) {
+  testing::TempDir temp;
+  testing::ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + (temp / "none.sock").string());
   auto speech = platform::make_speech_output();
   speech->speak("Smoke test");
   EXPECT_TRUE(speech->wait_until_idle(milliseconds(20'000)));
@@ -53,6 +57,7 @@ TEST(OutputBackends, SpeechDispatcherWithoutADaemonIsSilent) {
 TEST(OutputBackends, TheRealSpeakerWritesTheStatusFileAndReturns) {
   testing::TempDir root;
   testing::ScopedEnv env("FERROW_DATA_ROOT", root.path().string());
+  testing::ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + (root / "none.sock").string());
   Speaker real;
   real.speak("Ready");
   EXPECT_TRUE(std::filesystem::exists(root / "BrailleSupport" / "FerrowSocialStatus.txt"));

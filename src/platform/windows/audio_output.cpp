@@ -1,7 +1,7 @@
 #include "platform/audio_output.hpp"
 
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 namespace ferrow::platform {
 

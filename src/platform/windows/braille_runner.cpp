@@ -87,8 +87,8 @@ class JawsBrailleScriptRunner final : public BrailleScriptRunner {
     if (!std::filesystem::exists(POWERSHELL_32, ec) || !std::filesystem::exists(JFWAPI_DLL, ec))
       return;
     std::wstring command_line = quote_argument(POWERSHELL_32.wstring());
-    for (const std::string& arg : jfwapi_powershell_arguments(
-             jfwapi_powershell_command(script, JFWAPI_DLL, status_log_)))
+    for (const std::string& arg :
+         jfwapi_powershell_arguments(jfwapi_powershell_command(script, JFWAPI_DLL, status_log_)))
       command_line += L" " + quote_argument(wide(arg));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

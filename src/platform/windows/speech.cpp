@@ -1,6 +1,6 @@
 // Speech through JAWS's COM automation object, the screen reader's own speech.
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 
 #include <chrono>
 
