@@ -1,7 +1,12 @@
 #include "platform/audio_output.hpp"
 
-#include <mmsystem.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <mmsystem.h>
+
+#ifdef _MSC_VER
+#pragma comment(lib, "winmm.lib")
+#endif
 
 namespace ferrow::platform {
 

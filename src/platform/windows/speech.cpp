@@ -1,6 +1,12 @@
 // Speech through JAWS's COM automation object, the screen reader's own speech.
-#include <oleauto.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <oleauto.h>
+
+#ifdef _MSC_VER
+#pragma comment(lib, "ole32.lib")
+#pragma comment(lib, "oleaut32.lib")
+#endif
 
 #include <chrono>
 
