@@ -22,7 +22,10 @@ using std::chrono::milliseconds;
 
 class FakeSpeechDaemon {
  public:
-  explicit FakeSpeechDaemon(const std::filesystem::path& socket_path) {
+  // `hang_up_after_text`: the connection is closed after each text, as a daemon that restarts.
+  explicit FakeSpeechDaemon(const std::filesystem::path& socket_path,
+                            bool hang_up_after_text = false)
+      : hang_up_(hang_up_after_text) {
     listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -80,6 +83,10 @@ class FakeSpeechDaemon {
           texts_.push_back(text);
           changed_.notify_all();
           reply = "225-" + std::to_string(texts_.size()) + "\r\n225 OK MESSAGE QUEUED\r\n";
+          if (hang_up_) {
+            (void)!write(client, reply.data(), reply.size());
+            return;
+          }
         } else if (receiving) {
           text += (text.empty() ? "" : "\n") + line;
           continue;
@@ -105,6 +112,7 @@ class FakeSpeechDaemon {
   }
 
   int listener_ = -1;
+  bool hang_up_ = false;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   std::thread thread_;
@@ -139,6 +147,21 @@ TEST_F(SpeechDispatcherTest, TextsReachTheDaemonInOrderOnOneConnectionWithoutInt
     if (lower == "set self priority message") message_priority = true;
   }
   EXPECT_TRUE(message_priority) << join(commands, " | ");
+}
+
+// Writing to a connection the daemon has closed must neither end the process (SIGPIPE) nor lose
+// the next text: the backend connects again.
+TEST_F(SpeechDispatcherTest, ARestartedDaemonIsConnectedAgain) {
+  FakeSpeechDaemon daemon(socket_, /*hang_up_after_text=*/true);
+  auto speech = platform::make_speech_output();
+  speech->speak("One");
+  ASSERT_EQ(daemon.wait_for_texts(1).size(), 1u);
+  ASSERT_TRUE(speech->wait_until_idle(milliseconds(5000)));
+  std::this_thread::sleep_for(milliseconds(50));  // the hang-up reaches the client
+  speech->speak("Two");
+  speech->speak("Three");
+  EXPECT_EQ(daemon.wait_for_texts(3), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_GE(daemon.connections(), 3);
 }
 
 TEST_F(SpeechDispatcherTest, WithoutADaemonEveryTextIsDroppedSilently) {

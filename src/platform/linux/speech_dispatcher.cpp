@@ -1,4 +1,6 @@
 #include <libspeechd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +20,15 @@ constexpr auto RECONNECT_PAUSE = std::chrono::seconds(5);
 // running.
 class SpeechDispatcherService final : public SpeechService {
  public:
+  // Created on the speech thread. libspeechd writes to its socket with plain write(): once the
+  // daemon has gone, that would raise SIGPIPE and end the whole program. Blocked on this thread
+  // alone, the write fails with EPIPE instead and the connection is made again.
+  SpeechDispatcherService() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  }
   ~SpeechDispatcherService() override { close(); }
 
   // Priority "message" queues behind speech in progress instead of cutting it off.
