@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   xvfb xauth dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
   libsimdjson-dev clang libclang-rt-14-dev
+  speech-dispatcher speech-dispatcher-espeak-ng
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -1,0 +1,39 @@
+#include "output/output_timer.hpp"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace ferrow {
+namespace {
+using std::chrono::milliseconds;
+
+TEST(BackgroundTimer, FiresOnceOffTheCallingThreadAndCancelStopsIt) {
+  auto timer = make_background_timer();
+  std::promise<std::thread::id> fired;
+  std::atomic<int> cancelled_calls{0};
+  const double before = timer->now_seconds();
+  auto cancelled = timer->call_later(milliseconds(20), [&] { ++cancelled_calls; });
+  timer->call_later(milliseconds(40), [&] { fired.set_value(std::this_thread::get_id()); });
+  timer->cancel(cancelled);
+  auto result = fired.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(result.get() != std::this_thread::get_id());
+  EXPECT_GE(timer->now_seconds() - before, 0.04);
+  EXPECT_EQ(cancelled_calls, 0);
+}
+
+TEST(BackgroundTimer, ATimerPendingAtDestructionNeverFires) {
+  std::atomic<int> calls{0};
+  {
+    auto timer = make_background_timer();
+    timer->call_later(milliseconds(10), [&] { ++calls; });
+  }
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace ferrow
