@@ -6,6 +6,8 @@
 
 namespace ferrow {
 
+class SoundEvents;
+
 class Feedback {
  public:
   virtual ~Feedback() = default;
@@ -13,6 +15,13 @@ class Feedback {
   virtual void speak(const std::string& text) { (void)text; }
   // Plays the sound of an event name ("error", "ready", ...).
   virtual void play_sound_event(const std::string& event) { (void)event; }
+  // Plays an event through the switch of `timeline` in the sound options.
+  virtual void play_timeline_sound_event(const std::string& event, const std::string& timeline) {
+    (void)timeline;
+    play_sound_event(event);
+  }
+  // The main window hands over its account-aware sound events once they exist.
+  virtual void attach_sounds(SoundEvents* sounds) { (void)sounds; }
 };
 
 }  // namespace ferrow

@@ -103,9 +103,11 @@ MainFrame::MainFrame(Services services, MainView& view)
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
+  sound_manager_ = std::make_unique<SoundManager>(data_folder_, std::move(services.audio_output));
+  sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_, ui_);
+  feedback_.attach_sounds(sound_events_.get());
   rows_ = std::make_unique<RowRenderer>(
       *store_, [this] { return view_.focus() != MainView::Focus::outside; });
-  // The sound manager joins here.
   create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
@@ -125,6 +127,7 @@ MainFrame::MainFrame(Services services, MainView& view)
 }
 
 MainFrame::~MainFrame() {
+  feedback_.attach_sounds(nullptr);
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
   for (UiServices::TimerId timer : startup_timers_) ui_.cancel_timer(timer);
 }
@@ -306,8 +309,7 @@ int MainFrame::posts_selection() const {
 }
 
 void MainFrame::play_timeline_sound_event(const std::string& event) {
-  // The per-timeline sound switches join with the sound manager.
-  feedback_.play_sound_event(event);
+  feedback_.play_timeline_sound_event(event, store_->current_area());
 }
 
 double MainFrame::monotonic_seconds() {

@@ -17,6 +17,8 @@
 #include "app/view.hpp"
 #include "base/ui_services.hpp"
 #include "output/post_reading.hpp"
+#include "output/sound_events.hpp"
+#include "output/sound_manager.hpp"
 #include "platform/secret_store.hpp"
 #include "render/rows.hpp"
 #include "timelines/timeline_engine.hpp"
@@ -27,7 +29,6 @@ class SocialClient;
 
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
-inline constexpr int READY_SOUND_DELAY_MS = 1200;
 
 class MainFrame : public ConfirmationPolicy, public TimelineHost, public ReadingHost {
  public:
@@ -42,6 +43,8 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
     std::unique_ptr<platform::SecretStore> secrets;
     // Makes the client of an account; empty: the real client of the account's service.
     ClientFactory client_factory;
+    // Where sounds are played; null: the default sound device.
+    std::shared_ptr<platform::AudioOutput> audio_output;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -56,6 +59,8 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   TimelineEngine& timelines() { return *engine_; }
   PostReading& reading() { return *reading_; }
   RowRenderer& rows() { return *rows_; }
+  SoundManager& sound_manager() { return *sound_manager_; }
+  SoundEvents& sound_events() { return *sound_events_; }
   // The client of the active account, or null without accounts.
   std::shared_ptr<SocialClient> client() const { return client_; }
   // Makes the client of the active account (none without accounts).
@@ -245,6 +250,8 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::filesystem::path data_folder_;
   std::unique_ptr<platform::SecretStore> secrets_;
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<SoundManager> sound_manager_;
+  std::unique_ptr<SoundEvents> sound_events_;
   ClientFactory client_factory_;
   std::shared_ptr<SocialClient> client_;
   std::unique_ptr<RowRenderer> rows_;

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/data_folder.hpp"
+#include "output/output_feedback.hpp"
 #include "platform/paths.hpp"
 #include "ui/main_window.hpp"
 
@@ -29,7 +30,7 @@ bool FerrowSocialApp::OnInit() {
     return false;
   }
   ui_ = std::make_unique<WxUiServices>();
-  feedback_ = std::make_unique<Feedback>();
+  feedback_ = std::make_unique<OutputFeedback>(speaker);
   try {
     window_ = new MainWindow(*ui_, *feedback_);
   } catch (const std::exception& error) {
