@@ -36,6 +36,7 @@ std::vector<Account> AccountStore::load() {
   std::lock_guard lock(mutex_);
   kept_elements_ = Json::array();
   known_secret_ids_.clear();
+  found_plain_secrets_ = false;
   std::vector<Account> accounts;
   auto bytes = read_file(file_);
   if (!bytes) return accounts;
@@ -65,6 +66,7 @@ std::vector<Account> AccountStore::load() {
       access_token = secrets_.load(account.secret_id, "access_token");
     }
     // An older file keeps the secrets in plain; the next save moves them to the store.
+    for (const char* field : SECRET_FIELDS) found_plain_secrets_ |= member(element, field).is_string();
     if (!client_secret && member(element, "client_secret").is_string())
       client_secret = text_field(element, "client_secret");
     if (!access_token && member(element, "access_token").is_string())

@@ -24,6 +24,9 @@ class AccountStore {
   // failed write, leaving the previous file whole.
   void save(const std::vector<Account>& accounts);
 
+  // Whether the last load found secrets written in plain by an older release.
+  bool found_plain_secrets() const { return found_plain_secrets_; }
+
   const std::filesystem::path& file() const { return file_; }
   void set_file(std::filesystem::path file);
 
@@ -35,6 +38,7 @@ class AccountStore {
   std::mutex mutex_;
   Json kept_elements_ = Json::array();
   std::set<std::string> known_secret_ids_;
+  bool found_plain_secrets_ = false;
 };
 
 }  // namespace ferrow

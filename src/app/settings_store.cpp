@@ -88,7 +88,17 @@ void SettingsStore::load_settings() {
   settings_ = startup_defaults();
 }
 
-void SettingsStore::load_accounts() { accounts_ = account_store_->load(); }
+void SettingsStore::load_accounts() {
+  accounts_ = account_store_->load();
+  if (!account_store_->found_plain_secrets()) return;
+  // Secrets an older release wrote in plain move to the protected store now, not at some later
+  // change of the accounts.
+  try {
+    account_store_->save(accounts_);
+  } catch (const std::exception&) {
+    // The old file stays as it was and is read the same way next time.
+  }
+}
 
 void SettingsStore::save_accounts() { account_store_->save(accounts_); }
 

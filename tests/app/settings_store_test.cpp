@@ -227,3 +227,22 @@ TEST_F(SettingsStoreTest, PositionSavesAreDebouncedTo650msAfterTheLastChange) {
 
 }  // namespace
 }  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+TEST_F(SettingsStoreTest, PlainSecretsOfAnOlderFileMoveToTheProtectedStoreAtLoad) {
+  fs::create_directories(store_.accounts_path().parent_path());
+  std::ofstream(store_.accounts_path()) << R"([{"instance": "https://m.example", "client_id": "c",
+      "client_secret": "plain-secret", "access_token": "plain-token", "account_id": "1"}])";
+  store_.load_accounts();
+  ASSERT_EQ(store_.accounts().size(), 1u);
+  EXPECT_EQ(store_.accounts()[0].access_token, "plain-token");
+  const std::string text = read_file(store_.accounts_path()).value_or("");
+  EXPECT_EQ(text.find("plain-"), std::string::npos) << text;
+  store_.load_accounts();
+  EXPECT_EQ(store_.accounts()[0].client_secret, "plain-secret");
+}
+
+}  // namespace
+}  // namespace ferrow

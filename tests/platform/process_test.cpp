@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/temp_dir.hpp"
 
@@ -26,10 +27,16 @@ class StandIn {
     if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
   }
   ~StandIn() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    end();
+    reap();
+  }
+  // Ends the process without reaping it: it stays behind as a zombie.
+  void end() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+  }
+  void reap() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
 
  private:
@@ -49,6 +56,16 @@ TEST(ProcessCheck, MatchesTheFileNameIgnoringCaseButOtherwiseExactly) {
   EXPECT_TRUE(platform::is_process_running("ferrow-a-very-long-reader-name"));
   EXPECT_FALSE(platform::is_process_running("ferrow-a-very-l"));
   EXPECT_EQ(platform::screen_reader_process_name(), "orca");
+}
+
+TEST(ProcessCheck, AnEndedProcessNotYetReapedIsNotRunning) {
+  testing::TempDir dir;
+  StandIn reader(dir, "ferrowzombie");
+  ASSERT_TRUE(platform::is_process_running("ferrowzombie"));
+  reader.end();
+  for (int i = 0; i < 200 && platform::is_process_running("ferrowzombie"); ++i) usleep(5000);
+  EXPECT_FALSE(platform::is_process_running("ferrowzombie"));
+  reader.reap();
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ std::string first_line(const std::filesystem::path& file) {
   std::getline(in, line);
   return line;
 }
+
+// A process that has ended but not been reaped yet (state Z) is not running.
+bool is_zombie(const std::filesystem::path& process) {
+  std::string stat = first_line(process / "stat");
+  auto close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
 }  // namespace
 
 // A process matches by its kernel name (comm, at most 15 characters) or by the file name of its
@@ -30,6 +37,7 @@ bool is_process_running(const std::string& name) {
   for (const auto& entry : it) {
     const std::string pid = entry.path().filename().string();
     if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+    if (is_zombie(entry.path())) continue;
     // The kernel cuts comm to 15 characters, so only a shorter comm is the whole name.
     std::string comm = first_line(entry.path() / "comm");
     if (comm.size() < 15 && lower(comm) == expected) return true;
