@@ -57,7 +57,10 @@ inline std::vector<Json> sample_timeline_items() {
         item = notifications[static_cast<std::size_t>(i) % 4];
       }
     }
+    // Every post its own id, so the duplicate rule keeps all 200 rows.
     item["id"] = std::to_string(i);
+    for (const char* inner : {"reblog", "status"})
+      if (item.contains(inner) && item[inner].is_object()) item[inner]["id"] = "p" + std::to_string(i);
     items.push_back(std::move(item));
   }
   return items;

@@ -324,7 +324,9 @@ std::string SettingsStore::saved_selected_timeline(const std::vector<std::string
 void SettingsStore::remember_selected_timeline() {
   if (current_area_.empty() || !contains_name(timeline_order_, current_area_)) return;
   account_settings()["selected_timeline"] = current_area_;
-  save_settings();
+  // Arrowing through the Timelines list must not wait for the disk at every row: the save goes
+  // with the debounced one, and closing the window saves at once.
+  save_position_soon();
 }
 
 std::optional<std::size_t> SettingsStore::apply_timeline_order(const std::vector<std::string>& order,

@@ -202,6 +202,10 @@ TEST_F(SettingsStoreTest, SelectionOfTheTimelineToShow) {
 
   store_.apply_timeline_order(order, "Mentions");
   store_.remember_selected_timeline();
+  EXPECT_EQ(text_field(store_.account_settings(), "selected_timeline"), "Mentions");
+  // Saved with the debounced save, not at every row of the Timelines list.
+  EXPECT_TRUE(store_.position_save_pending());
+  ui_.advance(std::chrono::milliseconds(POSITION_SAVE_DELAY_MS));
   EXPECT_EQ(saved()["accounts"]["https://m.example|1"]["selected_timeline"], "Mentions");
 }
 

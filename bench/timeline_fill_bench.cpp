@@ -1,0 +1,107 @@
+// From 200 delivered items to a filled Posts list, as the GUI thread does it when a load
+// arrives: row items, the duplicate rule, row texts and one fill. Then the same for a switch to
+// an area that is already cached. The plain texts are prepared beforehand, as the load's worker
+// does; a third case shows the cost when they are not.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/secret_store.hpp"
+#include "render/post_text.hpp"
+#include "render/rows.hpp"
+#include "sample_timeline.hpp"
+#include "timelines/timeline_engine.hpp"
+
+namespace ferrow {
+namespace {
+
+// A window whose lists only count what they are given.
+class CountingHost : public TimelineHost {
+ public:
+  explicit CountingHost(RowRenderer& rows) : rows_(rows) {}
+  TimelineLoader timeline_loader() override {
+    return [](const std::string&, int) { return std::vector<Json>{}; };
+  }
+  void set_status_text(const std::string&) override {}
+  void speak(const std::string&) override {}
+  void show_error(const std::string&) override {}
+  void update_window_title() override {}
+  int timelines_selection() const override { return timeline_row; }
+  void select_timelines_row(int row) override { timeline_row = row; }
+  void set_posts_rows(const std::string&, const std::vector<std::string>& rows) override {
+    count = rows.size();
+  }
+  void insert_posts_row(std::size_t, const std::string&) override { ++count; }
+  void set_posts_name(const std::string&) override {}
+  void select_posts_row(int row, bool) override { selected = row; }
+  int posts_selection() const override { return selected; }
+  std::size_t posts_row_count() const override { return count; }
+  std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
+  std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
+    return rows_.single_row_texts(rows);
+  }
+
+  int timeline_row = 0, selected = -1;
+  std::size_t count = 0;
+
+ private:
+  RowRenderer& rows_;
+};
+
+struct Fixture {
+  NoLoop ui;
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ferrow_fill_bench";
+  std::unique_ptr<platform::SecretStore> secrets =
+      platform::make_file_secret_store(folder / "s.json");
+  SettingsStore store{ui, *secrets, folder};
+  RowRenderer rows{store, [] { return true; }};
+  CountingHost host{rows};
+  TimelineEngine engine{host, store, ui};
+  std::vector<Json> items = sample_timeline_items();
+
+  explicit Fixture(bool prepared) {
+    Account account;
+    account.instance = "https://m.example";
+    account.account_id = "1";
+    store.accounts() = {account};
+    store.set_active_account_key(account_key(account));
+    store.apply_timeline_order({"Home", "Mentions"}, "Home");
+    store.timeline_positions()["Home"] = "150";
+    if (prepared)
+      for (Json& item : items) prepare_post_texts(item);
+  }
+};
+
+void BM_DeliveredItemsToFilledList(benchmark::State& state) {
+  Fixture f(true);
+  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+  state.counters["rows"] = static_cast<double>(f.host.count);
+}
+
+void BM_CachedAreaSwitch(benchmark::State& state) {
+  Fixture f(true);
+  f.engine.timeline_cache()["Home"] = f.items;
+  f.engine.timeline_cache()["Mentions"] = f.items;
+  int row = 0;
+  for (auto _ : state) {
+    f.host.timeline_row = row;
+    row = 1 - row;
+    f.engine.on_area_changed();
+    // The refresh it starts is a worker's job; forget it so the next switch refreshes again.
+    f.engine.loading_timelines().clear();
+  }
+}
+
+void BM_DeliveredItemsUnprepared(benchmark::State& state) {
+  Fixture f(false);
+  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+}
+
+BENCHMARK(BM_DeliveredItemsToFilledList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedAreaSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeliveredItemsUnprepared)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ferrow
+
+BENCHMARK_MAIN();
