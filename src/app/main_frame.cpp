@@ -104,7 +104,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
   sound_manager_ = std::make_unique<SoundManager>(data_folder_, std::move(services.audio_output));
-  sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_, ui_);
+  sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
   rows_ = std::make_unique<RowRenderer>(
       *store_, [this] { return view_.focus() != MainView::Focus::outside; });

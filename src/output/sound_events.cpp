@@ -71,12 +71,9 @@ std::string action_sound_event(std::string_view message) {
   return {};
 }
 
-SoundEvents::SoundEvents(SettingsStore& settings, SoundManager& sounds, UiServices& ui)
-    : settings_(settings), sounds_(sounds), ui_(ui) {}
+SoundEvents::SoundEvents(SettingsStore& settings, SoundManager& sounds)
+    : settings_(settings), sounds_(sounds) {}
 
-SoundEvents::~SoundEvents() {
-  if (ready_timer_) ui_.cancel_timer(ready_timer_);
-}
 
 Json& SoundEvents::sound_settings(std::string_view key) { return settings_.sound_settings(key); }
 
@@ -100,16 +97,6 @@ void SoundEvents::play_timeline_sound_event(const std::string& event, const std:
 void SoundEvents::play_success_sound(const std::string& message) {
   const std::string event = action_sound_event(message);
   if (!event.empty()) play_sound_event(event);
-}
-
-void SoundEvents::schedule_ready_sound() {
-  if (settings_.accounts().empty() || !bool_field(settings_.settings(), "play_startup_sound", true))
-    return;
-  if (ready_timer_) ui_.cancel_timer(ready_timer_);
-  ready_timer_ = ui_.call_later(std::chrono::milliseconds(READY_SOUND_DELAY_MS), [this] {
-    ready_timer_ = 0;
-    play_sound_event("ready");
-  });
 }
 
 }  // namespace ferrow

@@ -7,7 +7,6 @@
 
 #include "app/settings_store.hpp"
 #include "base/json.hpp"
-#include "base/ui_services.hpp"
 #include "output/sound_manager.hpp"
 
 namespace ferrow {
@@ -21,8 +20,7 @@ std::string action_sound_event(std::string_view message);
 
 class SoundEvents {
  public:
-  SoundEvents(SettingsStore& settings, SoundManager& sounds, UiServices& ui);
-  ~SoundEvents();
+  SoundEvents(SettingsStore& settings, SoundManager& sounds);
   SoundEvents(const SoundEvents&) = delete;
   SoundEvents& operator=(const SoundEvents&) = delete;
 
@@ -37,15 +35,9 @@ class SoundEvents {
   // The sound chosen by action_sound_event, if any.
   void play_success_sound(const std::string& message);
 
-  // Called once the main window is built: "ready" plays 1200 ms later when there is an account
-  // and "play_startup_sound" is on.
-  void schedule_ready_sound();
-
  private:
   SettingsStore& settings_;
   SoundManager& sounds_;
-  UiServices& ui_;
-  UiServices::TimerId ready_timer_ = 0;
 };
 
 }  // namespace ferrow

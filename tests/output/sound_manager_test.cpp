@@ -234,7 +234,7 @@ class SoundEventsTest : public SoundTest {
   std::unique_ptr<platform::SecretStore> secrets_ =
       platform::make_file_secret_store(data_ / "Settings" / "secrets.json");
   SettingsStore settings_{loop_, *secrets_, data_.path()};
-  SoundEvents events_{settings_, sounds_, loop_};
+  SoundEvents events_{settings_, sounds_};
 };
 
 TEST_F(SoundEventsTest, StoredVolumeZeroEmptyOrUnreadablePlaysAt70) {
@@ -281,23 +281,6 @@ TEST_F(SoundEventsTest, SoundsFollowTheNamedAccount) {
   EXPECT_TRUE(audio_->played().empty());
   events_.play_sound_event("home");
   EXPECT_EQ(played_rates(), std::vector<int>{8000});
-}
-
-TEST_F(SoundEventsTest, ReadyPlays1200MsAfterStart) {
-  events_.schedule_ready_sound();
-  loop_.advance(milliseconds(1199));
-  EXPECT_TRUE(audio_->played().empty());
-  loop_.advance(milliseconds(1));
-  EXPECT_EQ(played_rates(), std::vector<int>{16000});
-}
-
-TEST_F(SoundEventsTest, ReadyStaysSilentWhenSwitchedOffOrWithoutAccounts) {
-  settings_.settings()["play_startup_sound"] = false;
-  events_.schedule_ready_sound();
-  settings_.settings()["play_startup_sound"] = true;
-  settings_.accounts().clear();
-  events_.schedule_ready_sound();
-  EXPECT_EQ(loop_.pending_timers(), 0u);
 }
 
 }  // namespace
