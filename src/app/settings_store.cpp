@@ -7,6 +7,7 @@
 #include "app/json_files.hpp"
 #include "base/files.hpp"
 #include "base/strings.hpp"
+#include "timelines/nicknames.hpp"
 
 namespace ferrow {
 namespace fs = std::filesystem;
@@ -226,19 +227,7 @@ Json& SettingsStore::nicknames(std::string_view key) {
 }
 
 void SettingsStore::set_nicknames(const Json& nicknames, std::string_view key) {
-  Json kept = Json::array();
-  if (nicknames.is_array()) {
-    for (const Json& entry : nicknames) {
-      std::string original = trim(text_field(entry, "original"));
-      std::string substitute = trim(text_field(entry, "substitute"));
-      if (original.empty() || substitute.empty()) continue;
-      Json record = Json::object();
-      record["original"] = original;
-      record["substitute"] = substitute;
-      kept.push_back(std::move(record));
-    }
-  }
-  account_settings(key)["nicknames"] = std::move(kept);
+  account_settings(key)["nicknames"] = clean_nicknames(nicknames);
 }
 
 Json& SettingsStore::reading_settings(std::string_view key) {
