@@ -16,7 +16,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
-  libsimdjson-dev clang libclang-rt-14-dev
+  libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng
 )
 

@@ -17,59 +17,6 @@ locale_t user_time_locale() {
 
 }  // namespace
 
-std::string short_date_pattern_from_strftime(const std::string& format) {
-  std::string pattern;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 == format.size()) {
-      pattern.push_back(format[i]);
-      continue;
-    }
-    char spec = format[++i];
-    if (spec == 'E' || spec == 'O' || spec == '-' || spec == '_' || spec == '0') {
-      if (i + 1 == format.size()) break;
-      spec = format[++i];
-    }
-    switch (spec) {
-      case 'd':
-        pattern += "dd";
-        break;
-      case 'e':
-        pattern += "d";
-        break;
-      case 'm':
-        pattern += "MM";
-        break;
-      case 'b':
-      case 'h':
-        pattern += "MMM";
-        break;
-      case 'B':
-        pattern += "MMMM";
-        break;
-      case 'y':
-        pattern += "yy";
-        break;
-      case 'Y':
-      case 'C':
-      case 'G':
-        pattern += "yyyy";
-        break;
-      case 'D':
-        pattern += "MM/dd/yy";
-        break;
-      case 'F':
-        pattern += "yyyy-MM-dd";
-        break;
-      case '%':
-        pattern.push_back('%');
-        break;
-      default:
-        break;
-    }
-  }
-  return pattern;
-}
-
 std::string short_date_pattern() {
   locale_t locale = user_time_locale();
   if (!locale) return {};
