@@ -298,7 +298,12 @@ std::vector<std::string> SettingsStore::load_timeline_order() {
     order.insert(notifications + 1, "Messages");
     state["timeline_order"] = text_list(order);
     state["messages_timeline_seen"] = true;
-    save_settings();
+    try {
+      save_settings();
+    } catch (const std::exception&) {
+      // The order is in memory and goes out with the next save; a read-only disk must not keep
+      // the window from opening.
+    }
   }
   return order;
 }
