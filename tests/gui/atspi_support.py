@@ -97,3 +97,12 @@ def copy_program(exe, folder, exist_ok=False):
     target = os.path.join(folder, "ferrowsocial")
     shutil.copy(exe, target)
     return target
+
+
+def summary():
+    """The exit code of a check script: 0 when every check held."""
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0

@@ -18,8 +18,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import (TIMEOUT, answer_alert, check, copy_program, failures, find, press,
-                            texts_below, wait_exit, wait_for, walk)
+from atspi_support import (TIMEOUT, answer_alert, check, copy_program, find, press, summary,
+                           texts_below, wait_exit, wait_for, walk)
 
 
 def names_and_roles(pid):
@@ -109,11 +109,7 @@ def main(exe):
             reader.wait()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return summary()
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import (check, copy_program, failures, find, press, wait_exit, wait_for,
+from atspi_support import (check, copy_program, find, press, summary, wait_exit, wait_for,
                            walk)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -147,11 +147,7 @@ def main(exe):
         server.kill()
         server.wait()
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return summary()
 
 
 if __name__ == "__main__":
