@@ -6,7 +6,7 @@ import time
 
 import pyatspi
 
-from main_window_atspi import check, failures, find, wait_for, walk
+from atspi_support import check, failures, find, wait_for, walk
 
 
 def main(pid):
