@@ -1,5 +1,6 @@
 #include "ui/dialog_helpers.hpp"
 
+#include <cstdio>
 #include <memory>
 
 #include <wx/init.h>
@@ -74,7 +75,11 @@ bool confirmation_dialog(wxWindow* parent, const wxString& message, const wxStri
 
 void show_startup_error(const std::string& message) {
   wxInitializer toolkit;
-  if (!toolkit.IsOk()) return;
+  if (!toolkit.IsOk()) {
+    // No display to show a box on (started from a console): the refusal still gets said.
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return;
+  }
   wxMessageBox(wxString::FromUTF8(message), APP_NAME, wxOK | wxICON_ERROR);
 }
 
