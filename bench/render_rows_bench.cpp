@@ -22,11 +22,8 @@ std::vector<Json> timeline() {
 }
 
 struct Fixture {
-  NoLoop ui;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ferrow_render_bench";
-  std::unique_ptr<platform::SecretStore> secrets =
-      platform::make_file_secret_store(folder / "s.json");
-  SettingsStore settings{ui, *secrets, folder};
+  BenchSettings bench{"ferrow_render_bench"};
+  SettingsStore& settings = bench.store;
   RowRenderer rows{settings, [] { return true; }};
   Fixture() {
     settings.set_nicknames(

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <memory>
+
+#include "app/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "platform/secret_store.hpp"
 
 namespace ferrow {
 
@@ -17,6 +22,18 @@ class NoLoop : public UiServices {
   TimerId start_timer(Milliseconds, std::function<void()>, bool) override { return 1; }
   void cancel_timer(TimerId) override {}
   bool on_ui_thread() const override { return true; }
+};
+
+// A settings store in a temporary folder, on a GUI loop that never runs anything.
+struct BenchSettings {
+  explicit BenchSettings(const std::string& name)
+      : folder(std::filesystem::temp_directory_path() / name),
+        secrets(platform::make_file_secret_store(folder / "s.json")),
+        store(ui, *secrets, folder) {}
+  NoLoop ui;
+  std::filesystem::path folder;
+  std::unique_ptr<platform::SecretStore> secrets;
+  SettingsStore store;
 };
 
 inline Json fixture(const std::string& name) {

@@ -49,14 +49,11 @@ class CountingHost : public TimelineHost {
 };
 
 struct Fixture {
-  NoLoop ui;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "ferrow_fill_bench";
-  std::unique_ptr<platform::SecretStore> secrets =
-      platform::make_file_secret_store(folder / "s.json");
-  SettingsStore store{ui, *secrets, folder};
+  BenchSettings bench{"ferrow_fill_bench"};
+  SettingsStore& store = bench.store;
   RowRenderer rows{store, [] { return true; }};
   CountingHost host{rows};
-  TimelineEngine engine{host, store, ui};
+  TimelineEngine engine{host, store, bench.ui};
   std::vector<Json> items = sample_timeline_items();
 
   explicit Fixture(bool prepared) {

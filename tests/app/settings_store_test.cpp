@@ -5,8 +5,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_fixture.hpp"
 
 namespace ferrow {
 namespace {
@@ -35,10 +34,11 @@ class SettingsStoreTest : public ::testing::Test {
     store_.set_active_account_key(store_.initial_active_account_key());
   }
 
-  testing::ManualUiLoop ui_;
-  testing::TempDir temp_;
-  std::unique_ptr<platform::SecretStore> secrets_ = platform::make_file_secret_store(temp_ / "s.json");
-  SettingsStore store_{ui_, *secrets_, temp_.path()};
+  testing::StoreFixture fixture_;
+  testing::ManualUiLoop& ui_ = fixture_.ui;
+  testing::TempDir& temp_ = fixture_.temp;
+  platform::SecretStore& secrets_ = *fixture_.secrets;
+  SettingsStore& store_ = fixture_.store;
 };
 
 TEST_F(SettingsStoreTest, MissingDamagedOrForeignSettingsGiveTheStartupDefaults) {
@@ -143,7 +143,7 @@ TEST_F(SettingsStoreTest, LegacyGlobalsMigrateIntoTheFirstAccountStateOnly) {
   // The legacy members stay where they were.
   EXPECT_TRUE(store_.settings().contains("timeline_order"));
   // Without accounts the state is kept under "default".
-  SettingsStore empty(ui_, *secrets_, temp_ / "other");
+  SettingsStore empty(ui_, secrets_, temp_ / "other");
   empty.load_settings();
   empty.account_settings();
   EXPECT_TRUE(empty.settings()["accounts"].contains("default"));

@@ -4,8 +4,7 @@
 
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/store_fixture.hpp"
 #include "timelines/areas.hpp"
 
 namespace ferrow {
@@ -38,11 +37,8 @@ class RowsTest : public ::testing::Test {
   }
   void set_nicknames(const char* list) { store_.set_nicknames(record(list)); }
 
-  testing::ManualUiLoop ui_;
-  testing::TempDir temp_;
-  std::unique_ptr<platform::SecretStore> secrets_ =
-      platform::make_file_secret_store(temp_ / "s.json");
-  SettingsStore store_{ui_, *secrets_, temp_.path()};
+  testing::StoreFixture fixture_;
+  SettingsStore& store_ = fixture_.store;
   bool focus_inside_ = true;
   RowRenderer rows_{store_, [this] { return focus_inside_; }};
 };
