@@ -333,9 +333,7 @@ bool MainFrame::has_image_attachments(const Json& post) {
 bool MainFrame::has_audio_attachments(const Json& post) { return ferrow::has_audio_attachments(post); }
 
 std::vector<std::string> MainFrame::status_columns(const Json& row) {
-  const bool pair = is_pair_record(row);
-  const Json& post = pair ? member(row, "status") : row;
-  const ColumnValues values = rows_->status_columns(post, pair ? &member(row, "notification") : nullptr);
+  const ColumnValues values = rows_->row_columns(row);
   return {values.begin(), values.end()};
 }
 

@@ -5,6 +5,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
+#include "render/rows.hpp"
 
 namespace ferrow {
 
@@ -197,24 +198,26 @@ void PostReading::find_in_current_list(bool forward, bool start_after) {
   host_.set_status_text("Not found.");
 }
 
+std::optional<std::size_t> PostReading::list_selection() const {
+  const int row = engine_.actual_selected_post_index();
+  return row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row));
+}
+
 void PostReading::on_copy_post() {
-  const Json* row = row_at(engine_.selected_post_index());
-  if (!row) return;
-  const bool pair = is_pair_record(*row);
-  const Json& post = pair ? member(*row, "status") : *row;
-  if (!post.is_object()) return;
-  const Json* notification = pair ? &member(*row, "notification") : nullptr;
-  if (!host_.put_on_clipboard(host_.copyable_post_text(post, notification))) return;
+  const auto& rows = engine_.current_statuses();
+  const Json* post = selected_status(rows, list_selection(), /*boost_context=*/true);
+  if (!post) return;
+  const Json* notification = selected_notification(rows, list_selection());
+  if (!host_.put_on_clipboard(host_.copyable_post_text(*post, notification))) return;
   host_.speak("Post copied");
   host_.set_status_text("Post copied.");
 }
 
 void PostReading::on_speak_reference_post() {
   auto loader = host_.status_loader();
-  const Json* row = row_at(engine_.selected_post_index());
-  if (!loader || !row) return;
-  const Json& post = displayed_status(*row);
-  const std::string reference = id_field(post, "in_reply_to_id");
+  const Json* post = selected_status(engine_.current_statuses(), list_selection());
+  if (!loader || !post) return;
+  const std::string reference = id_field(*post, "in_reply_to_id");
   if (reference.empty()) {
     host_.set_status_text("This post is not a reply.");
     host_.speak("This post is not a reply");

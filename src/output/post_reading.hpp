@@ -86,6 +86,8 @@ class PostReading {
 
  private:
   const Json* row_at(int index) const;
+  // The list's selection as the selection accessors take it.
+  std::optional<std::size_t> list_selection() const;
 
   ReadingHost& host_;
   TimelineEngine& engine_;

@@ -301,17 +301,26 @@ std::string RowRenderer::status_author_name(const Json& status) {
   return apply_nicknames(account_display_name(member(displayed_post(status), "account")));
 }
 
-std::string RowRenderer::row_line(const Context& ctx, const std::vector<std::size_t>& indices,
-                                  const Json& item) {
+std::optional<ColumnValues> RowRenderer::item_columns(const Context& ctx, const Json& item) {
   const Json* post = &item;
   const Json* second = &item;
-  const Json& notification = member(item, "notification");
   if (item.is_object() && item.contains("notification")) {
     post = &member(item, "status");
-    second = &notification;
+    second = &member(item, "notification");
   }
-  if (!post->is_object()) return {};
-  ColumnValues values = columns(ctx, *post, second);
+  if (!post->is_object()) return std::nullopt;
+  return columns(ctx, *post, second);
+}
+
+ColumnValues RowRenderer::row_columns(const Json& item) {
+  return item_columns(context(), item).value_or(ColumnValues{});
+}
+
+std::string RowRenderer::row_line(const Context& ctx, const std::vector<std::size_t>& indices,
+                                  const Json& item) {
+  std::optional<ColumnValues> found = item_columns(ctx, item);
+  if (!found) return {};
+  const ColumnValues& values = *found;
   std::string line;
   for (std::size_t index : indices) {
     if (index >= values.size() || values[index].empty()) continue;

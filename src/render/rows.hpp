@@ -49,6 +49,9 @@ class RowRenderer {
   std::vector<std::string> single_row_texts(const std::vector<Json>& items);
   // `second` is the notification or result record of the row (nullptr: the status itself).
   ColumnValues status_columns(const Json& status, const Json* second = nullptr);
+  // The five values of a row item (a pair: its status with its notification); all empty when
+  // the item holds no post.
+  ColumnValues row_columns(const Json& item);
   ColumnValues user_result_columns(const Json& account);
   ColumnValues hashtag_result_columns(const Json& hashtag);
   ColumnValues link_result_columns(const Json& link);
@@ -89,6 +92,7 @@ class RowRenderer {
   ColumnValues user_values(const Context& ctx, const Json& account);
   ColumnValues link_values(const Context& ctx, const Json& link);
   ColumnValues scheduled_values(const Context& ctx, const Json& scheduled);
+  std::optional<ColumnValues> item_columns(const Context& ctx, const Json& item);
   std::string row_line(const Context& ctx, const std::vector<std::size_t>& indices,
                        const Json& item);
 
