@@ -41,7 +41,8 @@ TEST_F(AccountStoreTest, OlderFileWithPlainSecretsLoadsAndIsNeverWrittenBackInPl
 
   store_.save(accounts);
   const std::string text = file_text();
-  for (const char* secret : {"\"sa\"", "\"ta\"", "refresh", "\"access\"", "client_secret", "access_token"})
+  for (const char* secret :
+       {"\"sa\"", "\"ta\"", "refresh", "\"access\"", "client_secret", "access_token"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_EQ(fs::status(temp_ / "Settings" / "secrets.json").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -56,11 +57,10 @@ TEST_F(AccountStoreTest, OlderFileWithPlainSecretsLoadsAndIsNeverWrittenBackInPl
 }
 
 TEST_F(AccountStoreTest, WrittenFormKeepsTheMemberOrder) {
-  Account a;
-  a.instance = "https://a.example";
-  a.client_id = "ca";
-  a.client_secret = "s";
-  a.access_token = "t";
+  Account a{.instance = "https://a.example",
+            .client_id = "ca",
+            .client_secret = "s",
+            .access_token = "t"};
   a.display_name = "Zo\u00eb";
   store_.save({a});
   auto parsed = parse_json(file_text());
@@ -88,7 +88,8 @@ TEST_F(AccountStoreTest, BadElementsAreSkippedButKeptInTheFile) {
   auto parsed = parse_json(file_text());
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->size(), 4u);
-  EXPECT_EQ(file_text().find("\"t\""), std::string::npos);  // kept elements lose their plain secrets
+  EXPECT_EQ(file_text().find("\"t\""),
+            std::string::npos);  // kept elements lose their plain secrets
   EXPECT_EQ(store_.load().size(), 1u);
 }
 
@@ -106,11 +107,8 @@ TEST_F(AccountStoreTest, DamagedOrForeignFilesReadAsNoAccountsAndAreKeptAside) {
 }
 
 TEST_F(AccountStoreTest, ARemovedAccountTakesItsSecretsAlong) {
-  Account a;
-  a.instance = "https://a.example";
-  a.client_id = "c";
-  a.client_secret = "s";
-  a.access_token = "t";
+  Account a{
+      .instance = "https://a.example", .client_id = "c", .client_secret = "s", .access_token = "t"};
   store_.save({a});
   auto loaded = store_.load();
   ASSERT_EQ(loaded.size(), 1u);

@@ -30,11 +30,10 @@ TEST(SystemSecretStore, AccountsKeepTheirSecretsInTheKeyringNotInFiles) {
   auto secrets = platform::make_secret_store(temp / "Settings" / "secrets.json");
   ASSERT_EQ(secrets->name(), "Secret Service");
   AccountStore store(temp / "Settings" / "accounts.json", *secrets);
-  Account a;
-  a.instance = "https://a.example";
-  a.client_id = "c";
-  a.client_secret = "very-secret";
-  a.access_token = "token-value";
+  Account a{.instance = "https://a.example",
+            .client_id = "c",
+            .client_secret = "very-secret",
+            .access_token = "token-value"};
   store.save({a});
   EXPECT_FALSE(std::filesystem::exists(temp / "Settings" / "secrets.json"));
   EXPECT_EQ(read_file(temp / "Settings" / "accounts.json")->find("token-value"), std::string::npos);
