@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "platform/secret_store.hpp"
 #include "render/post_text.hpp"
 #include "render/rows.hpp"

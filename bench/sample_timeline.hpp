@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "platform/secret_store.hpp"

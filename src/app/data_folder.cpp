@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "app/layout.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/commands.hpp"
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 #include "app/prompts.hpp"
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "app/view.hpp"
 #include "base/ui_services.hpp"
 #include "output/post_reading.hpp"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/account.hpp"
+#include "model/account.hpp"
 #include "net/client.hpp"
 #include "net/http.hpp"
 

@@ -2,7 +2,7 @@
 // What the user hears, for real: speech through the global speaker, sounds through the main
 // window's sound events (each account's pack, volume and timeline switches).
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 #include "output/sound_events.hpp"
 #include "output/speaker.hpp"
 
@@ -10,7 +10,7 @@ namespace ferrow {
 
 class OutputFeedback final : public Feedback {
  public:
-  explicit OutputFeedback(Speaker& speaker) : speaker_(speaker) {}
+  explicit OutputFeedback(Speaker& target) : speaker_(target) {}
   void speak(const std::string& text) override { speaker_.speak(text); }
   void play_sound_event(const std::string& event) override {
     if (sounds_) sounds_->play_sound_event(event);

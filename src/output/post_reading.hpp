@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "timelines/timeline_engine.hpp"

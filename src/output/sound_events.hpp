@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "output/sound_manager.hpp"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "timelines/nicknames.hpp"
 

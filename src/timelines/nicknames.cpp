@@ -115,19 +115,4 @@ std::string apply_nicknames(std::string_view text, const Json& nicknames) {
   return apply_nickname_rules(text, nickname_rules(nicknames));
 }
 
-Json clean_nicknames(const Json& nicknames) {
-  Json kept = Json::array();
-  if (!nicknames.is_array()) return kept;
-  for (const Json& entry : nicknames) {
-    std::string original = trim(text_field(entry, "original"));
-    std::string substitute = trim(text_field(entry, "substitute"));
-    if (original.empty() || substitute.empty()) continue;
-    Json record = Json::object();
-    record["original"] = original;
-    record["substitute"] = substitute;
-    kept.push_back(std::move(record));
-  }
-  return kept;
-}
-
 }  // namespace ferrow

@@ -22,7 +22,4 @@ std::vector<Nickname> nickname_rules(const Json& nicknames);
 std::string apply_nickname_rules(std::string_view text, const std::vector<Nickname>& rules);
 std::string apply_nicknames(std::string_view text, const Json& nicknames);
 
-// The list as stored: records reduced to trimmed "original" and "substitute", blanks dropped.
-Json clean_nicknames(const Json& nicknames);
-
 }  // namespace ferrow

@@ -6,7 +6,7 @@
 #include <wx/app.h>
 #include <wx/snglinst.h>
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 #include "ui/wx_ui_services.hpp"
 
 namespace ferrow::ui {

@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/command_palette.hpp"
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 
 namespace ferrow::ui {
 

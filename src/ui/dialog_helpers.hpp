@@ -7,7 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 #include "app/prompts.hpp"
 
 namespace ferrow::ui {

@@ -7,7 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 
 namespace ferrow::ui {
 

@@ -8,7 +8,7 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 #include "app/main_frame.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/wx_ui_services.hpp"

@@ -6,7 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
-#include "app/feedback.hpp"
+#include "output/feedback.hpp"
 
 namespace ferrow::ui {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sys/resource.h>
 
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "base/files.hpp"
 #include "platform/paths.hpp"
 #include "support/temp_dir.hpp"

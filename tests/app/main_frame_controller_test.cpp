@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data_folder.hpp"
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
 #include "support/worker_queue.hpp"
@@ -14,7 +14,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 struct FakeView : MainView {
-  explicit FakeView(Log& log) : log(log) {}
+  explicit FakeView(Log& sink) : log(sink) {}
   void create_menu_bar() override { log.push_back("menu"); }
   void build_ui() override { log.push_back("ui"); }
   void install_accelerators() override { log.push_back("accelerators"); }
@@ -74,7 +74,7 @@ struct FakeView : MainView {
 };
 
 struct FakePrompts : Prompts {
-  explicit FakePrompts(Log& log) : log(log) {}
+  explicit FakePrompts(Log& sink) : log(sink) {}
   void show_message(const std::string& text, const std::string& caption, MessageIcon) override {
     log.push_back("box " + caption + ": " + text);
   }
@@ -98,7 +98,7 @@ struct FakePrompts : Prompts {
 };
 
 struct FakeFeedback : Feedback {
-  explicit FakeFeedback(Log& log) : log(log) {}
+  explicit FakeFeedback(Log& sink) : log(sink) {}
   void speak(const std::string& text) override { log.push_back("speak " + text); }
   void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
   Log& log;
@@ -106,8 +106,8 @@ struct FakeFeedback : Feedback {
 
 // Records the hooks that later work fills in.
 struct RecordingFrame : MainFrame {
-  RecordingFrame(Services services, MainView& view, Log& log)
-      : MainFrame(std::move(services), view), log(log) {}
+  RecordingFrame(Services services, MainView& view, Log& sink)
+      : MainFrame(std::move(services), view), log(sink) {}
   void stop_live_updates() override { log.push_back("stop live updates"); }
   void unregister_global_hotkeys() override { log.push_back("unregister hotkeys"); }
   void remove_tray_icon() override { log.push_back("remove tray icon"); }

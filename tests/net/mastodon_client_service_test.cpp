@@ -87,7 +87,9 @@ TEST_F(MastodonClientTest, PagedReadsStopWhereTheyShould) {
     EXPECT_EQ(posts.size(), c.expected) << c.total << "/" << c.limit;
     EXPECT_EQ(limits_asked("/api/v1/timelines/home"), c.limits) << c.total << "/" << c.limit;
     auto requests = server_.requests();
-    if (requests.size() > 1) EXPECT_EQ(requests[1].param("max_id"), std::to_string(c.total - 39));
+    if (requests.size() > 1) {
+      EXPECT_EQ(requests[1].param("max_id"), std::to_string(c.total - 39));
+    }
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer secret-token");
     EXPECT_EQ(id_field(posts.front(), "id"), std::to_string(c.total));
   }
@@ -372,7 +374,9 @@ TEST_F(MastodonClientTest, ActionsUseTheirMethodAndPath) {
     EXPECT_EQ(request.target, c.target);
     EXPECT_EQ(request.body, c.body) << c.target;
     EXPECT_EQ(request.header("Authorization"), "Bearer secret-token") << c.target;
-    if (std::string(c.body).empty()) EXPECT_EQ(request.header("Content-Type"), "") << c.target;
+    if (std::string(c.body).empty()) {
+      EXPECT_EQ(request.header("Content-Type"), "") << c.target;
+    }
   }
 }
 

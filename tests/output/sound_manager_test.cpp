@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "base/files.hpp"
 #include "base/workers.hpp"
 #include "output/sound_events.hpp"

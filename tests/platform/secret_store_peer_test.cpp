@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/account_store.hpp"
+#include "model/account_store.hpp"
 #include "base/crypto.hpp"
 #include "base/files.hpp"
 #include "support/temp_dir.hpp"

@@ -44,7 +44,6 @@ void ManualUiLoop::advance(Milliseconds by) {
   const Milliseconds target = now_ + by;
   run_pending();
   while (true) {
-    TimerId id = 0;
     std::function<void()> call;
     {
       std::lock_guard lock(mutex_);
@@ -53,7 +52,6 @@ void ManualUiLoop::advance(Milliseconds by) {
         if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due))
           next = it;
       if (next == timers_.end()) break;
-      id = next->first;
       now_ = next->second.due;
       call = next->second.call;
       if (next->second.repeating && next->second.interval.count() > 0)

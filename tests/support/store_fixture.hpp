@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
 

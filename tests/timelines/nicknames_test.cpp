@@ -1,4 +1,5 @@
 #include "timelines/nicknames.hpp"
+#include "model/settings_store.hpp"
 
 #include <gtest/gtest.h>
 

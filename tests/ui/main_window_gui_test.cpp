@@ -8,7 +8,7 @@
 #include <wx/process.h>
 #include <wx/uiaction.h>
 
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/command_palette_dialog.hpp"
 #include "ui/dialog_helpers.hpp"

@@ -1,6 +1,6 @@
-#include "app/account_store.hpp"
+#include "model/account_store.hpp"
 
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "base/crypto.hpp"
 #include "base/files.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 
 #include <gtest/gtest.h>
 

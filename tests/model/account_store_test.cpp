@@ -1,4 +1,4 @@
-#include "app/account_store.hpp"
+#include "model/account_store.hpp"
 
 #include <gtest/gtest.h>
 

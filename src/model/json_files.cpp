@@ -1,4 +1,4 @@
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 
 #include <chrono>
 #include <system_error>

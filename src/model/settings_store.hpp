@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/account.hpp"
-#include "app/account_store.hpp"
+#include "model/account.hpp"
+#include "model/account_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 
@@ -26,6 +26,9 @@ extern const std::vector<std::string> TIMELINE_LIMIT_CHOICES;
 extern const std::vector<std::string> POST_COLUMNS;
 
 inline constexpr int POSITION_SAVE_DELAY_MS = 650;
+
+// The list as stored: records reduced to trimmed "original" and "substitute", blanks dropped.
+Json clean_nicknames(const Json& nicknames);
 
 class SettingsStore {
  public:

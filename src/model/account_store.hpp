@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/account.hpp"
+#include "model/account.hpp"
 #include "base/json.hpp"
 #include "platform/secret_store.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/account.hpp"
+#include "model/account.hpp"
 
 #include "base/crypto.hpp"
 #include "base/url.hpp"

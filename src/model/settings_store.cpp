@@ -1,13 +1,12 @@
-#include "app/settings_store.hpp"
+#include "model/settings_store.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "app/json_files.hpp"
+#include "model/json_files.hpp"
 #include "base/files.hpp"
 #include "base/strings.hpp"
-#include "timelines/nicknames.hpp"
 
 namespace ferrow {
 namespace fs = std::filesystem;
@@ -332,6 +331,21 @@ std::optional<std::size_t> SettingsStore::apply_timeline_order(const std::vector
                                                              : order.front();
   current_area_ = chosen;
   return static_cast<std::size_t>(std::find(order.begin(), order.end(), chosen) - order.begin());
+}
+
+Json clean_nicknames(const Json& nicknames) {
+  Json kept = Json::array();
+  if (!nicknames.is_array()) return kept;
+  for (const Json& entry : nicknames) {
+    std::string original = trim(text_field(entry, "original"));
+    std::string substitute = trim(text_field(entry, "substitute"));
+    if (original.empty() || substitute.empty()) continue;
+    Json record = Json::object();
+    record["original"] = original;
+    record["substitute"] = substitute;
+    kept.push_back(std::move(record));
+  }
+  return kept;
 }
 
 }  // namespace ferrow
