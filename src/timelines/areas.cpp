@@ -35,6 +35,12 @@ const Json& displayed_status(const Json& row) {
 
 std::string display_item_id(const Json& item) { return id_field(displayed_status(item), "id"); }
 
+std::string duplicate_key(const Json& row) {
+  if (!is_pair_record(row)) return display_item_id(row);
+  std::string id = id_field(member(row, "notification"), "id");
+  return id.empty() ? id : "notification " + id;
+}
+
 std::string startup_item_id(const Json& item) {
   std::string own = id_field(item, "id");
   if (!own.empty()) return own;

@@ -25,6 +25,10 @@ bool is_pair_record(const Json& row);
 const Json& displayed_status(const Json& row);
 // The id of the status a row shows (the boosted post's for a boost), as text.
 std::string display_item_id(const Json& item);
+// What tells a row from a duplicate: a notification's own id, so two notifications about one post
+// both show; for other rows the displayed status's id, so a post and its boost show once. Empty:
+// never a duplicate.
+std::string duplicate_key(const Json& row);
 // The item's own id, else its status's id (a notification's own id, not its post's).
 std::string startup_item_id(const Json& item);
 
