@@ -7,6 +7,7 @@
 
 #include "app/data_folder.hpp"
 #include "base/json.hpp"
+#include "model/records.hpp"
 #include "net/mastodon_client.hpp"
 #include "render/post_text.hpp"
 
@@ -140,8 +141,7 @@ void MainFrame::start() {
     return;
   }
   const Account& first = accounts.front();
-  view_.set_status_text("Account loaded: " +
-                        (first.display_name.empty() ? first.instance : first.display_name));
+  view_.set_status_text("Account loaded: " + account_name(first));
   load_current_area();
   startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(PRELOAD_DELAY_MS),
                                            [this] { preload_core_timelines(); }));

@@ -22,11 +22,6 @@ Json row_item(const Json& item) {
   return status.is_object() ? status : item;
 }
 
-bool is_pair_record(const Json& row) {
-  return member(row, "notification").is_object() && member(row, "status").is_object() &&
-         row.size() == 2;
-}
-
 const Json& displayed_status(const Json& row) {
   const Json& status = is_pair_record(row) ? member(row, "status") : row;
   const Json& reblog = member(status, "reblog");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "model/records.hpp"
 
 namespace ferrow {
 
@@ -19,7 +20,6 @@ bool is_base_timeline(const std::string& area);
 // What one row of the Posts list stands for: a notification becomes a pair record with "status"
 // and "notification"; any other item its "status" member when that is an object, else itself.
 Json row_item(const Json& item);
-bool is_pair_record(const Json& row);
 
 // The status a row displays (a pair's "status", else the row), its boost resolved.
 const Json& displayed_status(const Json& row);
