@@ -146,8 +146,7 @@ void TimelineEngine::refresh_area_in_background(const std::string& area, bool an
   loading.insert(area);
   const int limit = store_.platform_timeline_load_limit();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, engine = this,
-                loader = std::move(loader), key, area, limit,
-                announce]() mutable {
+                loader = std::move(loader), key, area, limit, announce]() mutable {
     load_area_worker(alive, ui, engine, std::move(loader), std::move(key), std::move(area), limit,
                      announce);
   });

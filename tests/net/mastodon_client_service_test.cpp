@@ -141,8 +141,8 @@ TEST_F(MastodonClientTest, NotificationAreasKeepOnlyTheTypesTheyAskFor) {
   };
   EXPECT_EQ(ids(client_.timeline("Mentions", 20)), std::vector<std::string>{"901"});
   Json items = client_.timeline("Notifications", 20);
-  EXPECT_EQ(ids(items), (std::vector<std::string>{"900", "899", "898", "897", "896", "895", "894",
-                                                  "893"}));
+  EXPECT_EQ(ids(items),
+            (std::vector<std::string>{"900", "899", "898", "897", "896", "895", "894", "893"}));
   EXPECT_TRUE(member(items[2], "status").is_null());  // a follow has no post
   EXPECT_EQ(text_field(items[7], "type"), "admin.sign_up");
 }
