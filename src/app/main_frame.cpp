@@ -7,6 +7,7 @@
 
 #include "app/data_folder.hpp"
 #include "base/json.hpp"
+#include "model/records.hpp"
 #include "net/mastodon_client.hpp"
 #include "render/post_text.hpp"
 
@@ -140,8 +141,7 @@ void MainFrame::start() {
     return;
   }
   const Account& first = accounts.front();
-  view_.set_status_text("Account loaded: " +
-                        (first.display_name.empty() ? first.instance : first.display_name));
+  view_.set_status_text("Account loaded: " + account_name(first));
   load_current_area();
   startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(PRELOAD_DELAY_MS),
                                            [this] { preload_core_timelines(); }));
@@ -261,22 +261,7 @@ void MainFrame::on_account_id_learned(const std::string& old_key, const std::str
                               [&](const Account& a) { return account_key(a) == old_key; });
   if (account == accounts.end() || !account->account_id.empty()) return;
   account->account_id = id;
-  const std::string new_key = account_key(*account);
-  // The account's state follows it to its new key, so nothing it remembered is lost.
-  Json& all = ensure_member(store_->settings(), "accounts", Json::object());
-  if (all.contains(old_key) && !all.contains(new_key)) {
-    all[new_key] = all[old_key];
-    all.erase(old_key);
-  }
-  auto& caches = engine_->timeline_caches_by_account();
-  if (auto cache = caches.find(old_key); cache != caches.end() && !caches.count(new_key)) {
-    caches[new_key] = std::move(cache->second);
-    caches.erase(old_key);
-  }
-  if (store_->active_account_key() == old_key) {
-    store_->set_active_account_key(new_key);
-    store_->settings()["active_account"] = new_key;
-  }
+  engine_->rename_account_key(old_key, account_key(*account));
   try {
     store_->save_accounts();
     store_->save_settings();

@@ -2,6 +2,7 @@
 
 #include "base/crypto.hpp"
 #include "base/url.hpp"
+#include "model/records.hpp"
 
 namespace ferrow {
 
@@ -16,7 +17,7 @@ std::string account_key(const Account& account) {
 }
 
 std::string account_label(const Account& account) {
-  std::string name = account.display_name.empty() ? account.instance : account.display_name;
+  std::string name = account_name(account);
   std::string service;
   if (account.is_bluesky()) {
     service = "Bluesky";

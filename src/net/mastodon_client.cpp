@@ -62,6 +62,15 @@ void keep_first(Json& list, int wanted) {
 
 Json list_or_empty(Json answer) { return answer.is_array() ? answer : Json::array(); }
 
+// Some compatible servers ignore the type filters of /api/v1/notifications, so the filter is
+// applied here again: mentions only, or everything but mentions.
+Json notifications_of(Json items, bool mentions) {
+  Json kept = Json::array();
+  for (Json& item : items)
+    if ((text_field(item, "type") == "mention") == mentions) kept.push_back(std::move(item));
+  return kept;
+}
+
 // The bearer token must only go back to the server it belongs to.
 bool same_origin(const std::string& a, const std::string& b) {
   auto first = parse_url(a);
@@ -112,10 +121,12 @@ std::string MastodonClient::own_account_id() {
 
 Json MastodonClient::timeline(const std::string& area, int limit) {
   if (area == "Mentions")
-    return paged_get("/api/v1/notifications", {{"types[]", Json::array({"mention"})}}, limit);
+    return notifications_of(
+        paged_get("/api/v1/notifications", {{"types[]", Json::array({"mention"})}}, limit), true);
   if (area == "Notifications")
-    return paged_get("/api/v1/notifications", {{"exclude_types[]", Json::array({"mention"})}},
-                     limit);
+    return notifications_of(
+        paged_get("/api/v1/notifications", {{"exclude_types[]", Json::array({"mention"})}}, limit),
+        false);
   if (area == "Sent")
     return paged_get("/api/v1/accounts/" + percent_encode(own_account_id()) + "/statuses",
                      Json::object(), limit);
@@ -124,8 +135,17 @@ Json MastodonClient::timeline(const std::string& area, int limit) {
   if (area == "Bookmarks") return paged_get("/api/v1/bookmarks", Json::object(), limit);
   if (area == "Favourites") return paged_get("/api/v1/favourites", Json::object(), limit);
   if (area == "Messages") {
+    Json conversations;
+    try {
+      conversations = paged_get("/api/v1/conversations", Json::object(), limit);
+    } catch (const HttpError& error) {
+      // Servers that keep no conversations answer 404; that will not change during the run.
+      if (error.status() == 404)
+        throw UnsupportedFeatureError("This server offers no list of conversations.");
+      throw;
+    }
     Json statuses = Json::array();
-    for (auto& conversation : paged_get("/api/v1/conversations", Json::object(), limit)) {
+    for (auto& conversation : conversations) {
       Json& last = conversation["last_status"];
       if (last.is_object()) statuses.push_back(std::move(last));
     }

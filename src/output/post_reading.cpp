@@ -5,6 +5,7 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
+#include "model/records.hpp"
 #include "render/rows.hpp"
 
 namespace ferrow {
@@ -261,7 +262,7 @@ void PostReading::speak_reference_post_result(const std::string& text, const std
 void PostReading::on_where_am_i() {
   const Account* account = store_.active_account();
   std::string name = "No account";
-  if (account) name = account->display_name.empty() ? account->instance : account->display_name;
+  if (account) name = account_name(*account);
   const std::string timeline = engine_.selected_area();
   std::string location;
   switch (host_.focus_place()) {

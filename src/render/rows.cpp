@@ -4,6 +4,7 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "model/records.hpp"
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
 
@@ -304,7 +305,7 @@ std::string RowRenderer::status_author_name(const Json& status) {
 std::optional<ColumnValues> RowRenderer::item_columns(const Context& ctx, const Json& item) {
   const Json* post = &item;
   const Json* second = &item;
-  if (item.is_object() && item.contains("notification")) {
+  if (is_pair_record(item)) {
     post = &member(item, "status");
     second = &member(item, "notification");
   }
@@ -353,7 +354,7 @@ std::string RowRenderer::speech_account_prefix(std::string_view key) {
   if (active && focus_in_main_window_ && focus_in_main_window_()) return {};
   const Account* account = key.empty() ? settings_.active_account() : settings_.account_by_key(key);
   if (!account) return {};
-  return (account->display_name.empty() ? account->instance : account->display_name) + ". ";
+  return account_name(*account) + ". ";
 }
 
 std::string RowRenderer::format_stream_announcement(std::string_view label, const Json& status,
@@ -398,8 +399,7 @@ const Json* selected_item(const std::vector<Json>& rows, std::optional<std::size
 }
 
 const Json* item_post(const Json& item) {
-  const Json* post =
-      item.is_object() && item.contains("notification") ? &member(item, "status") : &item;
+  const Json* post = is_pair_record(item) ? &member(item, "status") : &item;
   return post->is_object() ? post : nullptr;
 }
 
@@ -439,9 +439,8 @@ const Json* selected_account_for_relationship(const std::vector<Json>& rows,
 const Json* selected_notification(const std::vector<Json>& rows,
                                   std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
-  if (!item || !item->is_object() || !item->contains("notification")) return nullptr;
-  const Json& notification = member(*item, "notification");
-  return notification.is_null() ? nullptr : &notification;
+  if (!item || !is_pair_record(*item)) return nullptr;
+  return &member(*item, "notification");
 }
 
 }  // namespace ferrow

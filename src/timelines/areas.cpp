@@ -22,11 +22,6 @@ Json row_item(const Json& item) {
   return status.is_object() ? status : item;
 }
 
-bool is_pair_record(const Json& row) {
-  return member(row, "notification").is_object() && member(row, "status").is_object() &&
-         row.size() == 2;
-}
-
 const Json& displayed_status(const Json& row) {
   const Json& status = is_pair_record(row) ? member(row, "status") : row;
   const Json& reblog = member(status, "reblog");
@@ -34,6 +29,12 @@ const Json& displayed_status(const Json& row) {
 }
 
 std::string display_item_id(const Json& item) { return id_field(displayed_status(item), "id"); }
+
+std::string duplicate_key(const Json& row) {
+  if (!is_pair_record(row)) return display_item_id(row);
+  std::string id = id_field(member(row, "notification"), "id");
+  return id.empty() ? id : "notification " + id;
+}
 
 std::string startup_item_id(const Json& item) {
   std::string own = id_field(item, "id");

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/workers.hpp"
+#include "net/client.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -20,6 +21,47 @@ TimelineCache& TimelineEngine::timeline_cache() {
 
 TimelineCache& TimelineEngine::timeline_cache_for_account(const std::string& key) {
   return caches_[key];
+}
+
+void TimelineEngine::rename_account_key(const std::string& old_key, const std::string& new_key) {
+  if (old_key == new_key) return;
+  Json& all = ensure_member(store_.settings(), "accounts", Json::object());
+  if (all.contains(old_key) && !all.contains(new_key)) {
+    all[new_key] = all[old_key];
+    all.erase(old_key);
+  }
+  if (auto cache = caches_.find(old_key); cache != caches_.end()) {
+    if (!caches_.count(new_key)) caches_[new_key] = std::move(cache->second);
+    caches_.erase(cache);
+  }
+  if (auto loading = loading_.find(old_key); loading != loading_.end()) {
+    loading_[new_key].merge(loading->second);
+    loading_.erase(old_key);
+  }
+  if (auto unoffered = unoffered_.find(old_key); unoffered != unoffered_.end()) {
+    unoffered_[new_key].merge(unoffered->second);
+    unoffered_.erase(old_key);
+  }
+  for (auto& [from, to] : renamed_keys_)
+    if (to == old_key) to = new_key;
+  renamed_keys_.erase(new_key);
+  renamed_keys_[old_key] = new_key;
+  if (store_.active_account_key() == old_key) {
+    store_.set_active_account_key(new_key);
+    store_.settings()["active_account"] = new_key;
+  }
+}
+
+std::string TimelineEngine::current_key(const std::string& key) const {
+  auto renamed = renamed_keys_.find(key);
+  return renamed == renamed_keys_.end() ? key : renamed->second;
+}
+
+const std::string* TimelineEngine::unoffered_reason(const std::string& area) const {
+  auto account = unoffered_.find(store_.active_account_key());
+  if (account == unoffered_.end()) return nullptr;
+  auto reason = account->second.find(area);
+  return reason == account->second.end() ? nullptr : &reason->second;
 }
 
 std::string TimelineEngine::selected_area() const {
@@ -61,6 +103,13 @@ void TimelineEngine::load_current_area() {
   host_.update_window_title();
 
   TimelineCache& cache = timeline_cache();
+  if (const std::string* reason = unoffered_reason(area)) {
+    auto cached = cache.find(area);
+    show_statuses(area, cached == cache.end() ? std::vector<Json>{} : cached->second,
+                  /*from_cache=*/true, /*announce=*/false);
+    host_.set_status_text(*reason);
+    return;
+  }
   const bool dynamic = host_.dynamic_timeline_config(area) != nullptr;
   if (auto cached = cache.find(area); cached != cache.end()) {
     const std::vector<Json> items = cached->second;
@@ -89,14 +138,15 @@ void TimelineEngine::load_current_area() {
 }
 
 void TimelineEngine::refresh_area_in_background(const std::string& area, bool announce) {
-  if (loading_.count(area)) return;
+  const std::string& key = store_.active_account_key();
+  std::set<std::string>& loading = loading_[key];
+  if (loading.count(area) || unoffered_reason(area)) return;
   TimelineLoader loader = host_.timeline_loader();
   if (!loader) return;
-  loading_.insert(area);
+  loading.insert(area);
   const int limit = store_.platform_timeline_load_limit();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, engine = this,
-                loader = std::move(loader), key = store_.active_account_key(), area, limit,
-                announce]() mutable {
+                loader = std::move(loader), key, area, limit, announce]() mutable {
     load_area_worker(alive, ui, engine, std::move(loader), std::move(key), std::move(area), limit,
                      announce);
   });
@@ -114,6 +164,11 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
     result = [=, items = std::move(items)]() mutable {
       if (alive.lock()) engine->on_area_loaded(account_key, area, std::move(items), announce);
     };
+  } catch (const UnsupportedFeatureError& e) {
+    std::string reason = e.what();
+    result = [=] {
+      if (alive.lock()) engine->on_area_unoffered(account_key, area, reason, announce);
+    };
   } catch (const std::exception& e) {
     std::string error = e.what();
     result = [=] {
@@ -129,11 +184,12 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
 
 void TimelineEngine::on_area_loaded(const std::string& account_key, const std::string& area,
                                     std::vector<Json> items, bool announce) {
-  if (account_key != store_.active_account_key()) {
-    timeline_cache_for_account(account_key)[area] = std::move(items);
+  const std::string key = current_key(account_key);
+  loading_[key].erase(area);
+  if (key != store_.active_account_key()) {
+    timeline_cache_for_account(key)[area] = std::move(items);
     return;
   }
-  loading_.erase(area);
   std::vector<Json>& cached = timeline_cache()[area];
   cached = std::move(items);
   host_.check_startup_summary(area, cached);
@@ -141,19 +197,31 @@ void TimelineEngine::on_area_loaded(const std::string& account_key, const std::s
   if (area == selected_area()) show_statuses(area, cached, /*from_cache=*/false, announce);
 }
 
+// A failure is no reason to drop what was loaded before: the cache and the rows stay, and only
+// an area that never loaded shows empty.
 void TimelineEngine::on_area_load_failed(const std::string& account_key, const std::string& area,
                                          const std::string& error, bool announce) {
-  if (account_key != store_.active_account_key()) return;
-  loading_.erase(area);
-  const std::string message = "Could not load " + area + ". " + error;
-  if (area == selected_area()) {
-    timeline_cache()[area] = {};
+  const std::string key = current_key(account_key);
+  loading_[key].erase(area);
+  if (key != store_.active_account_key()) return;
+  const bool selected = area == selected_area();
+  if (selected && !timeline_cache().count(area))
     show_statuses(area, {}, /*from_cache=*/false, /*announce=*/false);
-    host_.set_status_text(message);
-    if (announce) host_.speak("Could not load " + area);
-    return;
-  }
-  host_.set_status_text(message);
+  host_.set_status_text("Could not load " + area + ". " + error);
+  if (selected && announce) host_.speak("Could not load " + area);
+}
+
+void TimelineEngine::on_area_unoffered(const std::string& account_key, const std::string& area,
+                                       const std::string& reason, bool announce) {
+  const std::string key = current_key(account_key);
+  loading_[key].erase(area);
+  unoffered_[key][area] = reason;
+  if (key != store_.active_account_key()) return;
+  const bool selected = area == selected_area();
+  if (selected && !timeline_cache().count(area))
+    show_statuses(area, {}, /*from_cache=*/false, /*announce=*/false);
+  host_.set_status_text(reason);
+  if (selected && announce) host_.speak(reason);
 }
 
 void TimelineEngine::preload_core_timelines() {
@@ -169,7 +237,15 @@ void TimelineEngine::preload_core_timelines() {
 std::vector<Json> TimelineEngine::load_timeline_items_sync(const std::string& area) {
   TimelineLoader loader = host_.timeline_loader();
   if (!loader) return {};
-  if (is_base_timeline(area)) return loader(area, store_.platform_timeline_load_limit());
+  if (is_base_timeline(area)) {
+    if (unoffered_reason(area)) return {};
+    try {
+      return loader(area, store_.platform_timeline_load_limit());
+    } catch (const UnsupportedFeatureError& e) {
+      unoffered_[store_.active_account_key()][area] = e.what();
+      return {};
+    }
+  }
   if (host_.dynamic_timeline_config(area)) return host_.load_dynamic_items_sync(area);
   return {};
 }
@@ -184,7 +260,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
   auto take = [&](const Json& item) {
     Json row = row_item(item);
     if (host_.is_item_filtered(row, area)) return;
-    std::string id = display_item_id(row);
+    std::string id = duplicate_key(row);
     if (!id.empty() && !seen.insert(id).second) return;
     current_statuses_.push_back(std::move(row));
   };

@@ -70,11 +70,16 @@ class TimelineEngine {
   TimelineCache& timeline_cache();
   TimelineCache& timeline_cache_for_account(const std::string& key);
   std::map<std::string, TimelineCache>& timeline_caches_by_account() { return caches_; }
-  std::set<std::string>& loading_timelines() { return loading_; }
+  // The areas whose load is in flight for the active account.
+  std::set<std::string>& loading_timelines() { return loading_[store_.active_account_key()]; }
   const std::vector<Json>& current_statuses() const { return current_statuses_; }
   std::vector<Json>& current_statuses() { return current_statuses_; }
   int current_column() const { return current_column_; }
   void set_current_column(int column) { current_column_ = column; }
+  // An account's key changed (its id was learned): its settings (positions among them), caches,
+  // loads in flight and unoffered areas follow, and results started under the old key arrive
+  // under the new one.
+  void rename_account_key(const std::string& old_key, const std::string& new_key);
 
   // --- choosing and loading ----------------------------------------------------------------
   std::string selected_area() const;
@@ -106,6 +111,12 @@ class TimelineEngine {
   void select_post_row(int index, bool focus = true, bool speak = false);
 
  private:
+  // The key an account has now, for a result that started under `key`.
+  std::string current_key(const std::string& key) const;
+  // The sentence that says the active account's server does not offer `area`, or null.
+  const std::string* unoffered_reason(const std::string& area) const;
+  void on_area_unoffered(const std::string& account_key, const std::string& area,
+                         const std::string& reason, bool announce);
   static void load_area_worker(std::weak_ptr<bool> alive, UiServices& ui, TimelineEngine* engine,
                                TimelineLoader loader, std::string account_key, std::string area,
                                int limit, bool announce);
@@ -114,7 +125,13 @@ class TimelineEngine {
   SettingsStore& store_;
   UiServices& ui_;
   std::map<std::string, TimelineCache> caches_;
-  std::set<std::string> loading_;
+  // Account key -> areas loading. Keyed by account, so a result for another account (or one
+  // that arrives after the key changed) still frees its area.
+  std::map<std::string, std::set<std::string>> loading_;
+  // Account key -> area -> why its server does not offer it; asked once per run.
+  std::map<std::string, std::map<std::string, std::string>> unoffered_;
+  // Old account key -> the key it became.
+  std::map<std::string, std::string> renamed_keys_;
   std::vector<Json> current_statuses_;
   int current_column_ = 0;
   // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.

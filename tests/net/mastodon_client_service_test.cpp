@@ -131,13 +131,20 @@ TEST_F(MastodonClientTest, EveryAreaReadsItsEndpoint) {
   }
 }
 
-TEST_F(MastodonClientTest, NotificationsOfEveryTypePassThrough) {
+// The server here ignores the type filters and sends every notification it has.
+TEST_F(MastodonClientTest, NotificationAreasKeepOnlyTheTypesTheyAskFor) {
   server_.on("GET", "/api/v1/notifications", fixture_answer("notifications.json"));
+  auto ids = [](const Json& items) {
+    std::vector<std::string> out;
+    for (const Json& item : items) out.push_back(id_field(item, "id"));
+    return out;
+  };
+  EXPECT_EQ(ids(client_.timeline("Mentions", 20)), std::vector<std::string>{"901"});
   Json items = client_.timeline("Notifications", 20);
-  ASSERT_EQ(items.size(), 9u);
-  EXPECT_EQ(text_field(items[3], "type"), "follow");
-  EXPECT_TRUE(member(items[3], "status").is_null());
-  EXPECT_EQ(text_field(items[8], "type"), "admin.sign_up");
+  EXPECT_EQ(ids(items),
+            (std::vector<std::string>{"900", "899", "898", "897", "896", "895", "894", "893"}));
+  EXPECT_TRUE(member(items[2], "status").is_null());  // a follow has no post
+  EXPECT_EQ(text_field(items[7], "type"), "admin.sign_up");
 }
 
 TEST_F(MastodonClientTest, MessagesAreTheLastStatusesOfConversations) {
@@ -147,6 +154,19 @@ TEST_F(MastodonClientTest, MessagesAreTheLastStatusesOfConversations) {
   EXPECT_EQ(id_field(statuses[0], "id"), "113500000000000500");
   EXPECT_EQ(id_field(statuses[1], "id"), "113500000000000450");
   EXPECT_EQ(text_field(statuses[0], "visibility"), "direct");
+}
+
+TEST_F(MastodonClientTest, AServerWithoutConversationsSaysSoInOneSentence) {
+  server_.on("GET", "/api/v1/conversations", json_answer({{"error", "Not Found"}}, 404));
+  try {
+    client_.timeline("Messages", 40);
+    FAIL() << "no error";
+  } catch (const UnsupportedFeatureError& error) {
+    EXPECT_STREQ(error.what(), "This server offers no list of conversations.");
+  }
+  // Other failures stay what they are: the list may be back next time.
+  server_.on("GET", "/api/v1/conversations", json_answer({{"error", "oops"}}, 503));
+  EXPECT_THROW(client_.timeline("Messages", 40), HttpError);
 }
 
 TEST_F(MastodonClientTest, SentLearnsTheOwnIdOnce) {

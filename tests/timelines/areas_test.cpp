@@ -23,18 +23,24 @@ TEST(RowItems, NotificationsBecomePairsAndOtherItemsTheirStatus) {
   EXPECT_EQ(row_item(boost), boost);
   EXPECT_EQ(row_item(user), user);
 
+  Json bare_note = row_item(json(R"({"type": "follow", "account": {"id": "a"}})"));
   struct Case {
     Json item;
-    std::string display, startup;
+    std::string display, startup, duplicate;
   } cases[] = {
-      {pair, "s1", "s1"},    {mention, "n1", "n1"}, {boost, "s4", "s3"},
-      {conversation, "c1", "c1"}, {user, "", ""},
-      {json(R"({"status": {"id": "s9"}})"), "", "s9"},
-      {json(R"({"id": 42})"), "42", "42"},
+      {pair, "s1", "s1", "notification n1"},
+      {mention, "n1", "n1", "n1"},
+      {boost, "s4", "s3", "s4"},
+      {conversation, "c1", "c1", "c1"},
+      {user, "", "", ""},
+      {json(R"({"status": {"id": "s9"}})"), "", "s9", ""},
+      {json(R"({"id": 42})"), "42", "42", "42"},
+      {bare_note, "", "", ""},  // without its own id a notification is never a duplicate
   };
   for (const auto& c : cases) {
     EXPECT_EQ(display_item_id(c.item), c.display) << c.item.dump();
     EXPECT_EQ(startup_item_id(c.item), c.startup) << c.item.dump();
+    EXPECT_EQ(duplicate_key(c.item), c.duplicate) << c.item.dump();
   }
   EXPECT_EQ(display_item_id(row_item(json(R"({"id": "n", "type": "reblog", "status": {"id": "b", "reblog": {"id": "o"}}})"))), "o");
 }

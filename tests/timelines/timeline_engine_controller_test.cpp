@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "net/client.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
@@ -25,6 +26,9 @@ class FakeHost : public TimelineHost {
     if (!has_client) return {};
     return [this](const std::string& area, int limit) {
       requests.push_back(area + ":" + std::to_string(limit));
+      if (on_load) on_load(area);
+      if (auto it = unsupported.find(area); it != unsupported.end())
+        throw UnsupportedFeatureError(it->second);
       auto it = failures.find(area);
       if (it != failures.end()) throw std::runtime_error(it->second);
       return answers[area];
@@ -50,7 +54,8 @@ class FakeHost : public TimelineHost {
   int posts_selection() const override { return posts_row; }
   std::size_t posts_row_count() const override { return posts.size(); }
   std::string row_text(const Json& row) override {
-    return text_field(displayed_status(row), "content");
+    std::string type = text_field(member(row, "notification"), "type");
+    return (type.empty() ? "" : type + ": ") + text_field(displayed_status(row), "content");
   }
   const Json* dynamic_timeline_config(const std::string& area) override {
     auto it = dynamic.find(area);
@@ -59,7 +64,9 @@ class FakeHost : public TimelineHost {
 
   bool has_client = true;
   std::map<std::string, Items> answers;
-  std::map<std::string, std::string> failures;
+  std::map<std::string, std::string> failures, unsupported;
+  // Runs on the worker, as the request goes out.
+  std::function<void(const std::string& area)> on_load;
   std::map<std::string, Json> dynamic;
   Texts requests, statuses, spoken, errors, posts;
   std::string posts_name;
@@ -110,34 +117,43 @@ TEST_F(TimelineEngineTest, CachedAreaShowsAtOnceThenRefreshes) {
   EXPECT_TRUE(host_.spoken.empty());
 }
 
-TEST_F(TimelineEngineTest, AFailedLoadOfTheSelectedAreaEmptiesItAndSpeaksOnlyWhenAnnounced) {
-  host_.answers["Home"] = {status("1", "first")};
+TEST_F(TimelineEngineTest, AFailedLoadKeepsWhatTheUserWasReadingAndSpeaksOnlyWhenAnnounced) {
+  host_.answers["Home"] = {status("1", "first"), status("2", "second")};
   engine_.load_current_area();
   deliver();
   host_.failures["Home"] = "HTTP Error 502: Bad Gateway";
-  engine_.load_current_area();  // cached: refresh without announcement
+  engine_.load_current_area();  // F5 with the server down: a refresh without announcement
   deliver();
-  EXPECT_TRUE(host_.posts.empty());
-  EXPECT_TRUE(engine_.timeline_cache().at("Home").empty());
+  EXPECT_EQ(host_.posts, (Texts{"first", "second"}));
+  EXPECT_EQ(engine_.timeline_cache().at("Home").size(), 2u);
   EXPECT_EQ(host_.statuses.back(), "Could not load Home. HTTP Error 502: Bad Gateway");
   EXPECT_TRUE(host_.spoken.empty());
   EXPECT_TRUE(host_.errors.empty());
 
-  host_.failures["Mentions"] = "timed out";
+  // An area that never loaded shows empty, says so, and loads again when chosen again.
+  host_.failures["Mentions"] = "HTTP Error 401: Unauthorized";
   select("Mentions");
   deliver();
+  EXPECT_TRUE(host_.posts.empty());
+  EXPECT_EQ(host_.statuses.back(), "Could not load Mentions. HTTP Error 401: Unauthorized");
   EXPECT_EQ(host_.spoken, Texts{"Could not load Mentions"});
-
-  // A failure of an area that is not selected only shows in the status bar; its cache stays.
-  host_.failures.erase("Home");
-  host_.answers["Home"] = {status("1", "first")};
-  select("Home");
+  select("Mentions");
+  EXPECT_EQ(host_.statuses.back(), "Loading Mentions.");
   deliver();
-  host_.failures["Home"] = "gone";
+
+  // Coming back after failures brings the rows back.
+  select("Home");
+  EXPECT_EQ(host_.posts, (Texts{"first", "second"}));
+  deliver();
+  EXPECT_EQ(host_.posts, (Texts{"first", "second"}));
+
+  // A failure of an area that is not selected only shows in the status bar.
   engine_.refresh_area_in_background("Home", false);
   select("Sent");
   deliver();
-  EXPECT_EQ(engine_.timeline_cache().at("Home").size(), 1u);
+  EXPECT_EQ(engine_.timeline_cache().at("Home").size(), 2u);
+  EXPECT_EQ(host_.statuses.end()[-2], "Could not load Home. HTTP Error 502: Bad Gateway");
+  EXPECT_EQ(host_.statuses.back(), "Sent loaded. 0 items.");
 }
 
 TEST_F(TimelineEngineTest, ArrowingThroughAreasLoadsEachOnceAndOnlyTheSelectedOneFills) {
@@ -162,11 +178,91 @@ TEST_F(TimelineEngineTest, AResultForAnotherAccountGoesToThatAccountsCacheOnly) 
   engine_.load_current_area();
   const std::string old_key = store_.active_account_key();
   store_.set_active_account_key(account_key(store_.accounts()[1]));
-  engine_.loading_timelines().clear();
-  deliver();
+  engine_.load_current_area();  // the other account's Home is not the one in flight
+  EXPECT_EQ(workers_.size(), 2u);
+  workers_.run_one();
+  ui_.run_pending();
   EXPECT_TRUE(host_.posts.empty());
   EXPECT_EQ(engine_.timeline_cache_for_account(old_key).at("Home").size(), 1u);
   EXPECT_FALSE(engine_.timeline_cache().count("Home"));
+  deliver();
+
+  // Back on the first account its Home is no longer loading: F5 refreshes it.
+  store_.set_active_account_key(old_key);
+  engine_.load_current_area();
+  EXPECT_EQ(host_.statuses.back(), "Home loaded from cache. Refreshing.");
+  EXPECT_EQ(workers_.size(), 1u);
+}
+
+TEST_F(TimelineEngineTest, LearningTheAccountIdDuringSentKeepsLoadsCachesAndPositions) {
+  fixture_.add_account("", "bo");
+  const std::string old_key = account_key(store_.accounts().back());
+  store_.set_active_account_key(old_key);
+  store_.timeline_positions()["Sent"] = "s2";
+  host_.answers["Sent"] = {status("s1", "one"), status("s2", "two")};
+  host_.answers["Home"] = {status("h1", "home")};
+  // As the client does: the id is learned on the worker and handed to the GUI thread before
+  // the Sent result.
+  host_.on_load = [&](const std::string& area) {
+    if (area != "Sent") return;
+    ui_.post([&] {
+      Account& account = store_.accounts().back();
+      account.account_id = "7";
+      engine_.rename_account_key(old_key, account_key(account));
+    });
+  };
+  select("Sent");
+  engine_.refresh_area_in_background("Home", false);
+  deliver();
+  EXPECT_EQ(store_.active_account_key(), "https://m.example|7");
+  EXPECT_EQ(host_.posts, (Texts{"one", "two"}));
+  EXPECT_EQ(host_.posts_row, 1);
+  EXPECT_EQ(host_.statuses.back(), "Sent loaded. 2 items.");
+  EXPECT_EQ(engine_.timeline_cache().at("Home").size(), 1u);
+  EXPECT_TRUE(engine_.loading_timelines().empty());
+
+  engine_.load_current_area();  // F5
+  EXPECT_EQ(host_.statuses.back(), "Sent loaded from cache. Refreshing.");
+  EXPECT_EQ(workers_.size(), 1u);
+}
+
+TEST_F(TimelineEngineTest, NotificationsAreToldApartByTheirOwnIds) {
+  Json post = status("p1", "my post");
+  auto notification = [&](const char* id, const char* type) {
+    return Json{{"id", id}, {"type", type}, {"status", post}};
+  };
+  host_.answers["Notifications"] = {notification("n2", "reblog"), notification("n1", "favourite"),
+                                    notification("n2", "reblog")};
+  select("Notifications");
+  deliver();
+  EXPECT_EQ(host_.posts, (Texts{"reblog: my post", "favourite: my post"}));
+  EXPECT_EQ(host_.statuses.back(), "Notifications loaded. 2 items.");
+}
+
+TEST_F(TimelineEngineTest, AnAreaTheServerDoesNotOfferIsAskedForOncePerAccount) {
+  const std::string sentence = "This server offers no list of conversations.";
+  host_.unsupported["Messages"] = sentence;
+  engine_.preload_core_timelines();
+  deliver();
+  EXPECT_EQ(std::count(host_.requests.begin(), host_.requests.end(), "Messages:100"), 1);
+  EXPECT_EQ(std::count(host_.statuses.begin(), host_.statuses.end(), sentence), 1);
+  EXPECT_EQ(std::count_if(host_.statuses.begin(), host_.statuses.end(),
+                          [](const std::string& s) { return s.find("Could not") == 0; }),
+            0);
+
+  host_.requests.clear();
+  select("Messages");
+  EXPECT_TRUE(host_.posts.empty());
+  EXPECT_EQ(host_.statuses.back(), sentence);
+  engine_.load_current_area();
+  engine_.preload_core_timelines();
+  deliver();
+  EXPECT_EQ(std::count(host_.requests.begin(), host_.requests.end(), "Messages:100"), 0);
+  EXPECT_TRUE(host_.spoken.empty());
+
+  store_.set_active_account_key(account_key(store_.accounts()[1]));
+  engine_.load_current_area();
+  EXPECT_EQ(workers_.size(), 1u);  // another account's server may offer it
 }
 
 TEST_F(TimelineEngineTest, RowsDropDuplicatesRestorePositionsAndFollowReverseOrder) {
