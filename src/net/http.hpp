@@ -1,8 +1,9 @@
 #pragma once
-// The blocking HTTP JSON transport every client request goes through. Each call is one request
-// with no shared state (no connection reuse, cookies, caches or retries), so calls may run on any
-// thread at once. Failures are exceptions whose text the caller shows to the user.
+// The blocking HTTP JSON transport every client request goes through. Each call is one request;
+// calls may run on any thread at once. Idle connections are kept for the next call (no cookies,
+// caches or retries). Failures are exceptions whose text the caller shows to the user.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,36 @@ class BadResponseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The answer, or its header block, was longer than the transport reads. what() reads
+// "The server's answer was too large (16 MB)." with the limit that was passed.
+class AnswerTooLargeError : public BadResponseError {
+ public:
+  explicit AnswerTooLargeError(std::uint64_t limit_bytes);
+  std::uint64_t limit_bytes() const { return limit_bytes_; }
+
+ private:
+  std::uint64_t limit_bytes_;
+};
+
+struct TransportOptions {
+  // Longest answer body read, counted after decompression. Error answers are cut to this length
+  // and still reported by their status.
+  std::uint64_t max_answer_bytes = 16 * 1024 * 1024;
+};
+
+// Options for every later request, from any thread.
+void set_transport_options(const TransportOptions& options);
+TransportOptions transport_options();
+
+// The header block of one answer is read up to this many bytes (libcurl's own limit per line).
+inline constexpr std::uint64_t MAX_ANSWER_HEADER_BYTES = 100 * 1024;
+
+// Closes the connections kept open for later requests; requests under way keep theirs.
+void close_idle_connections();
+
+// A byte count for people: "512 bytes", "1.5 KB", "16 MB" (units of 1024, one decimal at most).
+std::string human_size(std::uint64_t bytes);
+
 // The standard reason phrase of a status code ("Not Found"), or "Unknown Status".
 std::string_view standard_reason_phrase(int status);
 
@@ -101,6 +132,8 @@ JsonResponse http_json_with_headers(const std::string& url, const std::string& m
 
 // URL of the `Link` header entry whose rel is exactly `rel`, or empty.
 std::string link_header_url(const HttpHeaders* headers, std::string_view rel);
+// The same for the text of a `Link` header.
+std::string link_header_url(std::string_view link_header, std::string_view rel);
 
 // A JSON request. The caller's headers are sent as given, plus the program's user agent when
 // they carry none.
@@ -110,7 +143,8 @@ Json http_json_request(const std::string& url, const std::string& method = "GET"
                        const std::optional<HttpHeaders>& headers = std::nullopt,
                        double timeout_seconds = 60);
 
-// A multipart/form-data POST of text fields and whole files (name to path).
+// A multipart/form-data POST of text fields and files (name to path); files are streamed from
+// disk as they are sent.
 Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
                          const NamedTexts& files, double timeout_seconds = 120);
 

@@ -16,6 +16,8 @@
 #include <regex>
 #include <thread>
 
+#include <curl/curl.h>
+
 #include "base/files.hpp"
 #include "net/http.hpp"
 #include "support/temp_dir.hpp"
@@ -179,7 +181,9 @@ TEST(HttpJsonRequest, JsonBodyHeadersAndAgentOverride) {
 // multipart bytes and status lines without a reason phrase.
 class RawServer {
  public:
-  explicit RawServer(std::string response) : response_(std::move(response)) {
+  // After `response`, `tail` is sent `tail_repeats` times or until the client goes away.
+  explicit RawServer(std::string response, std::string tail = {}, std::size_t tail_repeats = 0)
+      : response_(std::move(response)), tail_(std::move(tail)), tail_repeats_(tail_repeats) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -228,11 +232,15 @@ class RawServer {
         std::lock_guard lock(mutex_);
         last_ = request;
       }
-      send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
+      bool open = send(client, response_.data(), response_.size(), MSG_NOSIGNAL) >= 0;
+      for (std::size_t i = 0; open && i < tail_repeats_; ++i)
+        open = send(client, tail_.data(), tail_.size(), MSG_NOSIGNAL) >= 0;
       close(client);
     }
   }
   std::string response_;
+  std::string tail_;
+  std::size_t tail_repeats_ = 0;
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
@@ -280,8 +288,8 @@ TEST(HttpMultipartJson, PartsBoundaryAndClosingLine) {
   EXPECT_TRUE(request.starts_with("POST /api/v2/media HTTP/1.1\r\n"));
   std::smatch match;
   std::string type = header_of(request, "Content-Type");
-  ASSERT_TRUE(std::regex_match(
-      type, match, std::regex("multipart/form-data; boundary=(----FerrowSocial[0-9a-f]{32})")))
+  ASSERT_TRUE(std::regex_match(type, match,
+                               std::regex("multipart/form-data; boundary=(-*[0-9A-Za-z]{16,})")))
       << type;
   std::string b = match[1].str();
   EXPECT_EQ(header_of(request, "Authorization"), "Bearer tok");
@@ -405,6 +413,135 @@ TEST(HttpJson, SelfSignedHttpsIsRefused) {
                                " was refused because its certificate could not be verified"))
       << text;
   EXPECT_THROW(http_json("https://" + host + "/"), NetworkError);
+}
+
+// Sets the answer limit for one test and puts the previous options back.
+class AnswerLimit {
+ public:
+  explicit AnswerLimit(std::uint64_t bytes) : saved_(transport_options()) {
+    TransportOptions options = saved_;
+    options.max_answer_bytes = bytes;
+    set_transport_options(options);
+  }
+  ~AnswerLimit() { set_transport_options(saved_); }
+
+ private:
+  TransportOptions saved_;
+};
+
+// A JSON text of exactly `size` bytes.
+std::string json_of_size(std::size_t size) { return "\"" + std::string(size - 2, 'a') + "\""; }
+
+TEST(HttpLimits, AnswersPastTheLimitAreRefusedButErrorsKeepTheirStatus) {
+  AnswerLimit limit(1024);
+  TestServer server;
+  server.on("GET", "/exact", ScriptedResponse{200, json_of_size(1024)});
+  server.on("GET", "/over", ScriptedResponse{200, json_of_size(1025)});
+  server.on("POST", "/error", ScriptedResponse{500, std::string(5000, 'e'), "text/plain"});
+  EXPECT_EQ(http_json(server.url() + "/exact").get<std::string>().size(), 1022u);
+  EXPECT_EQ(error_text([&] { http_json(server.url() + "/over"); }),
+            "The server's answer was too large (1 KB).");
+  EXPECT_THROW(http_json_request(server.url() + "/over"), AnswerTooLargeError);
+  try {
+    http_json(server.url() + "/error", "POST");
+    FAIL() << "no error";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.status(), 500);
+    EXPECT_EQ(error.reason(), "Internal Server Error");
+    EXPECT_TRUE(error.body() == std::string(1024, 'e')) << error.body().size() << " bytes";
+  }
+}
+
+TEST(HttpLimits, HugeAnswersStopAtTheDefaultLimit) {
+  ASSERT_EQ(TransportOptions{}.max_answer_bytes, 16u * 1024 * 1024);
+  std::string block(64 * 1024, 'a');
+  // 512 MB announced; chunked without a length; both far past the limit.
+  RawServer announced(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 536870912\r\n"
+      "Connection: close\r\n\r\n\"",
+      block, 8192);
+  RawServer chunked(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+      "Connection: close\r\n\r\n1\r\n\"\r\n",
+      "10000\r\n" + block + "\r\n", 8192);
+  for (const RawServer* server : {&announced, &chunked})
+    EXPECT_EQ(error_text([&] { http_json(server->url() + "/big"); }),
+              "The server's answer was too large (16 MB).");
+}
+
+TEST(HttpLimits, OversizedHeadersAreRefused) {
+  std::string many;
+  for (int i = 0; i < 20; ++i)
+    many += "X-Filler-" + std::to_string(i) + ": " + std::string(50000, 'h') + "\r\n";
+  RawServer one_long_line("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1024 * 1024, 'h') +
+                          "\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+  RawServer many_lines("HTTP/1.1 200 OK\r\n" + many +
+                       "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+  for (const RawServer* server : {&one_long_line, &many_lines}) {
+    EXPECT_EQ(error_text([&] { http_json(server->url() + "/h"); }),
+              "The server's answer was too large (100 KB).");
+  }
+}
+
+// The gzip form of what `command` prints.
+std::string gzip_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " | gzip -c").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[65536];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+TEST(HttpLimits, CompressedAnswersAreDecodedAndLimitedByTheirDecodedSize) {
+  TestServer server;
+  std::string small = gzip_output("printf '{\"text\":\"squeezed\"}'");
+  std::string bomb = gzip_output("head -c 33554432 /dev/zero");
+  ASSERT_FALSE(small.empty());
+  ASSERT_LT(bomb.size(), 1024u * 1024);
+  server.on("GET", "/small",
+            ScriptedResponse{200, small, "application/json", {{"Content-Encoding", "gzip"}}});
+  server.on("GET", "/bomb",
+            ScriptedResponse{200, bomb, "application/json", {{"Content-Encoding", "gzip"}}});
+  EXPECT_EQ(http_json(server.url() + "/small")["text"], "squeezed");
+  std::string accepted = server.last().header("Accept-Encoding");
+  EXPECT_NE(accepted.find("gzip"), std::string::npos) << accepted;
+  if (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_BROTLI) {
+    EXPECT_NE(accepted.find("br"), std::string::npos) << accepted;
+  }
+  EXPECT_EQ(error_text([&] { http_json(server.url() + "/bomb"); }),
+            "The server's answer was too large (16 MB).");
+}
+
+TEST(HttpConnections, RequestsReuseOneConnection) {
+  TestServer server;
+  server.otherwise([](const auto&) { return ScriptedResponse{200, "{}"}; });
+  // One thread after another, as short-lived workers make their calls.
+  http_json(server.url() + "/a");
+  http_json_request(server.url() + "/b", "POST", "t", Json{{"x", 1}});
+  std::thread([&] { http_json(server.url() + "/c", "PUT", "t", FormData{{"k", "v"}}); }).join();
+  std::thread([&] { http_json_with_headers(server.url() + "/d"); }).join();
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const auto& request : requests)
+    EXPECT_EQ(request.remote_port, requests.front().remote_port) << request.path;
+}
+
+TEST(HttpMultipartJson, LargeFilesArriveWhole) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 3 * 1024 * 1024; ++i) bytes += static_cast<char>(i * 7 % 251);
+  write_file_atomically(dir / "clip.mp3", bytes);
+  RawServer server(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 10\r\n"
+      "Connection: close\r\n\r\n{\"id\":\"9\"}");
+  EXPECT_EQ(http_multipart_json(server.url() + "/api/v2/media", "tok", {},
+                                {{"file", (dir / "clip.mp3").string()}})["id"],
+            "9");
+  std::string body = body_of(server.last_request());
+  EXPECT_NE(body.find("filename=\"clip.mp3\"\r\nContent-Type: audio/mpeg\r\n\r\n" + bytes + "\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

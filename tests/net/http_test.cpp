@@ -48,6 +48,58 @@ TEST(LinkHeaderUrl, PicksTheExactRelation) {
   EXPECT_EQ(link_header_url(&prefix_only, "next"), "");
 }
 
+TEST(LinkHeaderUrl, ReadsEntriesAsTheirPatternDoes) {
+  struct Case {
+    const char* header;
+    const char* rel;
+    const char* expected;
+  } cases[] = {
+      {"<https://a/1>;rel=\"next\"", "next", "https://a/1"},
+      {"<https://a/1>;\t \r\n rel=\"next\"", "next", "https://a/1"},
+      {"<https://a/1>; rel=\"next\"; title=\"Next page\"", "next", "https://a/1"},
+      {"  <https://a/1>; rel=\"prev\" ,<https://a/2>; rel=\"next\"  ", "next", "https://a/2"},
+      // The first well-formed entry in a piece counts, wherever it starts.
+      {"junk <x> <https://a/3>; rel=\"next\"", "next", "https://a/3"},
+      {"<a<b>; rel=\"next\"", "next", "a<b"},
+      {"<https://a/1>; rel=\"prev\" <https://a/2>; rel=\"next\"", "next", ""},
+      {"<https://a/1>; rel=\"next prev\"", "next", ""},
+      {"<https://a/1>; rel=\"NEXT\"", "next", ""},
+      {"<>; rel=\"next\"", "next", ""},
+      {"<https://a/1>; rel=\"\"", "", ""},
+      {"<https://a/1>; rel=\"next", "next", ""},
+      {"<https://a/1> ; rel=\"next\"", "next", ""},
+      {"<https://a/1>; rel=next", "next", ""},
+      {"<https://a/1", "next", ""},
+      {"", "next", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(link_header_url(std::string_view(c.header), c.rel), c.expected) << c.header;
+}
+
+TEST(HumanSize, WholeUnitsAndOneDecimal) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* expected;
+  } cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {1023, "1023 bytes"},
+      {1024, "1 KB"},
+      {1536, "1.5 KB"},
+      {100 * 1024, "100 KB"},
+      {1024 * 1024 - 1, "1 MB"},  // 1023.999 KB rounds up into the next unit
+      {16 * 1024 * 1024, "16 MB"},
+      {16 * 1024 * 1024 + 1, "16 MB"},
+      {512ull * 1024 * 1024, "512 MB"},
+      {3ull * 1024 * 1024 * 1024 / 2, "1.5 GB"},
+      {5ull << 50, "5120 TB"},
+      {~0ull, "16777216 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(human_size(c.bytes), c.expected) << c.bytes;
+  EXPECT_STREQ(AnswerTooLargeError(16 * 1024 * 1024).what(),
+               "The server's answer was too large (16 MB).");
+}
+
 TEST(FormEncode, Utf8ReservedCharactersAndRepeatedLists) {
   FormData form{{"status", "Café & more = 100% #tag+ok"},
                 {"media_ids[]", std::vector<std::string>{"1", "2"}},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/utf8.hpp"
+#include "net/http.hpp"
 
 namespace ferrow::testing {
 
@@ -40,6 +41,7 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
     for (const auto& [key, value] : req.headers)
       recorded.headers.emplace(utf8::ascii_lower(key), value);
     recorded.body = req.body;
+    recorded.remote_port = req.remote_port;
     ScriptedResponse response = answer(recorded);
     if (response.delay.count() > 0) std::this_thread::sleep_for(response.delay);
     res.status = response.status;
@@ -52,6 +54,9 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
   server_->Patch(".*", handle);
   server_->Delete(".*", handle);
   server_->Options(".*", handle);
+  // Without this, an answer's second write on a kept-alive connection waits for the client's
+  // delayed acknowledgement (about 40 ms a request).
+  server_->set_tcp_nodelay(true);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("test server could not bind to 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -59,6 +64,8 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
 }
 
 TestServer::~TestServer() {
+  // The server waits on each kept-alive connection until the client closes it.
+  close_idle_connections();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

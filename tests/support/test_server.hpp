@@ -26,6 +26,7 @@ struct RecordedRequest {
   std::multimap<std::string, std::string> params;   // decoded query (and form) parameters
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
+  int remote_port = 0;  // the client's port: requests with the same one came on one connection
 
   // First value of a header (name in any case), or empty.
   std::string header(const std::string& name) const;
