@@ -99,7 +99,7 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void apply_timeline_order(const std::vector<std::string>& order, const std::string& select = {});
   // The selected name in the Timelines list, or "Home" when nothing is selected.
   std::string selected_area() const;
-  // The Timelines list's selection changed.
+  // The Timelines list's selection changed (guarded).
   void on_area_changed();
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -111,84 +111,33 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void on_close();
 
   // --- handlers of the command table -------------------------------------------------------
-  void prompt_add_account();
-  void on_reauthenticate_bluesky();
-  void on_export_timeline();
-  void on_export_all_timelines();
-  void on_options();
   void on_quit();
-  void on_new_post();
-  void on_reply();
-  void on_reply_all();
-  void on_quote();
-  void on_direct_message();
-  void on_edit_post();
-  void on_delete_post() override;
-  void on_boost();
-  void on_favourite();
-  void on_unfavourite();
-  void on_bookmark();
-  void on_unbookmark();
-  void on_vote_poll();
-  void on_report_post();
-  void on_report_user();
-  void on_conversation();
+  void on_commands();
+  void load_current_area();
   void on_speak_reference_post();
-  void on_user_timeline();
-  void on_view_profile();
-  void on_speak_relationship();
-  void on_open_links();
-  void on_play_media() override;
-  void on_describe_image();
-  void on_open_web();
   void on_find();
   void on_find_next();
   void on_find_previous();
   void on_copy_post();
-  void on_commands();
   void on_where_am_i();
-  void load_current_area();
-  void on_close_timeline();
-  void on_local_instance_timeline();
-  void on_instance_timeline();
-  void on_pinned_posts();
-  void on_scheduled_posts_timeline();
-  void on_blocked_users_timeline();
-  void on_muted_users_timeline();
-  void on_followed_hashtags_timeline();
-  void on_following_timeline();
-  void on_followers_timeline();
-  void on_following_not_followers_timeline();
-  void on_followers_not_following_timeline();
-  void on_trending_posts_timeline();
-  void on_trending_hashtags_timeline();
-  void on_trending_links_timeline();
-  void on_hashtag_timeline();
-  void on_bluesky_suggested_follows();
-  void on_lists_manager();
-  void on_filters_manager();
-  void on_nicknames_manager();
-  void on_pin_post();
-  void on_unpin_post();
-  void on_mute_conversation();
-  void on_mute_user();
-  void on_unmute_user();
-  void on_block_user();
-  void on_unblock_user();
-  void start_streaming();
-  void stop_streaming();
-  void on_search();
-  void on_follow_user_command();
-  void on_unfollow_user_command();
+  // A command whose feature is not built yet answers with one plain sentence, in the status bar
+  // and spoken: "{feature} is not available yet."
+  void report_not_available(const std::string& feature);
 
-  // --- the Posts list and buttons ----------------------------------------------------------
+  // --- entries from the window ------------------------------------------------------------
+  // Each runs through guarded(): a failure is reported with show_error and the program goes on.
   void on_view_post() override;
+  void on_delete_post() override;
+  void on_play_media() override;
   // The Posts list's selection moved to `index` (-1: ask the list).
   void on_post_selected(int index = -1);
   // A key in the Posts list, before the list handles it; false when it goes no further.
-  bool on_post_key(PostKey key, bool ctrl) { return reading_->on_post_key(key, ctrl); }
+  bool on_post_key(PostKey key, bool ctrl);
   // The Accounts list's selection changed.
   void on_account_changed();
+  // Runs `action`; an exception that escapes it is reported with show_error. Every call from
+  // the window into the core goes through here.
+  void guarded(const std::function<void()>& action);
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;

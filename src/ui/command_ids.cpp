@@ -28,7 +28,27 @@ int stock_id(StandardCommand standard) {
   return wxID_NONE;
 }
 
+int key_code(const std::string& key) {
+  if (key == "F3") return WXK_F3;
+  if (key == "F5") return WXK_F5;
+  if (key == "Enter") return WXK_RETURN;
+  if (key == "Delete") return WXK_DELETE;
+  return static_cast<unsigned char>(key.front());
+}
+
 }  // namespace
+
+std::vector<wxAcceleratorEntry> accelerator_entries() {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Accelerator& key : accelerator_table()) {
+    int flags = wxACCEL_NORMAL;
+    if (key.ctrl) flags |= wxACCEL_CTRL;
+    if (key.alt) flags |= wxACCEL_ALT;
+    if (key.shift) flags |= wxACCEL_SHIFT;
+    entries.emplace_back(flags, key_code(key.key), wx_command_id(key.id));
+  }
+  return entries;
+}
 
 int wx_command_id(CommandId id) {
   const int stock = stock_id(command_info(id).standard);

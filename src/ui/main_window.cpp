@@ -43,14 +43,6 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
   }
 }
 
-int key_code(const std::string& key) {
-  if (key == "F3") return WXK_F3;
-  if (key == "F5") return WXK_F5;
-  if (key == "Enter") return WXK_RETURN;
-  if (key == "Delete") return WXK_DELETE;
-  return static_cast<unsigned char>(key.front());
-}
-
 }  // namespace
 
 MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
@@ -143,14 +135,7 @@ void MainWindow::build_ui() {
 }
 
 void MainWindow::install_accelerators() {
-  std::vector<wxAcceleratorEntry> entries;
-  for (const Accelerator& key : accelerator_table()) {
-    int flags = wxACCEL_NORMAL;
-    if (key.ctrl) flags |= wxACCEL_CTRL;
-    if (key.alt) flags |= wxACCEL_ALT;
-    if (key.shift) flags |= wxACCEL_SHIFT;
-    entries.emplace_back(flags, key_code(key.key), wx_command_id(key.id));
-  }
+  const std::vector<wxAcceleratorEntry> entries = accelerator_entries();
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
