@@ -18,12 +18,6 @@ namespace {
 
 constexpr int LEFT_COLUMN_WIDTH = 240;
 
-wxArrayString to_wx(const std::vector<std::string>& texts) {
-  wxArrayString items;
-  for (const std::string& text : texts) items.Add(wxString::FromUTF8(text));
-  return items;
-}
-
 void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
