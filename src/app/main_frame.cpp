@@ -31,7 +31,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
-  engine_ = std::make_unique<TimelineEngine>(*this, *store_, ui_);
+  engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, *engine_, *store_, ui_);
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
@@ -228,16 +228,6 @@ TimelineLoader MainFrame::timeline_loader() {
     }
     return out;
   };
-}
-
-int MainFrame::timelines_selection() const {
-  const std::optional<std::size_t> row = view_.selected_timeline_row();
-  return row ? static_cast<int>(*row) : -1;
-}
-
-int MainFrame::posts_selection() const {
-  const std::optional<std::size_t> row = view_.selected_post_row();
-  return row ? static_cast<int>(*row) : -1;
 }
 
 void MainFrame::play_timeline_sound_event(const std::string& event) {

@@ -141,20 +141,6 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
-  int timelines_selection() const override;
-  void select_timelines_row(int row) override { view_.select_timeline_row(static_cast<std::size_t>(row)); }
-  void set_posts_rows(const std::string& name, const std::vector<std::string>& rows) override {
-    view_.set_posts(name, rows);
-  }
-  void insert_posts_row(std::size_t index, const std::string& text) override {
-    view_.insert_post_row(index, text);
-  }
-  void set_posts_name(const std::string& name) override { view_.set_posts_name(name); }
-  void select_posts_row(int row, bool focus) override {
-    view_.select_post_row(static_cast<std::size_t>(row), focus);
-  }
-  int posts_selection() const override;
-  std::size_t posts_row_count() const override { return view_.post_row_count(); }
   std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
   std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
     return rows_->single_row_texts(rows);
