@@ -156,9 +156,10 @@ void MainFrame::on_close() {
     // Closing goes on, but a lost save is not kept silent.
     show_error(std::string("Could not save the settings. ") + error.what());
   }
-  stop_live_updates();
-  unregister_global_hotkeys();
-  remove_tray_icon();
+  // A close is never refused: a step that fails is reported and the others still run.
+  guarded([this] { stop_live_updates(); });
+  guarded([this] { unregister_global_hotkeys(); });
+  guarded([this] { remove_tray_icon(); });
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
   live_update_timer_ = 0;
   view_.destroy();
@@ -292,7 +293,8 @@ void MainFrame::on_area_changed() {
   guarded([this] { engine_->on_area_changed(); });
 }
 
-// Switching accounts by the list joins here.
-void MainFrame::on_account_changed() {}
+void MainFrame::on_account_changed() {
+  guarded([this] { report_not_available("Switching accounts"); });
+}
 
 }  // namespace ferrow

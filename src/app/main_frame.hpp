@@ -81,7 +81,6 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void set_command_observer(std::function<void(CommandId)> observer) {
     command_observer_ = std::move(observer);
   }
-  void show_context_menu() { view_.show_context_menu(); }
 
   // --- shared reports ----------------------------------------------------------------------
   // The error box; after it is dismissed: "Error." in the status bar, the "error" sound and

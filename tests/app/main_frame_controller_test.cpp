@@ -115,12 +115,16 @@ struct FakeFeedback : Feedback {
 struct RecordingFrame : MainFrame {
   RecordingFrame(Services services, MainView& view, Log& sink)
       : MainFrame(std::move(services), view), log(sink) {}
-  void stop_live_updates() override { log.push_back("stop live updates"); }
+  void stop_live_updates() override {
+    log.push_back("stop live updates");
+    if (stop_fails) throw std::runtime_error("workers stuck");
+  }
   void unregister_global_hotkeys() override { log.push_back("unregister hotkeys"); }
   void remove_tray_icon() override { log.push_back("remove tray icon"); }
   void start_live_updates() override { log.push_back("start live updates"); }
   void preload_core_timelines() override { log.push_back("preload"); }
   Log& log;
+  bool stop_fails = false;
 };
 
 class MainFrameTest : public testing::DataRootTest {
@@ -363,6 +367,16 @@ TEST_F(MainFrameTest, ClosingRunsItsStepsInOrder) {
   EXPECT_EQ(text_field(saved, "marker"), "kept");
   frame->on_close();  // a second close event changes nothing
   EXPECT_EQ(log_.size(), 5u);
+}
+
+TEST_F(MainFrameTest, AFailingCloseStepIsReportedAndTheRestStillRun) {
+  auto frame = make_frame();
+  frame->stop_fails = true;
+  log_.clear();
+  EXPECT_NO_THROW(frame->on_close());
+  EXPECT_EQ(log_, (Log{"stop live updates", "box FerrowSocial: workers stuck", "status Error.",
+                       "sound error", "speak Error", "unregister hotkeys", "remove tray icon",
+                       "destroy"}));
 }
 
 }  // namespace
