@@ -27,12 +27,12 @@ MainFrame::MainFrame(Services services, MainView& view)
   sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
   rows_ = std::make_unique<RowRenderer>(
-      *store_, [this] { return view_.focus() != MainView::Focus::outside; });
+      *store_, [this] { return view_.focus_in_window(); });
   create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
-  reading_ = std::make_unique<PostReading>(*this, *engine_, *store_, ui_);
+  reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -258,19 +258,6 @@ bool MainFrame::has_audio_attachments(const Json& post) { return ferrow::has_aud
 std::vector<std::string> MainFrame::status_columns(const Json& row) {
   const ColumnValues values = rows_->row_columns(row);
   return {values.begin(), values.end()};
-}
-
-FocusPlace MainFrame::focus_place() {
-  switch (view_.focus()) {
-    case MainView::Focus::accounts:
-      return FocusPlace::Accounts;
-    case MainView::Focus::timelines:
-      return FocusPlace::Timelines;
-    case MainView::Focus::posts:
-      return FocusPlace::Posts;
-    default:
-      return FocusPlace::Elsewhere;
-  }
 }
 
 void MainFrame::on_view_post() {

@@ -156,13 +156,9 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::string copyable_post_text(const Json& post, const Json* notification) override {
     return rows_->copyable_post_text(post, notification);
   }
-  bool put_on_clipboard(const std::string& text) override { return view_.put_on_clipboard(text); }
   std::optional<std::string> ask_find_text(const std::string& initial) override {
     return prompts_.ask_single_field("Find", "Find text", initial);
   }
-  FocusPlace focus_place() override;
-  std::string focused_control_name() override { return view_.focused_control_name(); }
-  std::string selected_account_row_text() override { return view_.selected_account_row_text(); }
 
  protected:
   // Hooks that later subsystems fill in; each does nothing yet.

@@ -1,13 +1,14 @@
 #pragma once
 // What the main window's core needs from the window that shows it: one narrow interface per
 // list and surface, and the window itself. Subsystems take only the slice they use (the
-// timeline engine takes the Timelines and Posts lists).
+// timeline engine the Timelines and Posts lists, reading its ReadingView).
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/commands.hpp"
+#include "output/post_reading.hpp"
 #include "timelines/list_views.hpp"
 
 namespace ferrow {
@@ -18,7 +19,6 @@ class AccountsList {
   // Fills the list, selects `selected`, and shows the label and list only when `shown`.
   virtual void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
                             bool shown) = 0;
-  virtual std::string selected_account_row_text() const = 0;
 };
 
 class StatusBar {
@@ -27,7 +27,11 @@ class StatusBar {
   virtual void set_status_text(const std::string& text) = 0;
 };
 
-class MainView : public AccountsList, public TimelinesList, public PostsList, public StatusBar {
+class MainView : public AccountsList,
+                 public TimelinesList,
+                 public PostsList,
+                 public StatusBar,
+                 public ReadingView {
  public:
   // Builds the menu bar of menu_bar_menus() and binds every command to MainFrame::run_command.
   virtual void create_menu_bar() = 0;
@@ -38,14 +42,8 @@ class MainView : public AccountsList, public TimelinesList, public PostsList, pu
 
   virtual void set_title(const std::string& title) = 0;
 
-  // Where the keyboard focus is.
-  enum class Focus { accounts, timelines, posts, elsewhere_in_window, outside };
-  virtual Focus focus() const = 0;
-  // The focused control's name as the toolkit reports it.
-  virtual std::string focused_control_name() const = 0;
-
-  // Plain text on the clipboard, kept after the program ends; false when it cannot be opened.
-  virtual bool put_on_clipboard(const std::string& text) = 0;
+  // True when the keyboard focus is anywhere in the main window.
+  virtual bool focus_in_window() const = 0;
 
   // Builds, shows and discards the context menu of context_menu_entries().
   virtual void show_context_menu() = 0;

@@ -194,12 +194,14 @@ std::optional<std::size_t> MainWindow::selected_post_row() const {
 
 std::size_t MainWindow::post_row_count() const { return posts_->GetCount(); }
 
-MainView::Focus MainWindow::focus() const {
+bool MainWindow::focus_in_window() const { return window_contains(this, wxWindow::FindFocus()); }
+
+FocusPlace MainWindow::focus_place() const {
   const wxWindow* focused = wxWindow::FindFocus();
-  if (focused == accounts_list_) return Focus::accounts;
-  if (focused == areas_) return Focus::timelines;
-  if (focused == posts_) return Focus::posts;
-  return window_contains(this, focused) ? Focus::elsewhere_in_window : Focus::outside;
+  if (focused == accounts_list_) return FocusPlace::Accounts;
+  if (focused == areas_) return FocusPlace::Timelines;
+  if (focused == posts_) return FocusPlace::Posts;
+  return FocusPlace::Elsewhere;
 }
 
 std::string MainWindow::focused_control_name() const {

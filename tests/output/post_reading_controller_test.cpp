@@ -14,7 +14,11 @@ Json post(const std::string& id, const std::string& text) {
 }
 
 // A window with its lists, a client and the rendering, all in memory.
-class FakeWindow : public TimelineHost, public TimelinesList, public PostsList, public ReadingHost {
+class FakeWindow : public TimelineHost,
+                   public TimelinesList,
+                   public PostsList,
+                   public ReadingHost,
+                   public ReadingView {
  public:
   // TimelineHost
   TimelineLoader timeline_loader() override {
@@ -71,9 +75,10 @@ class FakeWindow : public TimelineHost, public TimelinesList, public PostsList, 
     asked_with.push_back(initial);
     return answer;
   }
-  FocusPlace focus_place() override { return place; }
-  std::string focused_control_name() override { return control; }
-  std::string selected_account_row_text() override { return ""; }
+  // ReadingView
+  FocusPlace focus_place() const override { return place; }
+  std::string focused_control_name() const override { return control; }
+  std::string selected_account_row_text() const override { return ""; }
 
   Texts statuses, spoken, errors, posts, sounds, markers, loaded, asked_with;
   std::string clipboard, control;
@@ -100,7 +105,7 @@ class PostReadingTest : public ::testing::Test {
   testing::WorkerQueue workers_;
   FakeWindow window_;
   TimelineEngine engine_{window_, window_, window_, store_, ui_};
-  PostReading reading_{window_, engine_, store_, ui_};
+  PostReading reading_{window_, window_, engine_, store_, ui_};
 };
 
 TEST_F(PostReadingTest, RowSoundsFollowTheFirstRuleThatHolds) {
