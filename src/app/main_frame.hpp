@@ -77,6 +77,9 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   // Runs a command's handler: the one path of the menu bar, the context menu, the
   // accelerators, the palette and the buttons. A failure that escapes a handler is reported.
   void run_command(CommandId id);
+  // A command whose feature is not built yet answers with one plain sentence, in the status bar
+  // and spoken: "{feature} is not available yet."
+  void report_not_available(const std::string& feature);
   // Called after each command ran (diagnostics and tests).
   void set_command_observer(std::function<void(CommandId)> observer) {
     command_observer_ = std::move(observer);
@@ -100,28 +103,10 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::string selected_area() const;
   // The Timelines list's selection changed (guarded).
   void on_area_changed();
-  // Ctrl+1..9: ignored when `row` is out of range.
-  void select_timeline(int row);
-  // Alt+1..9: ignored when `row` is out of range.
-  void select_account_by_number(int row);
 
   // --- closing -----------------------------------------------------------------------------
   // The window is closing (Exit, close button, Alt+F4, tray exit); never refused.
   void on_close();
-
-  // --- handlers of the command table -------------------------------------------------------
-  void on_quit();
-  void on_commands();
-  void load_current_area();
-  void on_speak_reference_post();
-  void on_find();
-  void on_find_next();
-  void on_find_previous();
-  void on_copy_post();
-  void on_where_am_i();
-  // A command whose feature is not built yet answers with one plain sentence, in the status bar
-  // and spoken: "{feature} is not available yet."
-  void report_not_available(const std::string& feature);
 
   // --- entries from the window ------------------------------------------------------------
   // Each runs through guarded(): a failure is reported with show_error and the program goes on.
@@ -137,6 +122,36 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   // Runs `action`; an exception that escapes it is reported with show_error. Every call from
   // the window into the core goes through here.
   void guarded(const std::function<void()>& action);
+
+ protected:
+  // Hooks that later subsystems fill in; each does nothing yet.
+  virtual void remember_position() { engine_->remember_current_position(); }
+  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
+  virtual void start_live_updates() {}
+  virtual void stop_live_updates() {}
+  virtual void process_stream_events() {}
+  virtual void unregister_global_hotkeys() {}
+  virtual void remove_tray_icon() {}
+
+ private:
+  void start();
+
+  // --- handlers of the command table (reached through run_command only) -------------------
+  friend std::vector<CommandInfo> detail::build_command_table();
+  void on_quit();
+  void on_commands();
+  void load_current_area();
+  void on_speak_reference_post();
+  void on_find();
+  void on_find_next();
+  void on_find_previous();
+  void on_copy_post();
+  void on_where_am_i();
+
+  // Ctrl+1..9: ignored when `row` is out of range.
+  void select_timeline(int row);
+  // Alt+1..9: ignored when `row` is out of range.
+  void select_account_by_number(int row);
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
@@ -159,19 +174,6 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::optional<std::string> ask_find_text(const std::string& initial) override {
     return prompts_.ask_single_field("Find", "Find text", initial);
   }
-
- protected:
-  // Hooks that later subsystems fill in; each does nothing yet.
-  virtual void remember_position() { engine_->remember_current_position(); }
-  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
-  virtual void start_live_updates() {}
-  virtual void stop_live_updates() {}
-  virtual void process_stream_events() {}
-  virtual void unregister_global_hotkeys() {}
-  virtual void remove_tray_icon() {}
-
- private:
-  void start();
 
   UiServices& ui_;
   Prompts& prompts_;
