@@ -242,7 +242,9 @@ std::string TimelineEngine::posts_control_name() {
   return "Posts";
 }
 
-void TimelineEngine::update_posts_control_name() { posts_list_.set_posts_name(posts_control_name()); }
+void TimelineEngine::update_posts_control_name() {
+  posts_list_.set_posts_name(posts_control_name());
+}
 
 void TimelineEngine::remember_current_position() {
   int row = actual_selected_post_index();

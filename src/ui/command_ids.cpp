@@ -38,15 +38,18 @@ int key_code(const std::string& key) {
 
 }  // namespace
 
+wxAcceleratorEntry accelerator_entry(const Accelerator& key, int wx_id) {
+  int flags = wxACCEL_NORMAL;
+  if (key.ctrl) flags |= wxACCEL_CTRL;
+  if (key.alt) flags |= wxACCEL_ALT;
+  if (key.shift) flags |= wxACCEL_SHIFT;
+  return wxAcceleratorEntry(flags, key_code(key.key), wx_id);
+}
+
 std::vector<wxAcceleratorEntry> accelerator_entries() {
   std::vector<wxAcceleratorEntry> entries;
-  for (const Accelerator& key : accelerator_table()) {
-    int flags = wxACCEL_NORMAL;
-    if (key.ctrl) flags |= wxACCEL_CTRL;
-    if (key.alt) flags |= wxACCEL_ALT;
-    if (key.shift) flags |= wxACCEL_SHIFT;
-    entries.emplace_back(flags, key_code(key.key), wx_command_id(key.id));
-  }
+  for (const Accelerator& key : accelerator_table())
+    entries.push_back(accelerator_entry(key, wx_command_id(key.id)));
   return entries;
 }
 

@@ -41,7 +41,8 @@ class FakeWindow : public TimelineHost,
     focused_list |= focus;
   }
   std::optional<std::size_t> selected_post_row() const override {
-    return selected < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(selected));
+    if (selected < 0) return std::nullopt;
+    return static_cast<std::size_t>(selected);
   }
   std::size_t post_row_count() const override { return posts.size(); }
   std::string row_text(const Json& row) override { return text_field(displayed_status(row), "content"); }

@@ -36,7 +36,9 @@ class FakeHost : public TimelineHost, public TimelinesList, public PostsList {
   void show_error(const std::string& text) override { errors.push_back(text); }
   void update_window_title() override {}
   void set_timelines(const Texts&, std::optional<std::size_t>) override {}
-  std::optional<std::size_t> selected_timeline_row() const override { return row_of(timelines_row); }
+  std::optional<std::size_t> selected_timeline_row() const override {
+    return row_of(timelines_row);
+  }
   void select_timeline_row(std::size_t row) override { timelines_row = static_cast<int>(row); }
   void set_posts(const std::string& name, const Texts& rows) override {
     posts_name = name;
