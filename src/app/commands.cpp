@@ -194,7 +194,8 @@ std::vector<Menu> build_menu_bar() {
   for (const CommandInfo& info : command_table()) {
     if (info.menu.empty()) continue;
     const std::size_t slash = info.menu.find('/');
-    const std::string title = "&" + info.menu.substr(0, slash);
+    std::string title = "&";
+    title.append(info.menu, 0, slash);
     if (menus.empty() || menus.back().title != title) menus.push_back({title, {}});
     std::vector<MenuEntry>* entries = &menus.back().entries;
     if (slash != std::string::npos) {
