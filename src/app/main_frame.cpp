@@ -1,7 +1,6 @@
 #include "app/main_frame.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <exception>
 

@@ -1,7 +1,9 @@
 #pragma once
-// The main window's core: it owns the accounts, the settings and the window state, and every
-// operation of the main window. It knows the window only through MainView, and the user only
-// through Prompts and Feedback, so it builds and is tested without wx.
+// The main window's core and the program's composition root: it owns the accounts, the settings
+// and the shared state, creates the subsystems (timelines, reading...) and hands each the slice
+// of the window it needs; its command handlers delegate to them. It knows the window only
+// through MainView, and the user only through Prompts and Feedback, so it builds and is tested
+// without wx.
 
 #include <filesystem>
 #include <functional>
@@ -49,7 +51,7 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
   // cannot be created), settings, accounts, timeline order, menus, lists, accelerators and the
-  // live-update timer; then the first load or the add-account prompt, posted.
+  // live-update timer; then the first load when there is an account.
   MainFrame(Services services, MainView& view);
   ~MainFrame() override;
   MainFrame(const MainFrame&) = delete;
