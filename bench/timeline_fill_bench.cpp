@@ -16,7 +16,7 @@ namespace ferrow {
 namespace {
 
 // A window whose lists only count what they are given.
-class CountingHost : public TimelineHost {
+class CountingHost : public TimelineHost, public TimelinesList, public PostsList {
  public:
   explicit CountingHost(RowRenderer& rows) : rows_(rows) {}
   TimelineLoader timeline_loader() override {
@@ -26,16 +26,22 @@ class CountingHost : public TimelineHost {
   void speak(const std::string&) override {}
   void show_error(const std::string&) override {}
   void update_window_title() override {}
-  int timelines_selection() const override { return timeline_row; }
-  void select_timelines_row(int row) override { timeline_row = row; }
-  void set_posts_rows(const std::string&, const std::vector<std::string>& rows) override {
+  void set_timelines(const std::vector<std::string>&, std::optional<std::size_t>) override {}
+  void select_timeline_row(std::size_t row) override { timeline_row = static_cast<int>(row); }
+  std::optional<std::size_t> selected_timeline_row() const override {
+    return static_cast<std::size_t>(timeline_row);
+  }
+  void set_posts(const std::string&, const std::vector<std::string>& rows) override {
     count = rows.size();
   }
-  void insert_posts_row(std::size_t, const std::string&) override { ++count; }
+  void insert_post_row(std::size_t, const std::string&) override { ++count; }
   void set_posts_name(const std::string&) override {}
-  void select_posts_row(int row, bool) override { selected = row; }
-  int posts_selection() const override { return selected; }
-  std::size_t posts_row_count() const override { return count; }
+  void select_post_row(std::size_t row, bool) override { selected = static_cast<int>(row); }
+  std::optional<std::size_t> selected_post_row() const override {
+    if (selected < 0) return std::nullopt;
+    return static_cast<std::size_t>(selected);
+  }
+  std::size_t post_row_count() const override { return count; }
   std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
   std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
     return rows_.single_row_texts(rows);
@@ -53,7 +59,7 @@ struct Fixture {
   SettingsStore& store = bench.store;
   RowRenderer rows{store, [] { return true; }};
   CountingHost host{rows};
-  TimelineEngine engine{host, store, bench.ui};
+  TimelineEngine engine{host, host, host, store, bench.ui};
   std::vector<Json> items = sample_timeline_items();
 
   explicit Fixture(bool prepared) {

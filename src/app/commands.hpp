@@ -1,7 +1,8 @@
 #pragma once
-// The command vocabulary of the main window: one id per user command, the menu bar, the
-// context menu, the accelerator table and the command palette rows. All of them name commands
-// by id only, so each command reaches one handler whichever way it is chosen.
+// The command vocabulary of the main window. One table gives each command its id, name, label,
+// shortcut, place in the menu bar and handler; the menu bar, the context menu, the accelerator
+// table and the command palette rows are derived from it and name commands by id only, so each
+// command reaches one handler whichever way it is chosen.
 
 #include <optional>
 #include <string>
@@ -90,17 +91,34 @@ inline constexpr int COMMAND_COUNT = static_cast<int>(CommandId::END);
 // The toolkit's stock command a command stands for, when it has one.
 enum class StandardCommand { none, add, options, exit, new_item, remove, refresh, stop };
 
+class MainFrame;
+using CommandHandler = void (MainFrame::*)();
+using RowCommandHandler = void (MainFrame::*)(int row);
+
 struct CommandInfo {
   CommandId id;
-  const char* name;      // the program's name for the id, "ID_REPLY"
-  const char* label;     // menu label without the shortcut
-  const char* shortcut;  // shortcut text as the menu shows it; may be empty
-  const char* handler;   // name of the MainFrame handler
+  std::string name;      // the program's name for the id, "ID_REPLY"
+  std::string label;     // menu label without the shortcut
+  std::string shortcut;  // shortcut text as the menu shows it; may be empty
+  // The menu bar's menu, "File", or menu and sub-menu, "Timelines/Discover"; empty: none.
+  std::string menu;
+  bool separator_before = false;  // a separator comes before it in its menu
+  // False for a shortcut that only the menu label carries (Delete, which the lists and text
+  // fields need for themselves).
+  bool in_accelerators = true;
   StandardCommand standard = StandardCommand::none;
+  // What the command runs; both null while the feature is not built, and the command says so.
+  CommandHandler handler = nullptr;
+  RowCommandHandler row_handler = nullptr;  // the number commands: called with `row`
+  int row = -1;
 };
 
 // Every command, indexed by its id.
 const std::vector<CommandInfo>& command_table();
+namespace detail {
+// Builds the table once for command_table(); it names MainFrame's handlers.
+std::vector<CommandInfo> build_command_table();
+}  // namespace detail
 const CommandInfo& command_info(CommandId id);
 CommandId select_timeline_command(int row);  // row 0..8
 CommandId select_account_command(int row);   // row 0..8
@@ -148,6 +166,12 @@ struct PaletteCommand {
   std::vector<std::string> aliases;
 };
 std::vector<PaletteCommand> command_palette_commands();
+
+// The shortcut as the palette shows it: the comma key spelled out, so it does not read as the
+// comma between name and shortcut.
+std::string palette_shortcut(const std::string& shortcut);
+// A shortcut text parsed into its key: "Ctrl+Shift+Semicolon" is Ctrl, Shift and ";".
+Accelerator parse_shortcut(const std::string& shortcut, CommandId id);
 
 // "{name}, {shortcut}", or the name alone without a shortcut.
 std::string command_label(const PaletteCommand& row);

@@ -1,7 +1,6 @@
 #include "app/main_frame.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <exception>
 
@@ -12,86 +11,6 @@
 #include "render/post_text.hpp"
 
 namespace ferrow {
-
-namespace {
-
-using Handler = void (MainFrame::*)();
-
-// Handlers of the menu commands, in CommandId order; the number commands follow them.
-constexpr std::array<Handler, static_cast<std::size_t>(CommandId::ID_SELECT_TIMELINE_1)> HANDLERS =
-    {
-        &MainFrame::prompt_add_account,                   // ID_ADD_ACCOUNT
-        &MainFrame::on_reauthenticate_bluesky,            // ID_REAUTHENTICATE_BLUESKY
-        &MainFrame::on_export_timeline,                   // ID_EXPORT_TIMELINE
-        &MainFrame::on_export_all_timelines,              // ID_EXPORT_ALL_TIMELINES
-        &MainFrame::on_options,                           // ID_OPTIONS
-        &MainFrame::on_quit,                              // ID_EXIT
-        &MainFrame::on_new_post,                          // ID_NEW_POST
-        &MainFrame::on_reply,                             // ID_REPLY
-        &MainFrame::on_reply_all,                         // ID_REPLY_ALL
-        &MainFrame::on_quote,                             // ID_QUOTE
-        &MainFrame::on_direct_message,                    // ID_DIRECT_MESSAGE
-        &MainFrame::on_edit_post,                         // ID_EDIT_POST
-        &MainFrame::on_delete_post,                       // ID_DELETE_POST
-        &MainFrame::on_boost,                             // ID_BOOST
-        &MainFrame::on_favourite,                         // ID_FAVOURITE
-        &MainFrame::on_unfavourite,                       // ID_UNFAVOURITE
-        &MainFrame::on_bookmark,                          // ID_BOOKMARK
-        &MainFrame::on_unbookmark,                        // ID_UNBOOKMARK
-        &MainFrame::on_vote_poll,                         // ID_VOTE_POLL
-        &MainFrame::on_report_post,                       // ID_REPORT_POST
-        &MainFrame::on_report_user,                       // ID_REPORT_USER
-        &MainFrame::on_conversation,                      // ID_CONVERSATION
-        &MainFrame::on_speak_reference_post,              // ID_SPEAK_REFERENCE_POST
-        &MainFrame::on_user_timeline,                     // ID_USER_TIMELINE
-        &MainFrame::on_view_profile,                      // ID_VIEW_PROFILE
-        &MainFrame::on_speak_relationship,                // ID_SPEAK_RELATIONSHIP
-        &MainFrame::on_open_links,                        // ID_OPEN_LINKS
-        &MainFrame::on_play_media,                        // ID_PLAY_MEDIA
-        &MainFrame::on_describe_image,                    // ID_DESCRIBE_IMAGE
-        &MainFrame::on_open_web,                          // ID_OPEN_POST_WEB
-        &MainFrame::on_find,                              // ID_FIND
-        &MainFrame::on_find_next,                         // ID_FIND_NEXT
-        &MainFrame::on_find_previous,                     // ID_FIND_PREVIOUS
-        &MainFrame::on_copy_post,                         // ID_COPY_POST
-        &MainFrame::on_commands,                          // ID_COMMANDS
-        &MainFrame::on_where_am_i,                        // ID_WHERE_AM_I
-        &MainFrame::load_current_area,                    // ID_REFRESH
-        &MainFrame::on_close_timeline,                    // ID_CLOSE_TIMELINE
-        &MainFrame::on_local_instance_timeline,           // ID_LOCAL_INSTANCE
-        &MainFrame::on_instance_timeline,                 // ID_INSTANCE_TIMELINE
-        &MainFrame::on_pinned_posts,                      // ID_PINNED_POSTS
-        &MainFrame::on_scheduled_posts_timeline,          // ID_SCHEDULED_POSTS_TIMELINE
-        &MainFrame::on_blocked_users_timeline,            // ID_BLOCKED_USERS_TIMELINE
-        &MainFrame::on_muted_users_timeline,              // ID_MUTED_USERS_TIMELINE
-        &MainFrame::on_followed_hashtags_timeline,        // ID_FOLLOWED_HASHTAGS_TIMELINE
-        &MainFrame::on_following_timeline,                // ID_FOLLOWING_TIMELINE
-        &MainFrame::on_followers_timeline,                // ID_FOLLOWERS_TIMELINE
-        &MainFrame::on_following_not_followers_timeline,  // ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE
-        &MainFrame::on_followers_not_following_timeline,  // ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE
-        &MainFrame::on_trending_posts_timeline,           // ID_TRENDING_POSTS_TIMELINE
-        &MainFrame::on_trending_hashtags_timeline,        // ID_TRENDING_HASHTAGS_TIMELINE
-        &MainFrame::on_trending_links_timeline,           // ID_TRENDING_LINKS_TIMELINE
-        &MainFrame::on_hashtag_timeline,                  // ID_HASHTAG_TIMELINE
-        &MainFrame::on_bluesky_suggested_follows,         // ID_BLUESKY_SUGGESTED_FOLLOWS
-        &MainFrame::on_lists_manager,                     // ID_LISTS_MANAGER
-        &MainFrame::on_filters_manager,                   // ID_FILTERS_MANAGER
-        &MainFrame::on_nicknames_manager,                 // ID_NICKNAMES_MANAGER
-        &MainFrame::on_pin_post,                          // ID_PIN_POST
-        &MainFrame::on_unpin_post,                        // ID_UNPIN_POST
-        &MainFrame::on_mute_conversation,                 // ID_MUTE_CONVERSATION
-        &MainFrame::on_mute_user,                         // ID_MUTE_USER
-        &MainFrame::on_unmute_user,                       // ID_UNMUTE_USER
-        &MainFrame::on_block_user,                        // ID_BLOCK_USER
-        &MainFrame::on_unblock_user,                      // ID_UNBLOCK_USER
-        &MainFrame::start_streaming,                      // ID_START_STREAMING
-        &MainFrame::stop_streaming,                       // ID_STOP_STREAMING
-        &MainFrame::on_search,                            // ID_SEARCH
-        &MainFrame::on_follow_user_command,               // ID_FOLLOW_USER
-        &MainFrame::on_unfollow_user_command,             // ID_UNFOLLOW_USER
-};
-
-}  // namespace
 
 MainFrame::MainFrame(Services services, MainView& view)
     : ui_(services.ui),
@@ -108,12 +27,12 @@ MainFrame::MainFrame(Services services, MainView& view)
   sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
   rows_ = std::make_unique<RowRenderer>(
-      *store_, [this] { return view_.focus() != MainView::Focus::outside; });
+      *store_, [this] { return view_.focus_in_window(); });
   create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
-  engine_ = std::make_unique<TimelineEngine>(*this, *store_, ui_);
-  reading_ = std::make_unique<PostReading>(*this, *engine_, *store_, ui_);
+  engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
+  reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -137,7 +56,7 @@ void MainFrame::start() {
   const std::vector<Account>& accounts = store_->accounts();
   if (accounts.empty()) {
     view_.set_status_text("No Mastodon account configured.");
-    ui_.post([this] { prompt_add_account(); });
+    // The add-account dialog opens here once adding accounts is built.
     return;
   }
   const Account& first = accounts.front();
@@ -153,19 +72,32 @@ void MainFrame::start() {
 }
 
 void MainFrame::run_command(CommandId id) {
+  const CommandInfo& info = command_info(id);
+  guarded([&] {
+    if (info.row_handler)
+      (this->*info.row_handler)(info.row);
+    else if (info.handler)
+      (this->*info.handler)();
+    else
+      report_not_available(info.label);
+  });
+  if (command_observer_) command_observer_(id);
+}
+
+void MainFrame::report_not_available(const std::string& feature) {
+  const std::string sentence = feature + " is not available yet.";
+  set_status_text(sentence);
+  speak(sentence);
+}
+
+void MainFrame::guarded(const std::function<void()>& action) {
   try {
-    if (auto row = timeline_row_of(id)) {
-      select_timeline(*row);
-    } else if (auto account = account_row_of(id)) {
-      select_account_by_number(*account);
-    } else {
-      const auto index = static_cast<std::size_t>(id);
-      if (index < HANDLERS.size() && HANDLERS[index]) (this->*HANDLERS[index])();
-    }
+    action();
   } catch (const std::exception& error) {
     show_error(error.what());
+  } catch (...) {
+    show_error("Unknown error.");
   }
-  if (command_observer_) command_observer_(id);
 }
 
 void MainFrame::show_error(const std::string& message) {
@@ -203,13 +135,12 @@ void MainFrame::apply_timeline_order(const std::vector<std::string>& order,
 
 std::string MainFrame::selected_area() const { return engine_->selected_area(); }
 
-void MainFrame::on_area_changed() { engine_->on_area_changed(); }
 
 void MainFrame::select_timeline(int row) { engine_->select_timeline(row); }
 
 void MainFrame::select_account_by_number(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= store_->accounts().size()) return;
-  // Switching accounts joins here.
+  report_not_available("Switching accounts");
 }
 
 void MainFrame::on_quit() { view_.close(); }
@@ -224,9 +155,10 @@ void MainFrame::on_close() {
     // Closing goes on, but a lost save is not kept silent.
     show_error(std::string("Could not save the settings. ") + error.what());
   }
-  stop_live_updates();
-  unregister_global_hotkeys();
-  remove_tray_icon();
+  // A close is never refused: a step that fails is reported and the others still run.
+  guarded([this] { stop_live_updates(); });
+  guarded([this] { unregister_global_hotkeys(); });
+  guarded([this] { remove_tray_icon(); });
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
   live_update_timer_ = 0;
   view_.destroy();
@@ -283,16 +215,6 @@ TimelineLoader MainFrame::timeline_loader() {
   };
 }
 
-int MainFrame::timelines_selection() const {
-  const std::optional<std::size_t> row = view_.selected_timeline_row();
-  return row ? static_cast<int>(*row) : -1;
-}
-
-int MainFrame::posts_selection() const {
-  const std::optional<std::size_t> row = view_.selected_post_row();
-  return row ? static_cast<int>(*row) : -1;
-}
-
 void MainFrame::play_timeline_sound_event(const std::string& event) {
   feedback_.play_timeline_sound_event(event, store_->current_area());
 }
@@ -322,21 +244,28 @@ std::vector<std::string> MainFrame::status_columns(const Json& row) {
   return {values.begin(), values.end()};
 }
 
-FocusPlace MainFrame::focus_place() {
-  switch (view_.focus()) {
-    case MainView::Focus::accounts:
-      return FocusPlace::Accounts;
-    case MainView::Focus::timelines:
-      return FocusPlace::Timelines;
-    case MainView::Focus::posts:
-      return FocusPlace::Posts;
-    default:
-      return FocusPlace::Elsewhere;
-  }
+void MainFrame::on_view_post() {
+  guarded([this] { report_not_available("Viewing posts"); });
+}
+void MainFrame::on_delete_post() { run_command(CommandId::ID_DELETE_POST); }
+void MainFrame::on_play_media() { run_command(CommandId::ID_PLAY_MEDIA); }
+
+void MainFrame::on_post_selected(int index) {
+  guarded([&] { reading_->on_post_selected(index); });
 }
 
-void MainFrame::on_view_post() {}
-void MainFrame::on_post_selected(int index) { reading_->on_post_selected(index); }
-void MainFrame::on_account_changed() {}
+bool MainFrame::on_post_key(PostKey key, bool ctrl) {
+  bool goes_on = true;
+  guarded([&] { goes_on = reading_->on_post_key(key, ctrl); });
+  return goes_on;
+}
+
+void MainFrame::on_area_changed() {
+  guarded([this] { engine_->on_area_changed(); });
+}
+
+void MainFrame::on_account_changed() {
+  guarded([this] { report_not_available("Switching accounts"); });
+}
 
 }  // namespace ferrow

@@ -1,7 +1,9 @@
 #pragma once
-// The main window's core: it owns the accounts, the settings and the window state, and every
-// operation of the main window. It knows the window only through MainView, and the user only
-// through Prompts and Feedback, so it builds and is tested without wx.
+// The main window's core and the program's composition root: it owns the accounts, the settings
+// and the shared state, creates the subsystems (timelines, reading...) and hands each the slice
+// of the window it needs; its command handlers delegate to them. It knows the window only
+// through MainView, and the user only through Prompts and Feedback, so it builds and is tested
+// without wx.
 
 #include <filesystem>
 #include <functional>
@@ -49,7 +51,7 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
   // cannot be created), settings, accounts, timeline order, menus, lists, accelerators and the
-  // live-update timer; then the first load or the add-account prompt, posted.
+  // live-update timer; then the first load when there is an account.
   MainFrame(Services services, MainView& view);
   ~MainFrame() override;
   MainFrame(const MainFrame&) = delete;
@@ -77,11 +79,13 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   // Runs a command's handler: the one path of the menu bar, the context menu, the
   // accelerators, the palette and the buttons. A failure that escapes a handler is reported.
   void run_command(CommandId id);
+  // A command whose feature is not built yet answers with one plain sentence, in the status bar
+  // and spoken: "{feature} is not available yet."
+  void report_not_available(const std::string& feature);
   // Called after each command ran (diagnostics and tests).
   void set_command_observer(std::function<void(CommandId)> observer) {
     command_observer_ = std::move(observer);
   }
-  void show_context_menu() { view_.show_context_menu(); }
 
   // --- shared reports ----------------------------------------------------------------------
   // The error box; after it is dismissed: "Error." in the status bar, the "error" sound and
@@ -99,113 +103,60 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void apply_timeline_order(const std::vector<std::string>& order, const std::string& select = {});
   // The selected name in the Timelines list, or "Home" when nothing is selected.
   std::string selected_area() const;
-  // The Timelines list's selection changed.
+  // The Timelines list's selection changed (guarded).
   void on_area_changed();
-  // Ctrl+1..9: ignored when `row` is out of range.
-  void select_timeline(int row);
-  // Alt+1..9: ignored when `row` is out of range.
-  void select_account_by_number(int row);
 
   // --- closing -----------------------------------------------------------------------------
   // The window is closing (Exit, close button, Alt+F4, tray exit); never refused.
   void on_close();
 
-  // --- handlers of the command table -------------------------------------------------------
-  void prompt_add_account();
-  void on_reauthenticate_bluesky();
-  void on_export_timeline();
-  void on_export_all_timelines();
-  void on_options();
-  void on_quit();
-  void on_new_post();
-  void on_reply();
-  void on_reply_all();
-  void on_quote();
-  void on_direct_message();
-  void on_edit_post();
+  // --- entries from the window ------------------------------------------------------------
+  // Each runs through guarded(): a failure is reported with show_error and the program goes on.
+  void on_view_post() override;
   void on_delete_post() override;
-  void on_boost();
-  void on_favourite();
-  void on_unfavourite();
-  void on_bookmark();
-  void on_unbookmark();
-  void on_vote_poll();
-  void on_report_post();
-  void on_report_user();
-  void on_conversation();
-  void on_speak_reference_post();
-  void on_user_timeline();
-  void on_view_profile();
-  void on_speak_relationship();
-  void on_open_links();
   void on_play_media() override;
-  void on_describe_image();
-  void on_open_web();
+  // The Posts list's selection moved to `index` (-1: ask the list).
+  void on_post_selected(int index = -1);
+  // A key in the Posts list, before the list handles it; false when it goes no further.
+  bool on_post_key(PostKey key, bool ctrl);
+  // The Accounts list's selection changed.
+  void on_account_changed();
+  // Runs `action`; an exception that escapes it is reported with show_error. Every call from
+  // the window into the core goes through here.
+  void guarded(const std::function<void()>& action);
+
+ protected:
+  // Hooks that later subsystems fill in; each does nothing yet.
+  virtual void remember_position() { engine_->remember_current_position(); }
+  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
+  virtual void start_live_updates() {}
+  virtual void stop_live_updates() {}
+  virtual void process_stream_events() {}
+  virtual void unregister_global_hotkeys() {}
+  virtual void remove_tray_icon() {}
+
+ private:
+  void start();
+
+  // --- handlers of the command table (reached through run_command only) -------------------
+  friend std::vector<CommandInfo> detail::build_command_table();
+  void on_quit();
+  void on_commands();
+  void load_current_area();
+  void on_speak_reference_post();
   void on_find();
   void on_find_next();
   void on_find_previous();
   void on_copy_post();
-  void on_commands();
   void on_where_am_i();
-  void load_current_area();
-  void on_close_timeline();
-  void on_local_instance_timeline();
-  void on_instance_timeline();
-  void on_pinned_posts();
-  void on_scheduled_posts_timeline();
-  void on_blocked_users_timeline();
-  void on_muted_users_timeline();
-  void on_followed_hashtags_timeline();
-  void on_following_timeline();
-  void on_followers_timeline();
-  void on_following_not_followers_timeline();
-  void on_followers_not_following_timeline();
-  void on_trending_posts_timeline();
-  void on_trending_hashtags_timeline();
-  void on_trending_links_timeline();
-  void on_hashtag_timeline();
-  void on_bluesky_suggested_follows();
-  void on_lists_manager();
-  void on_filters_manager();
-  void on_nicknames_manager();
-  void on_pin_post();
-  void on_unpin_post();
-  void on_mute_conversation();
-  void on_mute_user();
-  void on_unmute_user();
-  void on_block_user();
-  void on_unblock_user();
-  void start_streaming();
-  void stop_streaming();
-  void on_search();
-  void on_follow_user_command();
-  void on_unfollow_user_command();
 
-  // --- the Posts list and buttons ----------------------------------------------------------
-  void on_view_post() override;
-  // The Posts list's selection moved to `index` (-1: ask the list).
-  void on_post_selected(int index = -1);
-  // A key in the Posts list, before the list handles it; false when it goes no further.
-  bool on_post_key(PostKey key, bool ctrl) { return reading_->on_post_key(key, ctrl); }
-  // The Accounts list's selection changed.
-  void on_account_changed();
+  // Ctrl+1..9: ignored when `row` is out of range.
+  void select_timeline(int row);
+  // Alt+1..9: ignored when `row` is out of range.
+  void select_account_by_number(int row);
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
-  int timelines_selection() const override;
-  void select_timelines_row(int row) override { view_.select_timeline_row(static_cast<std::size_t>(row)); }
-  void set_posts_rows(const std::string& name, const std::vector<std::string>& rows) override {
-    view_.set_posts(name, rows);
-  }
-  void insert_posts_row(std::size_t index, const std::string& text) override {
-    view_.insert_post_row(index, text);
-  }
-  void set_posts_name(const std::string& name) override { view_.set_posts_name(name); }
-  void select_posts_row(int row, bool focus) override {
-    view_.select_post_row(static_cast<std::size_t>(row), focus);
-  }
-  int posts_selection() const override;
-  std::size_t posts_row_count() const override { return view_.post_row_count(); }
   std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
   std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
     return rows_->single_row_texts(rows);
@@ -222,26 +173,9 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::string copyable_post_text(const Json& post, const Json* notification) override {
     return rows_->copyable_post_text(post, notification);
   }
-  bool put_on_clipboard(const std::string& text) override { return view_.put_on_clipboard(text); }
   std::optional<std::string> ask_find_text(const std::string& initial) override {
     return prompts_.ask_single_field("Find", "Find text", initial);
   }
-  FocusPlace focus_place() override;
-  std::string focused_control_name() override { return view_.focused_control_name(); }
-  std::string selected_account_row_text() override { return view_.selected_account_row_text(); }
-
- protected:
-  // Hooks that later subsystems fill in; each does nothing yet.
-  virtual void remember_position() { engine_->remember_current_position(); }
-  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
-  virtual void start_live_updates() {}
-  virtual void stop_live_updates() {}
-  virtual void process_stream_events() {}
-  virtual void unregister_global_hotkeys() {}
-  virtual void remove_tray_icon() {}
-
- private:
-  void start();
 
   UiServices& ui_;
   Prompts& prompts_;

@@ -12,12 +12,13 @@ std::string startup_refusal_text() {
 #endif
 }
 
-bool is_jaws_running() {
-  return platform::is_process_running(platform::screen_reader_process_name());
+bool is_screen_reader_running() {
+  return platform::is_own_process_running(platform::screen_reader_process_name());
 }
 
-bool run_startup_guards(const std::function<void(const std::string&)>& show_startup_error) {
-  if (is_jaws_running()) return true;
+bool run_startup_guards(const std::function<void(const std::string&)>& show_startup_error,
+                        const std::function<bool()>& screen_reader_running) {
+  if (screen_reader_running && screen_reader_running()) return true;
   if (show_startup_error) show_startup_error(startup_refusal_text());
   return false;
 }

@@ -15,11 +15,14 @@ inline constexpr const char* ORCA_ERROR =
 // The refusal text of this platform.
 std::string startup_refusal_text();
 
-// True when the screen reader the program requires is running (JAWS on Windows, Orca on Linux).
-bool is_jaws_running();
+// True when the screen reader the program requires (JAWS on Windows, Orca on Linux) runs for
+// the current user; another user's copy does not read this user's windows.
+bool is_screen_reader_running();
 
-// False, after showing the refusal through `show_startup_error`, when the screen reader is not
-// running.
-bool run_startup_guards(const std::function<void(const std::string&)>& show_startup_error);
+// False, after showing the refusal through `show_startup_error`, when `screen_reader_running`
+// answers false. Tests pass their own check so the machine's processes do not matter.
+bool run_startup_guards(const std::function<void(const std::string&)>& show_startup_error,
+                        const std::function<bool()>& screen_reader_running =
+                            is_screen_reader_running);
 
 }  // namespace ferrow

@@ -10,9 +10,9 @@
 
 namespace ferrow {
 
-PostReading::PostReading(ReadingHost& host, TimelineEngine& engine, SettingsStore& store,
-                         UiServices& ui)
-    : host_(host), engine_(engine), store_(store), ui_(ui) {}
+PostReading::PostReading(ReadingHost& host, ReadingView& view, TimelineEngine& engine,
+                         SettingsStore& store, UiServices& ui)
+    : host_(host), view_(view), engine_(engine), store_(store), ui_(ui) {}
 
 PostReading::~PostReading() { alive_.reset(); }
 
@@ -209,7 +209,7 @@ void PostReading::on_copy_post() {
   const Json* post = selected_status(rows, list_selection(), /*boost_context=*/true);
   if (!post) return;
   const Json* notification = selected_notification(rows, list_selection());
-  if (!host_.put_on_clipboard(host_.copyable_post_text(*post, notification))) return;
+  if (!view_.put_on_clipboard(host_.copyable_post_text(*post, notification))) return;
   host_.speak("Post copied");
   host_.set_status_text("Post copied.");
 }
@@ -265,9 +265,9 @@ void PostReading::on_where_am_i() {
   if (account) name = account_name(*account);
   const std::string timeline = engine_.selected_area();
   std::string location;
-  switch (host_.focus_place()) {
+  switch (view_.focus_place()) {
     case FocusPlace::Accounts: {
-      std::string row = host_.selected_account_row_text();
+      std::string row = view_.selected_account_row_text();
       location = row.empty() ? "accounts list" : "accounts list, " + row;
       break;
     }
@@ -283,7 +283,7 @@ void PostReading::on_where_am_i() {
       break;
     }
     case FocusPlace::Elsewhere: {
-      std::string control = host_.focused_control_name();
+      std::string control = view_.focused_control_name();
       location = control.empty() ? timeline + " timeline" : timeline + " timeline, " + control;
       break;
     }

@@ -40,13 +40,8 @@ class ReadingHost {
   virtual std::vector<std::string> status_columns(const Json& row) = 0;
   virtual std::string copyable_post_text(const Json& post, const Json* notification) = 0;
 
-  // The window.
-  virtual bool put_on_clipboard(const std::string& text) = 0;
   // The single-field "Find" dialog; nullopt when cancelled.
   virtual std::optional<std::string> ask_find_text(const std::string& initial) = 0;
-  virtual FocusPlace focus_place() = 0;
-  virtual std::string focused_control_name() = 0;
-  virtual std::string selected_account_row_text() = 0;
 
   // Commands the keys of the list reach.
   virtual void on_delete_post() {}
@@ -54,11 +49,24 @@ class ReadingHost {
   virtual void on_view_post() {}
 };
 
+// The window as reading sees it; the window implements it.
+class ReadingView {
+ public:
+  virtual ~ReadingView() = default;
+  // Plain text on the clipboard, kept after the program ends; false when it cannot be opened.
+  virtual bool put_on_clipboard(const std::string& text) = 0;
+  virtual FocusPlace focus_place() const = 0;
+  // The focused control's name as the toolkit reports it.
+  virtual std::string focused_control_name() const = 0;
+  virtual std::string selected_account_row_text() const = 0;
+};
+
 class PostReading {
  public:
   static constexpr double FOCUS_REPEAT_GUARD_SECONDS = 0.25;
 
-  PostReading(ReadingHost& host, TimelineEngine& engine, SettingsStore& store, UiServices& ui);
+  PostReading(ReadingHost& host, ReadingView& view, TimelineEngine& engine, SettingsStore& store,
+              UiServices& ui);
   ~PostReading();
 
   void on_post_selected(int index);
@@ -90,6 +98,7 @@ class PostReading {
   std::optional<std::size_t> list_selection() const;
 
   ReadingHost& host_;
+  ReadingView& view_;
   TimelineEngine& engine_;
   SettingsStore& store_;
   UiServices& ui_;

@@ -10,8 +10,9 @@
 
 namespace ferrow {
 
-TimelineEngine::TimelineEngine(TimelineHost& host, SettingsStore& store, UiServices& ui)
-    : host_(host), store_(store), ui_(ui) {}
+TimelineEngine::TimelineEngine(TimelineHost& host, TimelinesList& timelines, PostsList& posts,
+                               SettingsStore& store, UiServices& ui)
+    : host_(host), timelines_list_(timelines), posts_list_(posts), store_(store), ui_(ui) {}
 
 TimelineEngine::~TimelineEngine() { alive_.reset(); }
 
@@ -65,7 +66,8 @@ const std::string* TimelineEngine::unoffered_reason(const std::string& area) con
 }
 
 std::string TimelineEngine::selected_area() const {
-  int row = host_.timelines_selection();
+  const auto selected = timelines_list_.selected_timeline_row();
+  const int row = selected ? static_cast<int>(*selected) : -1;
   const auto& order = store_.timeline_order();
   if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return "Home";
   return order[static_cast<std::size_t>(row)];
@@ -83,7 +85,7 @@ void TimelineEngine::select_timeline(int row) {
   const auto& order = store_.timeline_order();
   if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return;
   remember_current_position();
-  host_.select_timelines_row(row);
+  timelines_list_.select_timeline_row(static_cast<std::size_t>(row));
   const std::string area = order[static_cast<std::size_t>(row)];
   store_.set_current_area(area);
   store_.remember_selected_timeline();
@@ -278,17 +280,18 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
 }
 
 void TimelineEngine::populate_posts_control() {
-  host_.set_posts_rows(posts_control_name(), host_.row_texts(current_statuses_));
+  posts_list_.set_posts(posts_control_name(), host_.row_texts(current_statuses_));
 }
 
 void TimelineEngine::append_visible_post_row(std::size_t index, const Json& row) {
-  host_.insert_posts_row(index, host_.row_text(row));
+  posts_list_.insert_post_row(index, host_.row_text(row));
 }
 
-std::size_t TimelineEngine::posts_count() const { return host_.posts_row_count(); }
+std::size_t TimelineEngine::posts_count() const { return posts_list_.post_row_count(); }
 
 int TimelineEngine::actual_selected_post_index() const {
-  int row = host_.posts_selection();
+  const auto selected = posts_list_.selected_post_row();
+  const int row = selected ? static_cast<int>(*selected) : -1;
   return row >= 0 && static_cast<std::size_t>(row) < posts_count() ? row : -1;
 }
 
@@ -315,7 +318,9 @@ std::string TimelineEngine::posts_control_name() {
   return "Posts";
 }
 
-void TimelineEngine::update_posts_control_name() { host_.set_posts_name(posts_control_name()); }
+void TimelineEngine::update_posts_control_name() {
+  posts_list_.set_posts_name(posts_control_name());
+}
 
 void TimelineEngine::remember_current_position() {
   int row = actual_selected_post_index();
@@ -350,7 +355,7 @@ std::string TimelineEngine::row_text(int index) {
 
 void TimelineEngine::select_post_row(int index, bool focus, bool speak) {
   if (index < 0 || static_cast<std::size_t>(index) >= posts_count()) return;
-  host_.select_posts_row(index, focus);
+  posts_list_.select_post_row(static_cast<std::size_t>(index), focus);
   remember_current_position();
   if (speak) {
     std::string text = row_text(index);

@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "timelines/areas.hpp"
+#include "timelines/list_views.hpp"
 
 namespace ferrow {
 
@@ -30,18 +31,6 @@ class TimelineHost {
   virtual void speak(const std::string& text) = 0;
   virtual void show_error(const std::string& text) = 0;
   virtual void update_window_title() = 0;
-
-  // The Timelines list.
-  virtual int timelines_selection() const = 0;
-  virtual void select_timelines_row(int row) = 0;
-
-  // The Posts list. Selecting from here never raises the row-focus handling.
-  virtual void set_posts_rows(const std::string& name, const std::vector<std::string>& rows) = 0;
-  virtual void insert_posts_row(std::size_t index, const std::string& text) = 0;
-  virtual void set_posts_name(const std::string& name) = 0;
-  virtual void select_posts_row(int row, bool focus) = 0;
-  virtual int posts_selection() const = 0;
-  virtual std::size_t posts_row_count() const = 0;
 
   // The text of a row item as the list shows it, and of many at once for a fill.
   virtual std::string row_text(const Json& row) = 0;
@@ -63,7 +52,9 @@ class TimelineHost {
 
 class TimelineEngine {
  public:
-  TimelineEngine(TimelineHost& host, SettingsStore& store, UiServices& ui);
+  // The engine reads and fills the two lists itself; the host gives the rest.
+  TimelineEngine(TimelineHost& host, TimelinesList& timelines, PostsList& posts,
+                 SettingsStore& store, UiServices& ui);
   ~TimelineEngine();
 
   // --- caches ------------------------------------------------------------------------------
@@ -122,6 +113,8 @@ class TimelineEngine {
                                int limit, bool announce);
 
   TimelineHost& host_;
+  TimelinesList& timelines_list_;
+  PostsList& posts_list_;
   SettingsStore& store_;
   UiServices& ui_;
   std::map<std::string, TimelineCache> caches_;

@@ -28,7 +28,30 @@ int stock_id(StandardCommand standard) {
   return wxID_NONE;
 }
 
+int key_code(const std::string& key) {
+  if (key == "F3") return WXK_F3;
+  if (key == "F5") return WXK_F5;
+  if (key == "Enter") return WXK_RETURN;
+  if (key == "Delete") return WXK_DELETE;
+  return static_cast<unsigned char>(key.front());
+}
+
 }  // namespace
+
+wxAcceleratorEntry accelerator_entry(const Accelerator& key, int wx_id) {
+  int flags = wxACCEL_NORMAL;
+  if (key.ctrl) flags |= wxACCEL_CTRL;
+  if (key.alt) flags |= wxACCEL_ALT;
+  if (key.shift) flags |= wxACCEL_SHIFT;
+  return wxAcceleratorEntry(flags, key_code(key.key), wx_id);
+}
+
+std::vector<wxAcceleratorEntry> accelerator_entries() {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Accelerator& key : accelerator_table())
+    entries.push_back(accelerator_entry(key, wx_command_id(key.id)));
+  return entries;
+}
 
 int wx_command_id(CommandId id) {
   const int stock = stock_id(command_info(id).standard);

@@ -10,16 +10,6 @@
 
 namespace ferrow::ui {
 
-namespace {
-
-wxArrayString to_wx(const std::vector<std::string>& labels) {
-  wxArrayString items;
-  for (const std::string& label : labels) items.Add(wxString::FromUTF8(label));
-  return items;
-}
-
-}  // namespace
-
 CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<PaletteCommand> rows,
                                            Feedback& feedback)
     : wxDialog(parent, wxID_ANY, "Commands", wxDefaultPosition, wxSize(520, 420),
@@ -59,11 +49,7 @@ CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<Palette
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { on_accept(); }, wxID_OK);
 
-  const int where_am_i = wxWindow::NewControlId();
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_am_i);
-  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'I', where_am_i)};
-  SetAcceleratorTable(wxAcceleratorTable(1, keys));
+  bind_dialog_where_am_i(this, feedback_, [this] { on_where_am_i(); });
 
   update_matches();
   focus_when_shown(this, query_);

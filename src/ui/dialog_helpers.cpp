@@ -13,6 +13,12 @@
 
 namespace ferrow::ui {
 
+wxArrayString to_wx(const std::vector<std::string>& texts) {
+  wxArrayString items;
+  for (const std::string& text : texts) items.Add(wxString::FromUTF8(text));
+  return items;
+}
+
 namespace {
 
 class RepeatFocusTimer final : public wxTimer {

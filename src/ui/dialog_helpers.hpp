@@ -2,6 +2,7 @@
 // Helpers every dialog of the program uses.
 
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -13,6 +14,9 @@
 namespace ferrow::ui {
 
 inline constexpr int FOCUS_REPEAT_MS = 100;
+
+// UTF-8 texts as the rows of a list control.
+wxArrayString to_wx(const std::vector<std::string>& texts);
 
 // When `dialog` is shown, `control` gets the focus by a call posted right after the show event
 // and again after 100 ms, so the screen reader lands on it.

@@ -3,6 +3,7 @@
 #include <wx/accel.h>
 
 #include "output/dialog_where_am_i.hpp"
+#include "ui/command_ids.hpp"
 
 namespace ferrow::ui {
 
@@ -27,7 +28,10 @@ void bind_dialog_where_am_i(wxDialog* dialog, Feedback& feedback, std::function<
   if (!handler) handler = [dialog, &feedback] { speak_dialog_where_am_i(dialog, feedback); };
   dialog->Bind(
       wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);
-  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'I', id)};
+  // The main window's Where Am I key.
+  const CommandInfo& where_am_i = command_info(CommandId::ID_WHERE_AM_I);
+  wxAcceleratorEntry keys[] = {
+      accelerator_entry(parse_shortcut(where_am_i.shortcut, where_am_i.id), id)};
   dialog->SetAcceleratorTable(wxAcceleratorTable(1, keys));
 }
 

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int LEFT_COLUMN_WIDTH = 240;
 
-wxArrayString to_wx(const std::vector<std::string>& texts) {
-  wxArrayString items;
-  for (const std::string& text : texts) items.Add(wxString::FromUTF8(text));
-  return items;
-}
-
 void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
@@ -41,14 +35,6 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
         break;
     }
   }
-}
-
-int key_code(const std::string& key) {
-  if (key == "F3") return WXK_F3;
-  if (key == "F5") return WXK_F5;
-  if (key == "Enter") return WXK_RETURN;
-  if (key == "Delete") return WXK_DELETE;
-  return static_cast<unsigned char>(key.front());
 }
 
 }  // namespace
@@ -143,14 +129,7 @@ void MainWindow::build_ui() {
 }
 
 void MainWindow::install_accelerators() {
-  std::vector<wxAcceleratorEntry> entries;
-  for (const Accelerator& key : accelerator_table()) {
-    int flags = wxACCEL_NORMAL;
-    if (key.ctrl) flags |= wxACCEL_CTRL;
-    if (key.alt) flags |= wxACCEL_ALT;
-    if (key.shift) flags |= wxACCEL_SHIFT;
-    entries.emplace_back(flags, key_code(key.key), wx_command_id(key.id));
-  }
+  const std::vector<wxAcceleratorEntry> entries = accelerator_entries();
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
@@ -215,12 +194,14 @@ std::optional<std::size_t> MainWindow::selected_post_row() const {
 
 std::size_t MainWindow::post_row_count() const { return posts_->GetCount(); }
 
-MainView::Focus MainWindow::focus() const {
+bool MainWindow::focus_in_window() const { return window_contains(this, wxWindow::FindFocus()); }
+
+FocusPlace MainWindow::focus_place() const {
   const wxWindow* focused = wxWindow::FindFocus();
-  if (focused == accounts_list_) return Focus::accounts;
-  if (focused == areas_) return Focus::timelines;
-  if (focused == posts_) return Focus::posts;
-  return window_contains(this, focused) ? Focus::elsewhere_in_window : Focus::outside;
+  if (focused == accounts_list_) return FocusPlace::Accounts;
+  if (focused == areas_) return FocusPlace::Timelines;
+  if (focused == posts_) return FocusPlace::Posts;
+  return FocusPlace::Elsewhere;
 }
 
 std::string MainWindow::focused_control_name() const {

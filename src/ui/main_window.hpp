@@ -44,7 +44,8 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
   void select_post_row(std::size_t row, bool focus) override;
   std::optional<std::size_t> selected_post_row() const override;
   std::size_t post_row_count() const override;
-  Focus focus() const override;
+  bool focus_in_window() const override;
+  FocusPlace focus_place() const override;
   std::string focused_control_name() const override;
   std::string selected_account_row_text() const override;
   bool put_on_clipboard(const std::string& text) override;

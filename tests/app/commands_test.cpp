@@ -24,14 +24,19 @@ std::vector<const MenuEntry*> menu_bar_items() {
   return items;
 }
 
-TEST(CommandTable, EveryCommandHasOneRowAndAHandler) {
+TEST(CommandTable, EveryCommandHasOneRowAndTheNumberCommandsTheirRow) {
   const auto& table = command_table();
   ASSERT_EQ(table.size(), static_cast<std::size_t>(COMMAND_COUNT));
   std::set<std::string> names;
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(table[i].id), i);
     EXPECT_TRUE(names.insert(table[i].name).second) << table[i].name;
-    EXPECT_NE(std::string(table[i].handler), "") << table[i].name;
+    const auto row = timeline_row_of(table[i].id) ? timeline_row_of(table[i].id)
+                                                  : account_row_of(table[i].id);
+    EXPECT_EQ(table[i].row_handler != nullptr, row.has_value()) << table[i].name;
+    if (row) {
+      EXPECT_EQ(table[i].row, *row) << table[i].name;
+    }
   }
 }
 
@@ -90,7 +95,7 @@ TEST(CommandTable, AcceleratorsAreUniqueAndMatchTheMenuShortcuts) {
   std::set<std::tuple<bool, bool, bool, std::string>> keys;
   for (const Accelerator& key : accelerator_table()) {
     EXPECT_TRUE(keys.insert({key.ctrl, key.alt, key.shift, key.key}).second) << key.key;
-    const std::string shortcut = command_info(key.id).shortcut;
+    const std::string& shortcut = command_info(key.id).shortcut;
     EXPECT_FALSE(shortcut.empty()) << command_info(key.id).name;
     EXPECT_EQ(shortcut.find("Ctrl+") != std::string::npos, key.ctrl) << shortcut;
     EXPECT_EQ(shortcut.find("Shift+") != std::string::npos, key.shift) << shortcut;

@@ -35,7 +35,10 @@ struct FakeView : MainView {
     timeline_row = selected;
   }
   void select_timeline_row(std::size_t row) override { timeline_row = row; }
-  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
+  std::optional<std::size_t> selected_timeline_row() const override {
+    if (broken) throw std::runtime_error("list gone");
+    return timeline_row;
+  }
   void set_posts(const std::string& name, const std::vector<std::string>& rows) override {
     posts_name = name;
     posts = rows;
@@ -46,9 +49,13 @@ struct FakeView : MainView {
   }
   void set_posts_name(const std::string& name) override { posts_name = name; }
   void select_post_row(std::size_t row, bool) override { post_row = row; }
-  std::optional<std::size_t> selected_post_row() const override { return post_row; }
+  std::optional<std::size_t> selected_post_row() const override {
+    if (broken) throw std::runtime_error("list gone");
+    return post_row;
+  }
   std::size_t post_row_count() const override { return posts.size(); }
-  Focus focus() const override { return Focus::posts; }
+  bool focus_in_window() const override { return true; }
+  FocusPlace focus_place() const override { return FocusPlace::Posts; }
   std::string focused_control_name() const override { return {}; }
   std::string selected_account_row_text() const override { return {}; }
   bool put_on_clipboard(const std::string& text) override {
@@ -71,6 +78,7 @@ struct FakeView : MainView {
   std::vector<std::string> posts;
   std::string posts_name, clipboard;
   std::optional<std::size_t> post_row;
+  bool broken = false;  // reading a selection throws
 };
 
 struct FakePrompts : Prompts {
@@ -108,12 +116,16 @@ struct FakeFeedback : Feedback {
 struct RecordingFrame : MainFrame {
   RecordingFrame(Services services, MainView& view, Log& sink)
       : MainFrame(std::move(services), view), log(sink) {}
-  void stop_live_updates() override { log.push_back("stop live updates"); }
+  void stop_live_updates() override {
+    log.push_back("stop live updates");
+    if (stop_fails) throw std::runtime_error("workers stuck");
+  }
   void unregister_global_hotkeys() override { log.push_back("unregister hotkeys"); }
   void remove_tray_icon() override { log.push_back("remove tray icon"); }
   void start_live_updates() override { log.push_back("start live updates"); }
   void preload_core_timelines() override { log.push_back("preload"); }
   Log& log;
+  bool stop_fails = false;
 };
 
 class MainFrameTest : public testing::DataRootTest {
@@ -226,6 +238,68 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
             0);
 }
 
+Json post(const std::string& id, const std::string& text) {
+  return Json{{"id", id},
+              {"content", "<p>" + text + "</p>"},
+              {"created_at", "2024-01-01T00:00:00Z"},
+              {"account", {{"id", "7"}, {"acct", "zoe"}, {"display_name", "Zoe"}}}};
+}
+
+// What a command leaves behind shows which handler ran: a swapped or missing binding shows.
+TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
+  write_accounts(1);
+  auto frame = make_frame();
+  const std::vector<std::string> order = frame->store().timeline_order();
+  const std::vector<Json> rows = {post("1", "apple one"), post("2", "banana"),
+                                  post("3", "apple two")};
+  prompts_.field_answer = "apple";
+  for (const CommandInfo& info : command_table()) {
+    SCOPED_TRACE(info.name);
+    frame->timelines().show_statuses(frame->store().current_area(), rows, true, false);
+    view_.post_row = 1;
+    view_.timeline_row = 8;
+    log_.clear();
+    frame->run_command(info.id);
+    const auto logged = [&](const std::string& line) {
+      return std::find(log_.begin(), log_.end(), line) != log_.end();
+    };
+    using C = CommandId;
+    if (auto row = timeline_row_of(info.id)) {
+      EXPECT_EQ(view_.timeline_row, static_cast<std::size_t>(*row));
+      EXPECT_TRUE(logged("status " + order[static_cast<std::size_t>(*row)]));
+    } else if (auto account = account_row_of(info.id)) {
+      // One account: Alt+1 names the missing feature, Alt+2 to Alt+9 do nothing.
+      EXPECT_EQ(log_, *account == 0 ? (Log{"status Switching accounts is not available yet.",
+                                           "speak Switching accounts is not available yet."})
+                                    : Log{});
+    } else if (info.id == C::ID_EXIT) {
+      EXPECT_EQ(log_, Log{"close"});
+    } else if (info.id == C::ID_COMMANDS) {
+      EXPECT_EQ(log_, Log{"palette 62"});
+    } else if (info.id == C::ID_REFRESH) {
+      EXPECT_TRUE(logged("status Favourites loaded from cache. Refreshing.") ||
+                  logged("status Loading Favourites."));
+    } else if (info.id == C::ID_FIND) {
+      EXPECT_EQ(log_, (Log{"ask Find: Find text", "speak Found apple"}));
+      EXPECT_EQ(view_.post_row, 2u);
+    } else if (info.id == C::ID_FIND_NEXT || info.id == C::ID_FIND_PREVIOUS) {
+      EXPECT_EQ(log_, Log{"speak Found apple"});
+      EXPECT_EQ(view_.post_row, info.id == C::ID_FIND_NEXT ? 2u : 0u);
+    } else if (info.id == C::ID_COPY_POST) {
+      EXPECT_TRUE(logged("status Post copied."));
+      EXPECT_NE(view_.clipboard.find("banana"), std::string::npos);
+    } else if (info.id == C::ID_SPEAK_REFERENCE_POST) {
+      EXPECT_TRUE(logged("status This post is not a reply."));
+    } else if (info.id == C::ID_WHERE_AM_I) {
+      ASSERT_FALSE(log_.empty());
+      EXPECT_NE(log_.back().find("timeline, post 2 of 3"), std::string::npos) << log_.back();
+    } else {
+      const std::string sentence = std::string(info.label) + " is not available yet.";
+      EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));
+    }
+  }
+}
+
 TEST_F(MainFrameTest, PaletteCommandIsPostedAfterThePaletteCloses) {
   auto frame = make_frame();
   log_.clear();
@@ -234,6 +308,27 @@ TEST_F(MainFrameTest, PaletteCommandIsPostedAfterThePaletteCloses) {
   prompts_.palette_choice.reset();
   frame->run_command(CommandId::ID_COMMANDS);
   EXPECT_EQ(log_, (Log{"palette 62", "posted ID_START_STREAMING", "palette 62"}));
+}
+
+// A failure in the core under an event of the window is reported, never left to the toolkit.
+TEST_F(MainFrameTest, EntriesFromTheWindowReportFailures) {
+  write_accounts(1);
+  auto frame = make_frame();
+  frame->timelines().show_statuses("Home", {post("1", "one"), post("2", "two")}, true, false);
+  view_.broken = true;
+  const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+      {"row selected", [&] { frame->on_post_selected(-1); }},
+      {"key", [&] { frame->on_post_key(PostKey::Down, false); }},
+      {"timeline chosen", [&] { frame->on_area_changed(); }},
+      {"command", [&] { frame->run_command(CommandId::ID_COPY_POST); }},
+  };
+  for (const auto& [what, entry] : entries) {
+    SCOPED_TRACE(what);
+    log_.clear();
+    EXPECT_NO_THROW(entry());
+    EXPECT_EQ(log_, (Log{"box FerrowSocial: list gone", "status Error.", "sound error",
+                         "speak Error"}));
+  }
 }
 
 TEST_F(MainFrameTest, ShowErrorReportsAfterTheBox) {
@@ -273,6 +368,16 @@ TEST_F(MainFrameTest, ClosingRunsItsStepsInOrder) {
   EXPECT_EQ(text_field(saved, "marker"), "kept");
   frame->on_close();  // a second close event changes nothing
   EXPECT_EQ(log_.size(), 5u);
+}
+
+TEST_F(MainFrameTest, AFailingCloseStepIsReportedAndTheRestStillRun) {
+  auto frame = make_frame();
+  frame->stop_fails = true;
+  log_.clear();
+  EXPECT_NO_THROW(frame->on_close());
+  EXPECT_EQ(log_, (Log{"stop live updates", "box FerrowSocial: workers stuck", "status Error.",
+                       "sound error", "speak Error", "unregister hotkeys", "remove tray icon",
+                       "destroy"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 # AT-SPI checks of the real program, run inside run_gui.sh with Debian's python (pyatspi lives
 # there, not in a python that may come first on PATH). They start stand-in screen readers, which
-# every copy of the program on the machine sees, so they never run at the same time.
+# every copy of the program run by the same user sees, so they never run at the same time
+# (run_gui.sh also gives each run a process namespace of its own where the system allows one).
 if(FERROW_GUI)
   foreach(check main_window_atspi timeline_reading_atspi)
     add_test(NAME gui.${check}

@@ -14,7 +14,11 @@ Json post(const std::string& id, const std::string& text) {
 }
 
 // A window with its lists, a client and the rendering, all in memory.
-class FakeWindow : public TimelineHost, public ReadingHost {
+class FakeWindow : public TimelineHost,
+                   public TimelinesList,
+                   public PostsList,
+                   public ReadingHost,
+                   public ReadingView {
  public:
   // TimelineHost
   TimelineLoader timeline_loader() override {
@@ -24,17 +28,23 @@ class FakeWindow : public TimelineHost, public ReadingHost {
   void speak(const std::string& text) override { spoken.push_back(text); }
   void show_error(const std::string& text) override { errors.push_back(text); }
   void update_window_title() override {}
-  int timelines_selection() const override { return 0; }
-  void select_timelines_row(int) override {}
-  void set_posts_rows(const std::string&, const Texts& rows) override { posts = rows; }
-  void insert_posts_row(std::size_t, const std::string&) override {}
+
+  // The lists
+  void set_timelines(const Texts&, std::optional<std::size_t>) override {}
+  void select_timeline_row(std::size_t) override {}
+  std::optional<std::size_t> selected_timeline_row() const override { return 0; }
+  void set_posts(const std::string&, const Texts& rows) override { posts = rows; }
+  void insert_post_row(std::size_t, const std::string&) override {}
   void set_posts_name(const std::string&) override {}
-  void select_posts_row(int row, bool focus) override {
-    selected = row;
+  void select_post_row(std::size_t row, bool focus) override {
+    selected = static_cast<int>(row);
     focused_list |= focus;
   }
-  int posts_selection() const override { return selected; }
-  std::size_t posts_row_count() const override { return posts.size(); }
+  std::optional<std::size_t> selected_post_row() const override {
+    if (selected < 0) return std::nullopt;
+    return static_cast<std::size_t>(selected);
+  }
+  std::size_t post_row_count() const override { return posts.size(); }
   std::string row_text(const Json& row) override { return text_field(displayed_status(row), "content"); }
 
   // ReadingHost
@@ -66,9 +76,10 @@ class FakeWindow : public TimelineHost, public ReadingHost {
     asked_with.push_back(initial);
     return answer;
   }
-  FocusPlace focus_place() override { return place; }
-  std::string focused_control_name() override { return control; }
-  std::string selected_account_row_text() override { return ""; }
+  // ReadingView
+  FocusPlace focus_place() const override { return place; }
+  std::string focused_control_name() const override { return control; }
+  std::string selected_account_row_text() const override { return ""; }
 
   Texts statuses, spoken, errors, posts, sounds, markers, loaded, asked_with;
   std::string clipboard, control;
@@ -94,8 +105,8 @@ class PostReadingTest : public ::testing::Test {
   SettingsStore& store_ = fixture_.store;
   testing::WorkerQueue workers_;
   FakeWindow window_;
-  TimelineEngine engine_{window_, store_, ui_};
-  PostReading reading_{window_, engine_, store_, ui_};
+  TimelineEngine engine_{window_, window_, window_, store_, ui_};
+  PostReading reading_{window_, window_, engine_, store_, ui_};
 };
 
 TEST_F(PostReadingTest, RowSoundsFollowTheFirstRuleThatHolds) {

@@ -20,7 +20,8 @@ Json status(const std::string& id, const std::string& text) {
   return s;
 }
 
-class FakeHost : public TimelineHost {
+// The host and the two lists in one.
+class FakeHost : public TimelineHost, public TimelinesList, public PostsList {
  public:
   TimelineLoader timeline_loader() override {
     if (!has_client) return {};
@@ -38,21 +39,27 @@ class FakeHost : public TimelineHost {
   void speak(const std::string& text) override { spoken.push_back(text); }
   void show_error(const std::string& text) override { errors.push_back(text); }
   void update_window_title() override {}
-  int timelines_selection() const override { return timelines_row; }
-  void select_timelines_row(int row) override { timelines_row = row; }
-  void set_posts_rows(const std::string& name, const Texts& rows) override {
+  void set_timelines(const Texts&, std::optional<std::size_t>) override {}
+  std::optional<std::size_t> selected_timeline_row() const override {
+    return row_of(timelines_row);
+  }
+  void select_timeline_row(std::size_t row) override { timelines_row = static_cast<int>(row); }
+  void set_posts(const std::string& name, const Texts& rows) override {
     posts_name = name;
     posts = rows;
     posts_row = -1;
     ++fills;
   }
-  void insert_posts_row(std::size_t index, const std::string& text) override {
+  void insert_post_row(std::size_t index, const std::string& text) override {
     posts.insert(posts.begin() + static_cast<long>(index), text);
   }
   void set_posts_name(const std::string& name) override { posts_name = name; }
-  void select_posts_row(int row, bool) override { posts_row = row; }
-  int posts_selection() const override { return posts_row; }
-  std::size_t posts_row_count() const override { return posts.size(); }
+  void select_post_row(std::size_t row, bool) override { posts_row = static_cast<int>(row); }
+  std::optional<std::size_t> selected_post_row() const override { return row_of(posts_row); }
+  std::size_t post_row_count() const override { return posts.size(); }
+  static std::optional<std::size_t> row_of(int row) {
+    return row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row));
+  }
   std::string row_text(const Json& row) override {
     std::string type = text_field(member(row, "notification"), "type");
     return (type.empty() ? "" : type + ": ") + text_field(displayed_status(row), "content");
@@ -94,7 +101,7 @@ class TimelineEngineTest : public ::testing::Test {
   SettingsStore& store_ = fixture_.store;
   testing::WorkerQueue workers_;
   FakeHost host_;
-  TimelineEngine engine_{host_, store_, ui_};
+  TimelineEngine engine_{host_, host_, host_, store_, ui_};
 };
 
 TEST_F(TimelineEngineTest, CachedAreaShowsAtOnceThenRefreshes) {
