@@ -165,22 +165,26 @@ def main(exe):
         since = press("Down")
         heard_row(speech, "Down", HOME_WORDS[1], since)
 
-        # The program's speech yields to the next key's answer at once.
-        since = press("ctrl+shift+i")
-        where = speech.said("program", "Account name zoe", since)
-        check(where is not None, "Where am I is spoken by the program")
-        if where is not None:
+        # The program's speech yields to the next key's answer at once: Orca's echo of Ctrl, the
+        # row that Down reaches.
+        for next_key, answer in (("ctrl", None), ("Down", HOME_WORDS[2])):
+            since = press("ctrl+shift+i")
+            where = speech.said("program", "Account name zoe", since)
+            check(where is not None, "Where am I is spoken by the program")
+            if where is None:
+                continue
             wait_for(lambda: any(r["id"] == where["id"] and r["started"] for r in
                                  speech.records()), "Where am I being spoken")
-            since = press("Down")
-            row = heard_row(speech, "Down during Where am I", HOME_WORDS[2], since)
+            since = press(next_key)
+            check(speech.outcome(where)["outcome"] == "cancelled",
+                  "%s cuts the program's Where am I short" % next_key)
+            row = heard_row(speech, next_key + " during Where am I", answer, since) if answer \
+                else None
             if row is not None:
                 row = speech.outcome(row)
                 check(row["started"] - row["queued"] < AT_ONCE,
                       "Orca reads the row at once, not %.1f s late" %
                       (row["started"] - row["queued"]))
-            check(speech.outcome(where)["outcome"] == "cancelled",
-                  "the key cuts the program's Where am I short")
 
         # Find jumps from row 3 over row 4 to row 5; the next Down goes on from there.
         since = press("ctrl+f")
@@ -194,6 +198,12 @@ def main(exe):
         heard_row(speech, "F3", HOME_WORDS[6], since)
         since = press("Down")
         heard_row(speech, "Down after F3", HOME_WORDS[7], since)
+
+        # A refill (F5) keeps the row and reads it; Up goes on from it.
+        since = press("F5")
+        heard_row(speech, "F5", HOME_WORDS[7], since)
+        since = press("Up")
+        heard_row(speech, "Up after F5", HOME_WORDS[6], since)
 
         # Another timeline: its selected row is read. In Timelines, Ctrl+3 is read too, and Down
         # goes on from it.
