@@ -19,7 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import mastodon_stub  # noqa: E402
-from atspi_support import check, copy_program, find, summary, wait_for  # noqa: E402
+from atspi_support import check, copy_program, failures, find, summary, wait_for  # noqa: E402
 from timeline_reading_atspi import exit_program, key, rows_of, start  # noqa: E402
 
 STANDIN = os.path.join(HERE, "speechd_standin.py")
@@ -79,6 +79,14 @@ class Speech:
                     return r
             return None
         return wait_for(done, "the end of %r" % record["text"], timeout)
+
+    def transcript(self):
+        """Every text as heard: seconds from the first, client, priority, outcome, text."""
+        records = self.records()
+        start = records[0]["queued"] if records else 0
+        return "\n".join("%6.2f %-8s %-8s %-9s %s" % (r["queued"] - start, client_of(r),
+                                                      r["priority"], r["outcome"], r["text"])
+                         for r in records)
 
     def orca_texts(self, since):
         return [r["text"] for r in self.records()
@@ -178,8 +186,9 @@ def main(exe):
             since = press(next_key)
             check(speech.outcome(where)["outcome"] == "cancelled",
                   "%s cuts the program's Where am I short" % next_key)
-            row = heard_row(speech, next_key + " during Where am I", answer, since) if answer \
-                else None
+            if answer is None:
+                continue
+            row = heard_row(speech, next_key + " during Where am I", answer, since)
             if row is not None:
                 row = speech.outcome(row)
                 check(row["started"] - row["queued"] < AT_ONCE,
@@ -232,6 +241,8 @@ def main(exe):
                 helper.kill()
                 helper.wait()
         server.shutdown()
+        if failures:
+            print("What was spoken:\n" + speech.transcript())
         if os.environ.get("FERROW_KEEP_SCREENREADER_LOG"):
             print("speech log:", speech_log)
         else:
