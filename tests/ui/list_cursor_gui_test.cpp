@@ -32,12 +32,16 @@ class ListCursorTest : public ::testing::Test {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Lists");
     list_ = new wxListBox(frame_, wxID_ANY);
     list_->Set(rows({"one", "two", "three", "four", "five", "six"}));
-    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) { events_.push_back(event.GetSelection()); });
+    list_->Bind(wxEVT_LISTBOX,
+                [this](wxCommandEvent& event) { events_.push_back(event.GetSelection()); });
     frame_->Show();
     list_->SetFocus();
     settle();
   }
-  void TearDown() override { frame_->Destroy(); settle(); }
+  void TearDown() override {
+    frame_->Destroy();
+    settle();
+  }
 
   static wxArrayString rows(std::initializer_list<const char*> texts) {
     wxArrayString items;
