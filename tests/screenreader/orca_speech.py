@@ -218,7 +218,8 @@ def main(exe):
         # goes on from it.
         since = press("ctrl+2")
         heard_row(speech, "Ctrl+2", MENTION_WORDS, since)
-        timelines = find(app.pid, pyatspi.ROLE_LIST, "Timelines")
+        timelines = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Timelines"),
+                             "the Timelines list")
         since = time.time()
         timelines.queryComponent().grabFocus()
         heard_row(speech, "Timelines takes the focus", "Mentions", since)
