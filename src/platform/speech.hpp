@@ -20,7 +20,8 @@ class SpeechOutput {
 };
 
 // Linux: speech-dispatcher (the service Orca speaks through), connected on first use from a
-// background thread, the connection reused. Windows: the JAWS API.
+// background thread, the connection reused; Orca's next utterance cuts the text short. Windows:
+// the JAWS API.
 std::unique_ptr<SpeechOutput> make_speech_output();
 
 }  // namespace ferrow::platform

@@ -11,6 +11,7 @@
 #include "ui/accessibility.hpp"
 #include "ui/command_ids.hpp"
 #include "ui/dialog_where_am_i.hpp"
+#include "ui/list_cursor.hpp"
 
 namespace ferrow::ui {
 
@@ -144,7 +145,7 @@ void MainWindow::set_status_text(const std::string& text) {
 void MainWindow::set_accounts(const std::vector<std::string>& labels, std::size_t selected,
                               bool shown) {
   accounts_list_->Set(to_wx(labels));
-  if (selected < labels.size()) accounts_list_->SetSelection(static_cast<int>(selected));
+  if (selected < labels.size()) select_list_row(accounts_list_, static_cast<int>(selected));
   accounts_label_->Show(shown);
   accounts_list_->Show(shown);
   Layout();
@@ -153,11 +154,11 @@ void MainWindow::set_accounts(const std::vector<std::string>& labels, std::size_
 void MainWindow::set_timelines(const std::vector<std::string>& names,
                                std::optional<std::size_t> selected) {
   areas_->Set(to_wx(names));
-  if (selected && *selected < names.size()) areas_->SetSelection(static_cast<int>(*selected));
+  if (selected && *selected < names.size()) select_list_row(areas_, static_cast<int>(*selected));
 }
 
 void MainWindow::select_timeline_row(std::size_t row) {
-  if (row < areas_->GetCount()) areas_->SetSelection(static_cast<int>(row));
+  if (row < areas_->GetCount()) select_list_row(areas_, static_cast<int>(row));
 }
 
 std::optional<std::size_t> MainWindow::selected_timeline_row() const {
@@ -174,6 +175,7 @@ void MainWindow::set_posts(const std::string& name, const std::vector<std::strin
 void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
   posts_->Insert(wxString::FromUTF8(text), static_cast<unsigned int>(std::min<std::size_t>(
                                                index, posts_->GetCount())));
+  follow_list_selection(posts_);
 }
 
 void MainWindow::set_posts_name(const std::string& name) {
@@ -182,7 +184,7 @@ void MainWindow::set_posts_name(const std::string& name) {
 
 void MainWindow::select_post_row(std::size_t row, bool focus) {
   if (row >= posts_->GetCount()) return;
-  posts_->SetSelection(static_cast<int>(row));
+  select_list_row(posts_, static_cast<int>(row));
   if (focus) posts_->SetFocus();
 }
 

@@ -29,9 +29,9 @@ TEST(SpeechDispatcherPeer, SpeakReachesTheDaemonItStarts) {
   speech->speak("Ferrow peer check \xC3\xA9t\xC3\xA9");
   ASSERT_TRUE(speech->wait_until_idle(milliseconds(30'000)));
 
-  // Priority 2 is "message": queued behind speech in progress, never cutting it off.
+  // Priority 3 is "text": it yields to the screen reader's next utterance and never cuts it off.
   const std::string queued =
-      "Queueing message |Ferrow peer check \xC3\xA9t\xC3\xA9| with priority 2";
+      "Queueing message |Ferrow peer check \xC3\xA9t\xC3\xA9| with priority 3";
   std::string log;
   for (int i = 0; i < 100 && log.find(queued) == std::string::npos; ++i) {
     std::this_thread::sleep_for(milliseconds(100));

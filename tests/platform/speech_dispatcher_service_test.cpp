@@ -139,14 +139,18 @@ TEST_F(SpeechDispatcherTest, TextsReachTheDaemonInOrderOnOneConnectionWithoutInt
   EXPECT_TRUE(speech->wait_until_idle(milliseconds(5000)));
   EXPECT_EQ(daemon.connections(), 1);
   const auto commands = daemon.commands();
-  bool message_priority = false;
+  // Priority "text": the screen reader's next utterance cuts it short, and it never cuts the
+  // screen reader off; the program's own texts queue behind each other.
+  bool text_priority = false;
   for (const auto& command : commands) {
     const std::string lower = utf8::ascii_lower(command);
     EXPECT_EQ(lower.find("cancel"), std::string::npos) << command;
     EXPECT_EQ(lower.find("stop"), std::string::npos) << command;
-    if (lower == "set self priority message") message_priority = true;
+    EXPECT_EQ(lower.find("priority message"), std::string::npos) << command;
+    EXPECT_EQ(lower.find("priority important"), std::string::npos) << command;
+    if (lower == "set self priority text") text_priority = true;
   }
-  EXPECT_TRUE(message_priority) << join(commands, " | ");
+  EXPECT_TRUE(text_priority) << join(commands, " | ");
 }
 
 // Writing to a connection the daemon has closed must neither end the process (SIGPIPE) nor lose

@@ -31,12 +31,14 @@ class SpeechDispatcherService final : public SpeechService {
   }
   ~SpeechDispatcherService() override { close(); }
 
-  // Priority "message" queues behind speech in progress instead of cutting it off.
+  // Priority "text" waits for speech in progress instead of cutting it off, and the next thing
+  // Orca says (at priority "message") cuts it short: a user who presses a key hears the key's
+  // answer at once, not the end of an older message. The program's own texts queue in order.
   void say(const std::string& text) override {
-    if (!connected() || spd_say(connection_, SPD_MESSAGE, text.c_str()) < 0) {
+    if (!connected() || spd_say(connection_, SPD_TEXT, text.c_str()) < 0) {
       // The service may have restarted: one fresh connection, then give up on this text.
       close();
-      if (connected()) spd_say(connection_, SPD_MESSAGE, text.c_str());
+      if (connected()) spd_say(connection_, SPD_TEXT, text.c_str());
     }
   }
 
