@@ -3,7 +3,7 @@
 # readers named orca, and Orca refuses to start while another process of that name runs.
 if(FERROW_GUI)
   add_test(NAME screenreader.orca_speech
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/screenreader/run_orca.sh /usr/bin/python3
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
             ${CMAKE_CURRENT_SOURCE_DIR}/screenreader/orca_speech.py $<TARGET_FILE:ferrowsocial>)
   set_tests_properties(screenreader.orca_speech PROPERTIES LABELS screenreader TIMEOUT 150
     SKIP_RETURN_CODE 77 RESOURCE_LOCK screen_reader_process)
