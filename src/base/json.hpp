@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/limits.hpp"
+
 namespace ferrow {
 
 using Json = nlohmann::ordered_json;
@@ -40,7 +42,11 @@ Json& ensure_member(Json& parent, const std::string& key, const Json& fallback);
 // (surrogate pairs beyond the basic plane). Bytes that are not UTF-8 become U+FFFD.
 std::string dump_data_file(const Json& value);
 
-// Parses JSON text; nullopt for anything that is not one valid UTF-8 JSON document.
-std::optional<Json> parse_json(std::string_view text);
+// Parses JSON text; nullopt for anything that is not one valid UTF-8 JSON document, or that
+// nests arrays and objects deeper than MAX_JSON_DEPTH (copying and printing a value recurse
+// once per level, so a deeper one could exhaust the stack). When `error` is given it receives
+// why, as words that can follow "could not be read: ": "it is not valid JSON at byte 12" or
+// "it is nested more than 128 levels deep at byte 40" (bytes counted from 1).
+std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
 }  // namespace ferrow
