@@ -327,7 +327,7 @@ std::string RowRenderer::row_line(const Context& ctx, const std::vector<std::siz
     if (!line.empty()) line += ", ";
     line += values[index];
   }
-  return line;
+  return cap_text(line, MAX_ROW_TEXT_BYTES);
 }
 
 std::string RowRenderer::single_row_text(const Json& item) {
@@ -362,7 +362,7 @@ std::string RowRenderer::format_stream_announcement(std::string_view label, cons
   std::string content = formatted_text(context(key), status, false, false);
   std::string text = speech_account_prefix(key) + "New " + std::string(label) + " from " + name;
   if (!content.empty()) text += ": " + content;
-  return apply_nicknames(text, key);
+  return cap_text(apply_nicknames(text, key), MAX_ANNOUNCEMENT_BYTES);
 }
 
 std::string RowRenderer::format_notification_announcement(const Json& notification,
@@ -373,7 +373,7 @@ std::string RowRenderer::format_notification_announcement(const Json& notificati
   std::string author = values[AUTHOR].empty() ? "Unknown" : values[AUTHOR];
   std::string text = speech_account_prefix(key) + "New notification from " + author;
   if (!values[POST].empty()) text += ": " + values[POST];
-  return apply_nicknames(text, key);
+  return cap_text(apply_nicknames(text, key), MAX_ANNOUNCEMENT_BYTES);
 }
 
 std::string RowRenderer::row_text(const std::vector<Json>& rows, std::size_t index) {
