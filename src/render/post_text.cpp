@@ -9,7 +9,7 @@
 #include "base/media_types.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
-#include "render/pattern.hpp"
+#include "base/pattern.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -17,7 +17,6 @@
 namespace ferrow {
 namespace {
 
-using render::Pattern;
 constexpr unsigned kNoCaseDotAll = PCRE2_CASELESS | PCRE2_DOTALL;
 
 // --- bounds -------------------------------------------------------------------------------
