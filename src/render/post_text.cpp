@@ -31,10 +31,12 @@ std::size_t boundary_before(std::string_view text, std::size_t max_bytes) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A tag name as the tokenizer reads it: up to white space, "/" or ">", ASCII lower-cased.
 std::string lower_tag_name(std::string_view html, std::size_t begin, std::size_t* end) {
   std::size_t i = begin;
   std::string name;
-  while (i < html.size() && (is_ascii_letter(html[i]) || (html[i] >= '0' && html[i] <= '9')))
+  while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) && html[i] != '/' &&
+         html[i] != '>')
     name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[i++]))));
   *end = i;
   return name;
@@ -47,11 +49,16 @@ bool is_void_element(std::string_view name) {
   return names.count(name) > 0;
 }
 
+// Elements whose end an end tag of an element around them implies.
+bool end_is_implied(std::string_view name) {
+  static const std::unordered_set<std::string_view> names = {
+      "p", "li", "dt", "dd", "option", "optgroup", "rb", "rp", "rt", "rtc"};
+  return names.count(name) > 0;
+}
+
 // Elements that an open element of the same name ends, so a run of them never nests.
 bool closes_same_name(std::string_view name) {
-  static const std::unordered_set<std::string_view> names = {
-      "p", "li", "dt", "dd", "option", "optgroup", "tr", "td", "th", "rb", "rp", "rt", "rtc"};
-  return names.count(name) > 0;
+  return end_is_implied(name) || name == "tr" || name == "td" || name == "th";
 }
 
 // The end of a tag whose name ends at `from`: after its `>` (quoted attribute values skipped), or
@@ -74,7 +81,8 @@ std::size_t tag_end(std::string_view html, std::size_t from) {
 // Where the HTML must be cut so the parser sees at most MAX_POST_HTML_DEPTH open elements: the
 // start of the tag that would open one more, or npos. It follows the tree builder closely
 // enough to err only towards counting more levels than it makes (tags in scripts or text
-// areas count too), which keeps the parser's work bounded whatever the input.
+// areas count too, and so do elements left open that the builder would close), which keeps
+// the parser's work bounded whatever the input.
 std::size_t too_deep_at(std::string_view html) {
   std::vector<std::string> open;
   std::size_t i = 0;
@@ -96,8 +104,12 @@ std::size_t too_deep_at(std::string_view html) {
     const std::size_t start = i;
     i = tag_end(html, name_end);
     if (end_tag) {
+      // It closes its element only over elements whose end it implies; the tree builder
+      // ignores it in most other cases, and where it would close more, counting more is safe.
       auto found = std::find(open.rbegin(), open.rend(), name);
-      if (found != open.rend()) open.erase(std::next(found).base(), open.end());
+      if (found != open.rend() &&
+          std::all_of(open.rbegin(), found, [](const std::string& n) { return end_is_implied(n); }))
+        open.erase(std::next(found).base(), open.end());
     } else if (!is_void_element(name)) {
       if (closes_same_name(name) && !open.empty() && open.back() == name) continue;
       if (open.size() == MAX_POST_HTML_DEPTH) return start;

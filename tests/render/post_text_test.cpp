@@ -221,6 +221,12 @@ TEST(PostText, PreparedTextIsUsedAndMatches) {
 namespace hostile = testing::hostile;
 const std::string cut = CUT_MARKER;
 
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -263,6 +269,12 @@ TEST(Limits, HtmlBeyondTheLimitsIsCutBeforeItIsParsed) {
       {hostile::nested_html("p", 20000), "text"},
       {hostile::nested_html("li", 10000), "text"},
       {std::string(20000, '<') + " x", std::string(20000, '<') + " x"},
+      // End tags the tree builder ignores (a block element stands above the match, or no
+      // element of the name is open) close nothing here either.
+      {repeat("<span><div></span>", 300) + "text", cut},
+      {repeat("<x-a></x-b>", 300) + "text", cut},
+      // An end tag closes the elements that it implies the end of, as the tree builder does.
+      {repeat("<ul><li>a<li>b</ul>", 300) + "text", repeat("ab", 300) + "text"},
   };
   for (const auto& c : cases) {
     // Compared as a flag so a failure does not print pages of markup.
