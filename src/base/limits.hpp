@@ -23,8 +23,9 @@ inline constexpr std::size_t MAX_POST_HTML_DEPTH = 256;
 // Bytes of the text of one row of a list (and of the stored one-line text of a post): a screen
 // reader reads a row as a whole, and the full post stays readable in its own view.
 inline constexpr std::size_t MAX_ROW_TEXT_BYTES = 4 * 1024;
-// Bytes of one spoken announcement of a live update, so one post never holds up the next.
-inline constexpr std::size_t MAX_ANNOUNCEMENT_BYTES = 1024;
+// Bytes of one spoken announcement of a live update, so one post never holds up the next; a
+// whole 500-character post fits in any script.
+inline constexpr std::size_t MAX_ANNOUNCEMENT_BYTES = 2 * 1024;
 
 // Ends every text cut by one of the limits above.
 inline constexpr const char* CUT_MARKER = "\u2026";

@@ -7,6 +7,7 @@
 
 #include "base/json.hpp"
 #include "base/limits.hpp"
+#include "base/utf8.hpp"
 #include "fuzz_support.hpp"
 #include "platform/secret_store.hpp"
 #include "render/post_text.hpp"
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = renderer.store.active_account_key();
   for (ferrow::Json& item : items) {
     ferrow::prepare_post_texts(item);
-    check(renderer.rows.single_row_text(item).size() <= ferrow::MAX_ROW_TEXT_BYTES);
+    // The parser takes only UTF-8, so every cut must fall between characters.
+    const std::string row = renderer.rows.single_row_text(item);
+    check(row.size() <= ferrow::MAX_ROW_TEXT_BYTES && ferrow::utf8::is_valid(row));
     renderer.rows.row_columns(item);
     const bool pair = ferrow::is_pair_record(item);
     const ferrow::Json& post = pair ? ferrow::member(item, "status") : item;
