@@ -61,18 +61,25 @@ bool closes_same_name(std::string_view name) {
   return end_is_implied(name) || name == "tr" || name == "td" || name == "th";
 }
 
-// The end of a tag whose name ends at `from`: after its `>` (quoted attribute values skipped), or
-// the end of the text.
+// The end of a tag whose name ends at `from`: after its `>`, or the end of the text. As in the
+// tokenizer, a quote opens an attribute value only after "=" (white space between allowed),
+// and a `>` inside the value does not end the tag.
 std::size_t tag_end(std::string_view html, std::size_t from) {
   char quote = 0;
+  bool value_next = false;
   for (std::size_t i = from; i < html.size(); ++i) {
     char c = html[i];
     if (quote) {
       if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
     } else if (c == '>') {
       return i + 1;
+    } else if (c == '=') {
+      value_next = true;
+    } else if (value_next && (c == '"' || c == '\'')) {
+      quote = c;
+      value_next = false;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      value_next = false;
     }
   }
   return html.size();
@@ -327,7 +334,8 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
   const char* gap = multiline ? "\r\n\r\n" : " ";
   if (quoted) {
     std::string name = account_name(member(*quoted, "account"), "Unknown");
-    // A stored text is capped, so only this walk needs the bound.
+    // Quotes below the limit are not read. (A quoted post's stored text holds its own quotes,
+    // but it was made under the same limit.)
     if (depth >= MAX_QUOTE_DEPTH) return trim(body + gap + CUT_MARKER);
     std::string inner = quoted_text(*quoted, multiline, depth);
     if (multiline) return trim(body + gap + "Quoted post by " + name + "\r\n" + inner);

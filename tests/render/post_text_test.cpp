@@ -273,6 +273,9 @@ TEST(Limits, HtmlBeyondTheLimitsIsCutBeforeItIsParsed) {
       // element of the name is open) close nothing here either.
       {repeat("<span><div></span>", 300) + "text", cut},
       {repeat("<x-a></x-b>", 300) + "text", cut},
+      // A quote opens an attribute value only after "=".
+      {"<a x\">" + hostile::nested_html("div", 300), cut},
+      {"<a title=\"<b>\" x='>'>in</a>" + hostile::nested_html("b", 255), "in" + std::string("text")},
       // An end tag closes the elements that it implies the end of, as the tree builder does.
       {repeat("<ul><li>a<li>b</ul>", 300) + "text", repeat("ab", 300) + "text"},
   };
