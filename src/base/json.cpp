@@ -91,6 +91,27 @@ Json& ensure_member(Json& parent, const std::string& key, const Json& fallback) 
   return *it;
 }
 
+void set_member(Json& parent, const std::string& key, Json value) {
+  if (!parent.is_object()) parent = Json::object();
+  auto& members = parent.get_ref<Json::object_t&>();
+  for (auto& member : members) {
+    if (member.first == key) {
+      member.second = std::move(value);
+      return;
+    }
+  }
+  if (members.size() == members.capacity()) {
+    // The keys are const, so the vector would copy each pair as it grows; moving the values
+    // into a larger list by hand keeps this shallow.
+    Json::object_t grown;
+    grown.reserve(members.size() * 2 + 1);
+    for (auto& member : members) grown.std::vector<Json::object_t::value_type>::emplace_back(
+        member.first, std::move(member.second));
+    members = std::move(grown);
+  }
+  members.std::vector<Json::object_t::value_type>::emplace_back(key, std::move(value));
+}
+
 std::string dump_data_file(const Json& value) {
   return value.dump(2, ' ', true, Json::error_handler_t::replace);
 }

@@ -37,6 +37,11 @@ const Json& member_path(const Json& value, std::initializer_list<std::string_vie
 // `fallback` when missing, replaced by `fallback` when its type differs from fallback's type.
 Json& ensure_member(Json& parent, const std::string& key, const Json& fallback);
 
+// Sets the member `key` of the object `parent` to `value` (added last when missing). Unlike
+// operator[], adding a member never copies the others: a growing member list would otherwise
+// copy every value, recursing once per level of nesting.
+void set_member(Json& parent, const std::string& key, Json value);
+
 // The exact form of the program's data files: two-space indent, ": " after keys, {} and [] for
 // empty containers, members in insertion order, every non-ASCII character as \u escapes
 // (surrogate pairs beyond the basic plane). Bytes that are not UTF-8 become U+FFFD.

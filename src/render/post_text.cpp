@@ -575,9 +575,10 @@ void prepare_item_texts(Json& item, bool inside_pair) {
   if (item.contains("_result_type")) return;
   auto prepare = [](Json& status) {
     if (!status.is_object()) return;
-    status[PLAIN_TEXT_KEY] = cap_text(body_text(status, false, false), MAX_ROW_TEXT_BYTES);
+    set_member(status, PLAIN_TEXT_KEY,
+               cap_text(body_text(status, false, false), MAX_ROW_TEXT_BYTES));
     if (quoted_status_from(status))
-      status[PLAIN_TEXT_QUOTED_KEY] = true;
+      set_member(status, PLAIN_TEXT_QUOTED_KEY, true);
     else
       status.erase(PLAIN_TEXT_QUOTED_KEY);
   };

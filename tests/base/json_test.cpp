@@ -106,6 +106,20 @@ TEST(ParseLimits, NestingBeyondTheLimitIsRefusedWithThePosition) {
   EXPECT_EQ(error, "it is not valid JSON at byte " + std::to_string(page.find("1e}") + 3));
 }
 
+TEST(RecordAccess, SetMemberAddsWithoutCopyingDeepValues) {
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+  Json record = Json::object();
+  set_member(record, "deep", std::move(deep));
+  // Each addition below grows the member list at least once.
+  for (const char* key : {"a", "b", "c", "d", "e"}) set_member(record, key, key);
+  set_member(record, "a", 1);
+  EXPECT_EQ(record.size(), 6u);
+  EXPECT_EQ(record.begin().key(), "deep");
+  EXPECT_EQ(record["a"], Json(1));
+  EXPECT_EQ(record["e"], Json("e"));
+}
+
 TEST(RecordAccess, NumbersOutsideTheIntegerRangeReadAsTheFallback) {
   Json record = *parse_json(testing::fixture_text("hostile/huge_numbers.json"));
   for (const char* key : {"favourites_count", "reblogs_count", "replies_count", "followers_count"})

@@ -304,7 +304,7 @@ TEST(Limits, QuoteChainsAreRenderedToTheLimit) {
     expected += " Quoted post by user " + std::to_string(level) + ": Level " + std::to_string(level);
   expected += " " + cut;
 
-  Json chain = hostile::quote_chain(20000);
+  Json chain = hostile::quote_chain(100000);
   EXPECT_EQ(display_post_text(chain), expected);
   EXPECT_EQ(format_status_body(chain, true).find("user " + std::to_string(MAX_QUOTE_DEPTH + 1)),
             std::string::npos);
