@@ -49,6 +49,13 @@ std::string count_text(const Json& record, std::string_view key) {
   return id_field(record, key);
 }
 
+// Each value is cut to a row's length first, so a huge name or warning costs the nickname
+// rules (and the GUI thread) no more than a normal one.
+void with_nicknames(ColumnValues& values, const std::vector<Nickname>& nicknames) {
+  for (auto& value : values)
+    value = apply_nickname_rules(cap_text(value, MAX_ROW_TEXT_BYTES), nicknames);
+}
+
 std::string prefix_audio(const Json& post, std::string text) {
   return has_audio_attachments(post) ? trim("Audio attached. " + text) : text;
 }
@@ -157,7 +164,7 @@ ColumnValues RowRenderer::columns(const Context& ctx, const Json& status, const 
   values[DATE] = format_status_date(text_field(post, "created_at"));
   values[CLIENT] = status_client(post);
   values[STATUS] = status_visibility_label(post);
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -172,7 +179,7 @@ ColumnValues RowRenderer::user_values(const Context& ctx, const Json& account) {
                       strip_inline_quote_text(text_field(account, "note")));
   values[CLIENT] = "User";
   values[STATUS] = "User";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -208,7 +215,7 @@ ColumnValues RowRenderer::link_values(const Context& ctx, const Json& link) {
   values[POST] = join(parts, ". ");
   values[CLIENT] = "Trending link";
   values[STATUS] = "Link";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -229,7 +236,7 @@ ColumnValues RowRenderer::scheduled_values(const Context& ctx, const Json& sched
   values[CLIENT] = "Scheduled";
   std::string visibility = text_field(params, "visibility");
   values[STATUS] = visibility.empty() ? "Not provided" : visibility;
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -285,7 +292,7 @@ ColumnValues RowRenderer::notification_values(const Context& ctx, const Json& po
     values[CLIENT] = status_client(target);
   }
   values[STATUS] = has_target ? status_visibility_label(target) : "Notification";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
