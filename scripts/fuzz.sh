@@ -1,8 +1,29 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and gives each a short run (ctest label "fuzz").
+# Builds the libFuzzer targets with clang and gives each a short run (ctest label "fuzz", a few
+# seconds each). With --long [SECONDS] each target runs SECONDS (default 600) instead, keeping
+# what it finds in build/fuzz/tests/fuzz_corpus/<target>/; crashes are written to build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+long=0
+seconds=600
+if [[ "${1:-}" == "--long" ]]; then
+  long=1
+  [[ -n "${2:-}" ]] && seconds="$2"
+fi
 bash scripts/install-deps.sh
 cmake --preset fuzz
 cmake --build --preset fuzz --target fuzz_targets
-ctest --test-dir build/fuzz -L fuzz --output-on-failure
+if [[ $long == 0 ]]; then
+  ctest --test-dir build/fuzz -L fuzz --output-on-failure
+  exit
+fi
+status=0
+for target in build/fuzz/tests/*_fuzz; do
+  name=$(basename "$target")
+  found=build/fuzz/tests/fuzz_corpus/$name
+  mkdir -p "$found"
+  echo "== $name for $seconds s"
+  "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/"$name"- "$found" tests/fuzz/corpus/"$name" || status=1
+done
+exit $status

@@ -1,5 +1,8 @@
 #include "base/json.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ferrow {
 namespace {
 const Json& null_value() {
@@ -47,8 +50,10 @@ std::int64_t int_field(const Json& value, std::string_view key, std::int64_t fal
     return u > static_cast<std::uint64_t>(INT64_MAX) ? fallback : static_cast<std::int64_t>(u);
   }
   if (m.is_number_float()) {
+    // Casting a double outside the int64 range is undefined; both bounds are exact doubles.
     double d = m.get<double>();
-    if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d))
+      return static_cast<std::int64_t>(d);
   }
   return fallback;
 }
@@ -86,14 +91,97 @@ Json& ensure_member(Json& parent, const std::string& key, const Json& fallback) 
   return *it;
 }
 
+void set_member(Json& parent, const std::string& key, Json value) {
+  if (!parent.is_object()) parent = Json::object();
+  auto& members = parent.get_ref<Json::object_t&>();
+  for (auto& member : members) {
+    if (member.first == key) {
+      member.second = std::move(value);
+      return;
+    }
+  }
+  if (members.size() == members.capacity()) {
+    // The keys are const, so the vector would copy each pair as it grows; moving the values
+    // into a larger list by hand keeps this shallow.
+    Json::object_t grown;
+    grown.reserve(members.size() * 2 + 1);
+    for (auto& member : members) grown.std::vector<Json::object_t::value_type>::emplace_back(
+        member.first, std::move(member.second));
+    members = std::move(grown);
+  }
+  members.std::vector<Json::object_t::value_type>::emplace_back(key, std::move(value));
+}
+
 std::string dump_data_file(const Json& value) {
   return value.dump(2, ' ', true, Json::error_handler_t::replace);
 }
 
-std::optional<Json> parse_json(std::string_view text) {
+namespace {
+
+// The byte (from 0) of the first bracket that opens level MAX_JSON_DEPTH + 1, or npos. Brackets
+// in strings are skipped; malformed text is left to the parser.
+std::size_t too_deep_at(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_DEPTH) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Accepts every event and keeps the position of the first fault.
+struct FaultPosition : nlohmann::json_sax<Json> {
+  std::size_t at = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    at = position;
+    return false;
+  }
+};
+
+}  // namespace
+
+std::optional<Json> parse_json(std::string_view text, std::string* error) {
+  if (std::size_t at = too_deep_at(text); at != std::string_view::npos) {
+    if (error)
+      *error = "it is nested more than " + std::to_string(MAX_JSON_DEPTH) + " levels deep at byte " +
+               std::to_string(at + 1);
+    return std::nullopt;
+  }
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  if (!parsed.is_discarded()) return parsed;
+  if (error) {
+    // Read again only to learn where it failed: the parser reports a number too large for a
+    // double as another kind of error than bad syntax, and only this way gives both a position.
+    FaultPosition fault;
+    Json::sax_parse(text.begin(), text.end(), &fault);
+    *error = "it is not valid JSON at byte " + std::to_string(std::max<std::size_t>(fault.at, 1));
+  }
+  return std::nullopt;
 }
 
 }  // namespace ferrow

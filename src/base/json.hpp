@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/limits.hpp"
+
 namespace ferrow {
 
 using Json = nlohmann::ordered_json;
@@ -35,12 +37,21 @@ const Json& member_path(const Json& value, std::initializer_list<std::string_vie
 // `fallback` when missing, replaced by `fallback` when its type differs from fallback's type.
 Json& ensure_member(Json& parent, const std::string& key, const Json& fallback);
 
+// Sets the member `key` of the object `parent` to `value` (added last when missing). Unlike
+// operator[], adding a member never copies the others: a growing member list would otherwise
+// copy every value, recursing once per level of nesting.
+void set_member(Json& parent, const std::string& key, Json value);
+
 // The exact form of the program's data files: two-space indent, ": " after keys, {} and [] for
 // empty containers, members in insertion order, every non-ASCII character as \u escapes
 // (surrogate pairs beyond the basic plane). Bytes that are not UTF-8 become U+FFFD.
 std::string dump_data_file(const Json& value);
 
-// Parses JSON text; nullopt for anything that is not one valid UTF-8 JSON document.
-std::optional<Json> parse_json(std::string_view text);
+// Parses JSON text; nullopt for anything that is not one valid UTF-8 JSON document, or that
+// nests arrays and objects deeper than MAX_JSON_DEPTH (copying and printing a value recurse
+// once per level, so a deeper one could exhaust the stack). When `error` is given it receives
+// why, as words that can follow "could not be read: ": "it is not valid JSON at byte 12" or
+// "it is nested more than 128 levels deep at byte 40" (bytes counted from 1).
+std::optional<Json> parse_json(std::string_view text, std::string* error = nullptr);
 
 }  // namespace ferrow

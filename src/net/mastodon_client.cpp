@@ -1,9 +1,9 @@
 #include "net/mastodon_client.hpp"
 
 #include <algorithm>
-#include <regex>
 #include <thread>
 
+#include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -296,12 +296,13 @@ bool MastodonClient::quote_posts_supported() {
     Json instance = instance_record();
     const Json& api_version = member_path(instance, {"api_versions", "mastodon"});
     if (api_version.is_number_integer() && api_version.get<std::int64_t>() >= 7) return true;
-    static const std::regex version_pattern(R"((\d+)\.(\d+))");
+    // ASCII digits only: the wrapper matches in Unicode mode, where \d takes every script.
+    static const Pattern version_pattern(R"(([0-9]+)\.([0-9]+))");
     std::string version = text_field(instance, "version");
-    std::smatch match;
-    if (!std::regex_search(version, match, version_pattern)) return false;
-    int major = std::stoi(match[1].str());
-    int minor = std::stoi(match[2].str());
+    Pattern::Match match = version_pattern.match(version);
+    if (!match.found) return false;
+    int major = std::stoi(std::string(match.group(version, 1)));
+    int minor = std::stoi(std::string(match.group(version, 2)));
     return major > 4 || (major == 4 && minor >= 5);
   } catch (const std::exception&) {
     return false;

@@ -9,7 +9,7 @@
 #include "base/media_types.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
-#include "render/pattern.hpp"
+#include "base/pattern.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -17,8 +17,128 @@
 namespace ferrow {
 namespace {
 
-using render::Pattern;
 constexpr unsigned kNoCaseDotAll = PCRE2_CASELESS | PCRE2_DOTALL;
+
+// --- bounds -------------------------------------------------------------------------------
+
+// The length of `text` cut to at most `max_bytes` without splitting a character.
+std::size_t boundary_before(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text.size();
+  std::size_t at = max_bytes;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A tag name as the tokenizer reads it: up to white space, "/" or ">", ASCII lower-cased.
+std::string lower_tag_name(std::string_view html, std::size_t begin, std::size_t* end) {
+  std::size_t i = begin;
+  std::string name;
+  while (i < html.size() && !std::isspace(static_cast<unsigned char>(html[i])) && html[i] != '/' &&
+         html[i] != '>')
+    name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(html[i++]))));
+  *end = i;
+  return name;
+}
+
+bool is_void_element(std::string_view name) {
+  static const std::unordered_set<std::string_view> names = {
+      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+      "source", "track", "wbr", "basefont", "bgsound", "frame", "keygen"};
+  return names.count(name) > 0;
+}
+
+// Elements whose end an end tag of an element around them implies.
+bool end_is_implied(std::string_view name) {
+  static const std::unordered_set<std::string_view> names = {
+      "p", "li", "dt", "dd", "option", "optgroup", "rb", "rp", "rt", "rtc"};
+  return names.count(name) > 0;
+}
+
+// Elements that an open element of the same name ends, so a run of them never nests.
+bool closes_same_name(std::string_view name) {
+  return end_is_implied(name) || name == "tr" || name == "td" || name == "th";
+}
+
+// The end of a tag whose name ends at `from`: after its `>`, or the end of the text. As in the
+// tokenizer, a quote opens an attribute value only after "=" (white space between allowed),
+// and a `>` inside the value does not end the tag.
+std::size_t tag_end(std::string_view html, std::size_t from) {
+  char quote = 0;
+  bool value_next = false;
+  for (std::size_t i = from; i < html.size(); ++i) {
+    char c = html[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '>') {
+      return i + 1;
+    } else if (c == '=') {
+      value_next = true;
+    } else if (value_next && (c == '"' || c == '\'')) {
+      quote = c;
+      value_next = false;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      value_next = false;
+    }
+  }
+  return html.size();
+}
+
+// Where the HTML must be cut so the parser sees at most MAX_POST_HTML_DEPTH open elements: the
+// start of the tag that would open one more, or npos. It follows the tree builder closely
+// enough to err only towards counting more levels than it makes (tags in scripts or text
+// areas count too, and so do elements left open that the builder would close), which keeps
+// the parser's work bounded whatever the input.
+std::size_t too_deep_at(std::string_view html) {
+  std::vector<std::string> open;
+  std::size_t i = 0;
+  while ((i = html.find('<', i)) != std::string_view::npos) {
+    if (html.compare(i, 4, "<!--") == 0) {
+      std::size_t close = html.find("-->", i + 4);
+      if (close == std::string_view::npos) return std::string_view::npos;
+      i = close + 3;
+      continue;
+    }
+    const bool end_tag = i + 1 < html.size() && html[i + 1] == '/';
+    const std::size_t name_at = i + (end_tag ? 2 : 1);
+    if (name_at >= html.size() || !is_ascii_letter(html[name_at])) {
+      ++i;
+      continue;
+    }
+    std::size_t name_end = 0;
+    std::string name = lower_tag_name(html, name_at, &name_end);
+    const std::size_t start = i;
+    i = tag_end(html, name_end);
+    if (end_tag) {
+      // It closes its element only over elements whose end it implies; the tree builder
+      // ignores it in most other cases, and where it would close more, counting more is safe.
+      auto found = std::find(open.rbegin(), open.rend(), name);
+      if (found != open.rend() &&
+          std::all_of(open.rbegin(), found, [](const std::string& n) { return end_is_implied(n); }))
+        open.erase(std::next(found).base(), open.end());
+    } else if (!is_void_element(name)) {
+      if (closes_same_name(name) && !open.empty() && open.back() == name) continue;
+      if (open.size() == MAX_POST_HTML_DEPTH) return start;
+      open.push_back(std::move(name));
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Post HTML as the parser may see it; `cut` is set when the limits shortened it.
+std::string_view bounded_html(std::string_view html, bool& cut) {
+  std::string_view bounded = html.substr(0, boundary_before(html, MAX_POST_HTML_BYTES));
+  std::size_t deep = too_deep_at(bounded);
+  if (deep != std::string_view::npos) bounded = bounded.substr(0, deep);
+  if (bounded.size() < html.size()) cut = true;
+  return bounded;
+}
+
+std::string with_cut_marker(std::string text, bool cut) {
+  if (!cut) return text;
+  return text.empty() ? std::string(CUT_MARKER) : text + CUT_MARKER;
+}
 
 // --- HTML walking -------------------------------------------------------------------------
 
@@ -50,10 +170,21 @@ void walk_tree(const GumboNode* root, Enter enter, Leave leave) {
   }
 }
 
+// The parser's options: its parse errors are never read, and recording them costs far more
+// than the tree for broken markup.
+const GumboOptions& parse_options() {
+  static const GumboOptions options = [] {
+    GumboOptions o = kGumboDefaultOptions;
+    o.max_errors = 0;
+    return o;
+  }();
+  return options;
+}
+
 struct ParsedHtml {
   explicit ParsedHtml(std::string_view html)
-      : output(gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size())) {}
-  ~ParsedHtml() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+      : output(gumbo_parse_with_options(&parse_options(), html.data(), html.size())) {}
+  ~ParsedHtml() { gumbo_destroy_output(&parse_options(), output); }
   ParsedHtml(const ParsedHtml&) = delete;
   ParsedHtml& operator=(const ParsedHtml&) = delete;
   GumboOutput* output;
@@ -107,6 +238,12 @@ std::string decode_references(const std::string& text) {
 std::string fold_white_space(std::string_view text) {
   static const Pattern white_space(R"(\s+)");
   return trim(white_space.replace_all(text, " "));
+}
+
+// html_to_text without the marker; `cut` is set when the limits shortened the HTML.
+std::string html_text(std::string_view html, bool& cut) {
+  if (html.empty()) return {};
+  return fold_white_space(decode_references(collect_text(bounded_html(html, cut))));
 }
 
 // --- inline quotes ------------------------------------------------------------------------
@@ -173,13 +310,14 @@ bool has_quote_record(const Json& status) {
   return quote.is_object() && !quote.empty();
 }
 
-std::string body_text(const Json& status, bool multiline, bool use_stored);
+// `depth` counts the quoting posts above `status`.
+std::string body_text(const Json& status, bool multiline, bool use_stored, std::size_t depth = 0);
 
-std::string quoted_text(const Json& quoted, bool multiline) {
-  return body_text(quoted, multiline, true);
+std::string quoted_text(const Json& quoted, bool multiline, std::size_t depth) {
+  return body_text(quoted, multiline, true, depth + 1);
 }
 
-std::string body_text(const Json& status, bool multiline, bool use_stored) {
+std::string body_text(const Json& status, bool multiline, bool use_stored, std::size_t depth) {
   if (!multiline && use_stored) {
     // A quote resolved after the text was stored makes it stale.
     const Json& stored = member(status, PLAIN_TEXT_KEY);
@@ -196,7 +334,10 @@ std::string body_text(const Json& status, bool multiline, bool use_stored) {
   const char* gap = multiline ? "\r\n\r\n" : " ";
   if (quoted) {
     std::string name = account_name(member(*quoted, "account"), "Unknown");
-    std::string inner = quoted_text(*quoted, multiline);
+    // Quotes below the limit are not read. (A quoted post's stored text holds its own quotes,
+    // but it was made under the same limit.)
+    if (depth >= MAX_QUOTE_DEPTH) return trim(body + gap + CUT_MARKER);
+    std::string inner = quoted_text(*quoted, multiline, depth);
     if (multiline) return trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
     return trim(body + " Quoted post by " + name + ": " + inner);
   }
@@ -220,23 +361,38 @@ std::string attribute(const GumboNode* node, const char* name) {
 
 }  // namespace
 
-std::string html_to_text(std::string_view html) {
-  if (html.empty()) return {};
-  return fold_white_space(decode_references(collect_text(html)));
+std::string cap_text(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  const std::string_view marker = CUT_MARKER;
+  if (max_bytes < marker.size()) return {};
+  std::string kept(text.substr(0, boundary_before(text, max_bytes - marker.size())));
+  while (!kept.empty() && std::isspace(static_cast<unsigned char>(kept.back()))) kept.pop_back();
+  return kept.append(marker);
 }
 
-std::string strip_inline_quote_text(std::string_view html) {
+std::string html_to_text(std::string_view html) {
+  bool cut = false;
+  std::string text = html_text(html, cut);
+  return with_cut_marker(std::move(text), cut);
+}
+
+std::string strip_inline_quote_text(std::string_view input) {
+  // The patterns below run over what the parser would see, so a huge post costs no more here.
+  bool cut = false;
+  std::string_view html = bounded_html(input, cut);
   std::string stripped = quote_paragraph_pattern().replace_all(html, " ");
   stripped = quote_element_pattern().replace_all(stripped, " ");
   stripped = re_link_paragraph_pattern().replace_all(stripped, " ");
   stripped = trailing_re_link_pattern().replace_all(stripped, " ");
   static const Pattern trailing_address(R"(\s+RE:\s*https?://\S+\z)", PCRE2_CASELESS);
   static const Pattern trailing_quoting(R"(\s+RE:\s*Quoting.*\z)", kNoCaseDotAll);
-  std::string text = trailing_address.replace_all(html_to_text(stripped), "");
-  return trim(trailing_quoting.replace_all(text, ""));
+  std::string text = trailing_address.replace_all(html_text(stripped, cut), "");
+  return with_cut_marker(trim(trailing_quoting.replace_all(text, "")), cut);
 }
 
-std::string inline_quote_fallback_text(std::string_view html) {
+std::string inline_quote_fallback_text(std::string_view input) {
+  bool cut = false;
+  std::string_view html = bounded_html(input, cut);
   std::vector<std::string> pieces;
   for (std::size_t at = 0;;) {
     auto found = quote_element_pattern().match(html, at);
@@ -356,7 +512,8 @@ LinkList extract_external_links_from_single_status(const Json& status) {
   LinkList recorded;
   const std::string content = text_field(status, "content");
   if (!content.empty()) {
-    ParsedHtml parsed(content);
+    bool cut = false;
+    ParsedHtml parsed(bounded_html(content, cut));
     bool open = false;
     std::string href;
     std::string label;
@@ -397,29 +554,39 @@ LinkList extract_external_links_from_single_status(const Json& status) {
 LinkList extract_external_links(const Json& status) {
   LinkList all;
   std::unordered_set<std::string> seen;
-  for (const Json* post = &status; post; post = quoted_status_from(*post)) {
+  // The same quoted posts as the text shows.
+  std::size_t depth = 0;
+  for (const Json* post = &status; post && depth <= MAX_QUOTE_DEPTH;
+       post = quoted_status_from(*post), ++depth) {
     for (auto& pair : extract_external_links_from_single_status(*post))
       if (seen.insert(pair.second).second) all.push_back(std::move(pair));
   }
   return all;
 }
 
-std::string single_line_body(const Json& status) { return body_text(status, false, true); }
+std::string single_line_body(const Json& status) {
+  return cap_text(body_text(status, false, true), MAX_ROW_TEXT_BYTES);
+}
 
-void prepare_post_texts(Json& item) {
+namespace {
+
+void prepare_item_texts(Json& item, bool inside_pair) {
   if (!item.is_object()) return;
   if (item.contains("_result_type")) return;
   auto prepare = [](Json& status) {
     if (!status.is_object()) return;
-    status[PLAIN_TEXT_KEY] = body_text(status, false, false);
+    set_member(status, PLAIN_TEXT_KEY,
+               cap_text(body_text(status, false, false), MAX_ROW_TEXT_BYTES));
     if (quoted_status_from(status))
-      status[PLAIN_TEXT_QUOTED_KEY] = true;
+      set_member(status, PLAIN_TEXT_QUOTED_KEY, true);
     else
       status.erase(PLAIN_TEXT_QUOTED_KEY);
   };
   Json* post = &item;
   if (item.contains("notification") && item["notification"].is_object()) {
-    prepare_post_texts(item["notification"]);
+    // A pair holds one notification; a pair inside it is not followed.
+    if (inside_pair) return;
+    prepare_item_texts(item["notification"], true);
     post = &item["status"];
   } else if (!text_field(item, "type").empty()) {
     if (!member(item, "status").is_object()) return;
@@ -429,5 +596,9 @@ void prepare_post_texts(Json& item) {
   if (member(*post, "reblog").is_object()) prepare((*post)["reblog"]);
   prepare(*post);
 }
+
+}  // namespace
+
+void prepare_post_texts(Json& item) { prepare_item_texts(item, false); }
 
 }  // namespace ferrow

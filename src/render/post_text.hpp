@@ -8,11 +8,19 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/limits.hpp"
 
 namespace ferrow {
 
+// `text` itself when it has at most `max_bytes` bytes; otherwise its start, cut on a character
+// boundary without the white space before the cut, followed by CUT_MARKER, in at most
+// `max_bytes` bytes.
+std::string cap_text(std::string_view text, std::size_t max_bytes);
+
 // Markup dropped, p/br/div start tags as spaces, character references decoded (and the joined
-// text decoded once more), white space folded; never contains a line break.
+// text decoded once more), white space folded; never contains a line break. HTML beyond
+// MAX_POST_HTML_BYTES or MAX_POST_HTML_DEPTH is cut before it is parsed, and the text then ends
+// in CUT_MARKER; the same holds for every function below that reads post HTML.
 std::string html_to_text(std::string_view html);
 // The body without an inline copy of a quoted post ("quote-inline" markup, a closing "RE:" link).
 std::string strip_inline_quote_text(std::string_view html);
@@ -29,7 +37,8 @@ bool has_audio_attachments(const Json& status);
 // when no image has one, empty without images.
 std::string status_image_text(const Json& status, bool multiline);
 std::string append_status_extra(std::string_view body, std::string_view extra, bool multiline);
-// Body, image text and quoted posts (nested).
+// Body, image text and quoted posts (nested MAX_QUOTE_DEPTH deep at most; a quote below that
+// reads as CUT_MARKER).
 std::string format_status_body(const Json& status, bool multiline);
 // "@a @b @c text" -> "@a and 2 more. text"; anything else unchanged.
 std::string condense_leading_mentions(std::string_view text);
@@ -50,7 +59,7 @@ LinkList extract_external_links(const Json& status);
 inline constexpr const char* PLAIN_TEXT_KEY = "_plain_text";
 // Set beside it when the quoted post was known; a quote resolved later invalidates the text.
 inline constexpr const char* PLAIN_TEXT_QUOTED_KEY = "_plain_text_quoted";
-// Single-line body text: the stored one when present, else computed.
+// Single-line body text, at most MAX_ROW_TEXT_BYTES: the stored one when present, else computed.
 std::string single_line_body(const Json& status);
 // Stores the single-line body text in a status, its boost and the status of a pair or
 // notification record. Call on the worker that parsed the records, and again after changing a

@@ -50,6 +50,13 @@ std::string count_text(const Json& record, std::string_view key) {
   return id_field(record, key);
 }
 
+// Each value is cut to a row's length first, so a huge name or warning costs the nickname
+// rules (and the GUI thread) no more than a normal one.
+void with_nicknames(ColumnValues& values, const std::vector<Nickname>& nicknames) {
+  for (auto& value : values)
+    value = apply_nickname_rules(cap_text(value, MAX_ROW_TEXT_BYTES), nicknames);
+}
+
 std::string prefix_audio(const Json& post, std::string text) {
   return has_audio_attachments(post) ? trim("Audio attached. " + text) : text;
 }
@@ -158,7 +165,7 @@ ColumnValues RowRenderer::columns(const Context& ctx, const Json& status, const 
   values[DATE] = format_status_date(text_field(post, "created_at"));
   values[CLIENT] = status_client(post);
   values[STATUS] = status_visibility_label(post);
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -173,7 +180,7 @@ ColumnValues RowRenderer::user_values(const Context& ctx, const Json& account) {
                       strip_inline_quote_text(text_field(account, "note")));
   values[CLIENT] = "User";
   values[STATUS] = "User";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -209,7 +216,7 @@ ColumnValues RowRenderer::link_values(const Context& ctx, const Json& link) {
   values[POST] = join(parts, ". ");
   values[CLIENT] = "Trending link";
   values[STATUS] = "Link";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -230,7 +237,7 @@ ColumnValues RowRenderer::scheduled_values(const Context& ctx, const Json& sched
   values[CLIENT] = "Scheduled";
   std::string visibility = text_field(params, "visibility");
   values[STATUS] = visibility.empty() ? "Not provided" : visibility;
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -286,7 +293,7 @@ ColumnValues RowRenderer::notification_values(const Context& ctx, const Json& po
     values[CLIENT] = status_client(target);
   }
   values[STATUS] = has_target ? status_visibility_label(target) : "Notification";
-  for (auto& value : values) value = apply_nickname_rules(value, ctx.nicknames);
+  with_nicknames(values, ctx.nicknames);
   return values;
 }
 
@@ -328,7 +335,7 @@ std::string RowRenderer::row_line(const Context& ctx, const std::vector<std::siz
     if (!line.empty()) line += ", ";
     line += values[index];
   }
-  return line;
+  return cap_text(line, MAX_ROW_TEXT_BYTES);
 }
 
 std::string RowRenderer::single_row_text(const Json& item) {
@@ -363,7 +370,7 @@ std::string RowRenderer::format_stream_announcement(std::string_view label, cons
   std::string content = formatted_text(context(key), status, false, false);
   std::string text = speech_account_prefix(key) + "New " + std::string(label) + " from " + name;
   if (!content.empty()) text += ": " + content;
-  return apply_nicknames(text, key);
+  return cap_text(apply_nicknames(text, key), MAX_ANNOUNCEMENT_BYTES);
 }
 
 std::string RowRenderer::format_notification_announcement(const Json& notification,
@@ -374,7 +381,7 @@ std::string RowRenderer::format_notification_announcement(const Json& notificati
   std::string author = values[AUTHOR].empty() ? "Unknown" : values[AUTHOR];
   std::string text = speech_account_prefix(key) + "New notification from " + author;
   if (!values[POST].empty()) text += ": " + values[POST];
-  return apply_nicknames(text, key);
+  return cap_text(apply_nicknames(text, key), MAX_ANNOUNCEMENT_BYTES);
 }
 
 std::string RowRenderer::row_text(const std::vector<Json>& rows, std::size_t index) {

@@ -44,6 +44,7 @@ class RowRenderer {
   // to the display text; the global condense setting when `condense` is not given.
   std::string formatted_post_text(const Json& status, std::optional<bool> condense = {},
                                   bool multiline = false, std::string_view key = {});
+  // At most MAX_ROW_TEXT_BYTES; the announcements below at most MAX_ANNOUNCEMENT_BYTES.
   std::string single_row_text(const Json& item);
   // The same for many rows, reading the settings once.
   std::vector<std::string> single_row_texts(const std::vector<Json>& items);

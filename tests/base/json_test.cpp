@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hostile.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -71,6 +72,61 @@ TEST(RecordAccess, EnsureMemberCreatesOrReplacesWrongTypes) {
   Json not_object = Json::array();
   ensure_member(not_object, "k", 1);
   EXPECT_TRUE(not_object.is_object());
+}
+
+TEST(ParseLimits, NestingBeyondTheLimitIsRefusedWithThePosition) {
+  EXPECT_TRUE(parse_json(testing::hostile::nested_arrays(MAX_JSON_DEPTH)));
+  // Brackets inside strings, escaped quotes included, are text and do not count.
+  std::string in_text = "[\"\\\"" + std::string(1000, '[') + "\"]";
+  EXPECT_TRUE(parse_json(in_text));
+
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {testing::hostile::nested_arrays(MAX_JSON_DEPTH + 1),
+       "it is nested more than 128 levels deep at byte 129"},
+      {testing::hostile::status_with_deep_member(100000),
+       "it is nested more than 128 levels deep at byte"},
+      {testing::fixture_text("hostile/page_with_bad_post.json"), "it is not valid JSON at byte 1"},
+      {"", "it is not valid JSON at byte 1"},
+      // Beyond the range of a double: the whole answer is refused, with the place.
+      {"[1, 1e400]", "it is not valid JSON at byte 9"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse_json(c.text, &error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  // The broken post is the second of three; the position points into it, not at the start.
+  std::string error;
+  const std::string page = testing::fixture_text("hostile/page_with_bad_post.json");
+  parse_json(page, &error);
+  EXPECT_EQ(error, "it is not valid JSON at byte " + std::to_string(page.find("1e}") + 3));
+}
+
+TEST(RecordAccess, SetMemberAddsWithoutCopyingDeepValues) {
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+  Json record = Json::object();
+  set_member(record, "deep", std::move(deep));
+  // Each addition below grows the member list at least once.
+  for (const char* key : {"a", "b", "c", "d", "e"}) set_member(record, key, key);
+  set_member(record, "a", 1);
+  EXPECT_EQ(record.size(), 6u);
+  EXPECT_EQ(record.begin().key(), "deep");
+  EXPECT_EQ(record["a"], Json(1));
+  EXPECT_EQ(record["e"], Json("e"));
+}
+
+TEST(RecordAccess, NumbersOutsideTheIntegerRangeReadAsTheFallback) {
+  Json record = *parse_json(testing::fixture_text("hostile/huge_numbers.json"));
+  for (const char* key : {"favourites_count", "reblogs_count", "replies_count", "followers_count"})
+    EXPECT_EQ(int_field(record, key, -7), -7) << key;
+  EXPECT_EQ(int_field(record, "following_count"), INT64_MIN);
+  EXPECT_EQ(int_field(record, "statuses_count"), 2);
+  EXPECT_EQ(number_field(record, "favourites_count"), 1e300);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the HTML and post-text functions: they must neither crash nor
-// return a line break in single-line text.
+// return a line break in single-line text, and cutting long HTML must keep UTF-8 valid.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "base/json.hpp"
+#include "base/utf8.hpp"
 #include "render/post_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string text = ferrow::html_to_text(input);
   if (text.find('\n') != std::string::npos) std::abort();
+  if (ferrow::utf8::is_valid(input) && !ferrow::utf8::is_valid(text)) std::abort();
   ferrow::strip_inline_quote_text(input);
   ferrow::inline_quote_fallback_text(input);
   ferrow::condense_leading_mentions(text);

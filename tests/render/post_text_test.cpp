@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
+#include "support/hostile.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -214,6 +216,117 @@ TEST(PostText, PreparedTextIsUsedAndMatches) {
   Json not_a_record = "text";
   prepare_post_texts(not_a_record);
   EXPECT_EQ(not_a_record, "text");
+}
+
+namespace hostile = testing::hostile;
+const std::string cut = CUT_MARKER;
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Limits, CapsKeepWholeCharactersAndEndInTheMarker) {
+  struct Case {
+    std::string text;
+    std::size_t max;
+    std::string capped;
+  } cases[] = {
+      {"short", 10, "short"},
+      {"exactly10!", 10, "exactly10!"},
+      {"abcdefghijk", 10, "abcdefg" + cut},
+      // The cut would fall inside the three bytes of the euro sign: the whole sign goes.
+      {"abcdef\u20ac\u20ac", 10, "abcdef" + cut},
+      {"abcde\u20ac\u20ac", 10, "abcde" + cut},
+      // White space before the marker is dropped.
+      {"abc     defgh", 10, "abc" + cut},
+      {"abcdef", 2, ""},
+  };
+  for (const auto& c : cases) {
+    std::string capped = cap_text(c.text, c.max);
+    EXPECT_EQ(capped, c.capped) << c.text;
+    EXPECT_LE(capped.size(), c.max);
+    EXPECT_TRUE(utf8::is_valid(capped));
+  }
+}
+
+TEST(Limits, HtmlBeyondTheLimitsIsCutBeforeItIsParsed) {
+  struct Case {
+    std::string html;
+    std::string text;
+  } cases[] = {
+      {hostile::nested_html("div", MAX_POST_HTML_DEPTH), "text"},
+      {hostile::nested_html("div", MAX_POST_HTML_DEPTH + 1), cut},
+      {hostile::nested_html("div", 20000), cut},
+      {"<b>in</b>" + hostile::nested_html("span/", 20000), "in" + cut},
+      // Elements that close themselves or their open sibling do not add up.
+      {hostile::nested_html("br", 10000), "text"},
+      {hostile::nested_html("p", 20000), "text"},
+      {hostile::nested_html("li", 10000), "text"},
+      {std::string(20000, '<') + " x", std::string(20000, '<') + " x"},
+      // End tags the tree builder ignores (a block element stands above the match, or no
+      // element of the name is open) close nothing here either.
+      {repeat("<span><div></span>", 300) + "text", cut},
+      {repeat("<x-a></x-b>", 300) + "text", cut},
+      // A quote opens an attribute value only after "=".
+      {"<a x\">" + hostile::nested_html("div", 300), cut},
+      {"<a title=\"<b>\" x='>'>in</a>" + hostile::nested_html("b", 255), "in" + std::string("text")},
+      // An end tag closes the elements that it implies the end of, as the tree builder does.
+      {repeat("<ul><li>a<li>b</ul>", 300) + "text", repeat("ab", 300) + "text"},
+  };
+  for (const auto& c : cases) {
+    // Compared as a flag so a failure does not print pages of markup.
+    const std::string text = html_to_text(c.html);
+    EXPECT_TRUE(text == c.text) << c.html.substr(0, 40) << " gives " << text.substr(0, 40);
+  }
+
+  const std::string big = hostile::big_post_html(500 * 1024);
+  for (const std::string& text : {html_to_text(big), strip_inline_quote_text(big)}) {
+    EXPECT_LT(text.size(), MAX_POST_HTML_BYTES);
+    EXPECT_GT(text.size(), MAX_POST_HTML_BYTES / 8);
+    EXPECT_TRUE(ends_with(text, cut));
+    EXPECT_TRUE(utf8::is_valid(text));
+  }
+  Json status = Json::object({{"content", big}});
+  EXPECT_LT(extract_external_links_from_single_status(status).size(), 5u);
+}
+
+TEST(Limits, QuoteChainsAreRenderedToTheLimit) {
+  // Each level adds " Quoted post by user n: Level n"; the quote below the last level shown
+  // is the marker alone.
+  std::string expected = "Level 0";
+  for (std::size_t level = 1; level <= MAX_QUOTE_DEPTH; ++level)
+    expected += " Quoted post by user " + std::to_string(level) + ": Level " + std::to_string(level);
+  expected += " " + cut;
+
+  Json chain = hostile::quote_chain(100000);
+  EXPECT_EQ(display_post_text(chain), expected);
+  EXPECT_EQ(format_status_body(chain, true).find("user " + std::to_string(MAX_QUOTE_DEPTH + 1)),
+            std::string::npos);
+  EXPECT_TRUE(extract_external_links(chain).empty());
+  prepare_post_texts(chain);
+  EXPECT_EQ(text_field(chain, PLAIN_TEXT_KEY), expected);
+
+  Json shallow = hostile::quote_chain(2);
+  EXPECT_EQ(display_post_text(shallow),
+            "Level 0 Quoted post by user 1: Level 1 Quoted post by user 2: Level 2");
+}
+
+TEST(Limits, TheStoredTextOfAHugePostIsCapped) {
+  Json status = Json::object({{"content", hostile::big_post_html(500 * 1024)}});
+  const std::string computed = single_line_body(status);
+  EXPECT_LE(computed.size(), MAX_ROW_TEXT_BYTES);
+  EXPECT_TRUE(ends_with(computed, cut));
+  prepare_post_texts(status);
+  EXPECT_EQ(text_field(status, PLAIN_TEXT_KEY), computed);
+  EXPECT_EQ(display_post_text(status), computed);
+  // The reading view keeps more than a row, up to the HTML limit.
+  EXPECT_GT(display_post_text(status, false, true).size(), MAX_ROW_TEXT_BYTES);
 }
 
 }  // namespace

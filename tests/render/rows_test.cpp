@@ -4,6 +4,7 @@
 
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
+#include "support/hostile.hpp"
 #include "support/store_fixture.hpp"
 #include "timelines/areas.hpp"
 
@@ -331,6 +332,35 @@ TEST_F(RowsTest, CopyTextNamesWhoDidWhatThenTheWholeText) {
   Json nameless = post;
   nameless["account"] = Json::object();
   EXPECT_EQ(rows_.copyable_post_text(nameless).substr(0, 7), "Unknown");
+}
+
+TEST_F(RowsTest, HugePostsGiveCappedRowsAndAnnouncements) {
+  use_accounts({account("1", "Main"), account("2", "Second")});
+  focus_inside_ = false;
+  const std::string key = store_.active_account_key();
+  // A page as a server sends it, prepared as the loading worker does.
+  std::vector<Json> items;
+  Json page = *parse_json(testing::hostile::page_of_big_posts(3, 500 * 1024));
+  for (Json& status : page) {
+    prepare_post_texts(status);
+    items.push_back(std::move(status));
+  }
+  Json name_only = record(R"({"content": "<p>Hi</p>"})");
+  name_only["account"]["display_name"] = std::string(100000, 'N');
+  items.push_back(name_only);
+  Json notification = record(R"({"type": "mention", "account": {"acct": "m"}})");
+  notification["status"] = items[0];
+
+  std::vector<std::string> texts = rows_.single_row_texts(items);
+  texts.push_back(rows_.format_stream_announcement("home post", items[0], key));
+  texts.push_back(rows_.format_notification_announcement(notification, key));
+  texts.push_back(rows_.format_stream_announcement("home post", name_only, key));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t limit = i < items.size() ? MAX_ROW_TEXT_BYTES : MAX_ANNOUNCEMENT_BYTES;
+    EXPECT_LE(texts[i].size(), limit) << i;
+    EXPECT_EQ(texts[i].substr(texts[i].size() - 3), CUT_MARKER) << i;
+  }
+  EXPECT_EQ(texts[items.size()].rfind("Main. New home post from big: Words a link", 0), 0u);
 }
 
 }  // namespace

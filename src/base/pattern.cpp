@@ -1,4 +1,4 @@
-#include "render/pattern.hpp"
+#include "base/pattern.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace ferrow::render {
+namespace ferrow {
 namespace {
 
 struct MatchDataDeleter {
@@ -14,7 +14,7 @@ struct MatchDataDeleter {
 };
 
 pcre2_match_data* thread_match_data() {
-  // 32 pairs covers every pattern of this folder.
+  // 32 pairs covers every pattern the program uses.
   thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create(32, nullptr));
   return data.get();
@@ -83,4 +83,4 @@ std::string Pattern::replace_all(std::string_view subject, std::string_view repl
   return out;
 }
 
-}  // namespace ferrow::render
+}  // namespace ferrow

@@ -8,7 +8,7 @@
 
 struct pcre2_real_code_8;
 
-namespace ferrow::render {
+namespace ferrow {
 
 class Pattern {
  public:
@@ -34,4 +34,4 @@ class Pattern {
   pcre2_real_code_8* code_ = nullptr;
 };
 
-}  // namespace ferrow::render
+}  // namespace ferrow
