@@ -593,12 +593,18 @@ Json decode_body(const RawResponse& response, const std::string& url) {
     throw HttpError(response.status, response.reason, response.headers, response.body);
   if (response.body.empty()) return nullptr;
   // The JSON parser rejects ill-formed UTF-8 itself, so the text is only checked to say why.
-  auto parsed = parse_json(response.body);
+  std::string fault;
+  auto parsed = parse_json(response.body, &fault);
   if (parsed) return std::move(*parsed);
   std::string host = url_netloc(url);
   if (!utf8::is_valid(response.body))
     throw BadResponseError("The answer from " + host +
                            " could not be read: it is not valid UTF-8 text.");
+  // An answer that starts like JSON came from the right place and is damaged (or hostile): say
+  // where. Anything else is most likely a web page from a wrong address.
+  auto first = response.body.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && (response.body[first] == '{' || response.body[first] == '['))
+    throw BadResponseError("The answer from " + host + " could not be read: " + fault + ".");
   throw BadResponseError("The answer from " + host +
                          " could not be read: it is not JSON. Check that the address is right.");
 }
