@@ -18,7 +18,10 @@ class SettingsStoreTest : public ::testing::Test {
     fs::create_directories(store_.settings_path().parent_path());
     std::ofstream(store_.settings_path(), std::ios::binary) << text;
   }
-  Json saved() { return parse_json(read_file(store_.settings_path()).value_or("")).value_or(Json()); }
+  Json saved() {
+    store_.flush_saves();
+    return parse_json(read_file(store_.settings_path()).value_or("")).value_or(Json());
+  }
   Account account(const std::string& id, const std::string& platform = "mastodon") {
     Account a;
     a.instance = platform == "bluesky" ? "https://bsky.social" : "https://m.example";
@@ -174,6 +177,7 @@ TEST_F(SettingsStoreTest, TimelineOrderRules) {
     store_.settings()["accounts"] = Json::object();
     store_.settings()["accounts"][store_.active_account_key()] = *parse_json(c.state);
     EXPECT_EQ(store_.load_timeline_order(), c.order) << c.state;
+    store_.flush_saves();
     EXPECT_EQ(fs::exists(store_.settings_path()), c.saved) << c.state;
     if (c.saved) {
       Json file_state = saved()["accounts"][store_.active_account_key()];
@@ -216,9 +220,11 @@ TEST_F(SettingsStoreTest, PositionSavesAreDebouncedTo650msAfterTheLastChange) {
     store_.save_position_soon();
     ui_.advance(std::chrono::milliseconds(100));
   }
+  store_.flush_saves();
   EXPECT_FALSE(fs::exists(store_.settings_path()));
   EXPECT_EQ(ui_.pending_timers(), 1u);
   ui_.advance(std::chrono::milliseconds(549));
+  store_.flush_saves();
   EXPECT_FALSE(fs::exists(store_.settings_path()));
   ui_.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(saved()["accounts"]["https://m.example|1"]["timeline_positions"]["Home"], "4");
@@ -242,6 +248,7 @@ TEST_F(SettingsStoreTest, PlainSecretsOfAnOlderFileMoveToTheProtectedStoreAtLoad
   store_.load_accounts();
   ASSERT_EQ(store_.accounts().size(), 1u);
   EXPECT_EQ(store_.accounts()[0].access_token, "plain-token");
+  store_.flush_saves();
   const std::string text = read_file(store_.accounts_path()).value_or("");
   EXPECT_EQ(text.find("plain-"), std::string::npos) << text;
   store_.load_accounts();
