@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -55,9 +56,10 @@ class FileSecretStore final : public SecretStore {
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     std::lock_guard lock(mutex_);
-    const Json& value = member(current(), id);
-    if (!member(value, field).is_string()) return std::nullopt;
-    return text_field(value, field);
+    const auto& all = current();
+    auto it = all.find(id);
+    if (it == all.end() || !member(it->second, field).is_string()) return std::nullopt;
+    return text_field(it->second, field);
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
@@ -67,9 +69,12 @@ class FileSecretStore final : public SecretStore {
   void store_all(const std::vector<SecretEntry>& entries) override {
     if (entries.empty()) return;
     std::lock_guard lock(mutex_);
-    Json all = current();
-    for (const auto& entry : entries)
-      ensure_member(all, entry.secret_id, Json::object())[entry.field] = entry.value;
+    Entries all = current();
+    for (const auto& entry : entries) {
+      Json& secrets = all[entry.secret_id];
+      if (!secrets.is_object()) secrets = Json::object();
+      secrets[entry.field] = entry.value;
+    }
     write(std::move(all));
   }
 
@@ -79,13 +84,13 @@ class FileSecretStore final : public SecretStore {
 
   void remove_all(const std::vector<SecretEntry>& entries) override {
     std::lock_guard lock(mutex_);
-    Json all = current();
+    Entries all = current();
     bool changed = false;
     for (const auto& entry : entries) {
       auto it = all.find(entry.secret_id);
-      if (it == all.end() || !it->is_object() || !it->contains(entry.field)) continue;
-      it->erase(entry.field);
-      if (it->empty()) all.erase(it);
+      if (it == all.end() || !it->second.is_object() || !it->second.contains(entry.field)) continue;
+      it->second.erase(entry.field);
+      if (it->second.empty()) all.erase(it);
       changed = true;
     }
     if (changed) write(std::move(all));
@@ -103,18 +108,26 @@ class FileSecretStore final : public SecretStore {
   }
 
  private:
+  // Secret id -> its fields; a map, because the file's object finds a member by walking it and
+  // thousands of accounts look up two secrets each.
+  using Entries = std::map<std::string, Json>;
+
   // The file's secrets, parsed again only when the file changed since the last read.
-  const Json& current() {
+  const Entries& current() {
     FileStamp stamp = stamp_of(file_);
     if (read_once_ && stamp == stamp_) return secrets_;
     read_once_ = true;
     stamp_ = stamp;
-    secrets_ = Json::object();
+    secrets_.clear();
     if (!stamp.exists) return secrets_;
     auto bytes = read_file(file_);
-    auto parsed = bytes ? parse_json(*bytes) : std::nullopt;
-    if (parsed && parsed->is_object()) {
-      secrets_ = std::move(*parsed);
+    // Parsed into sorted members: the ordered form finds each member by walking the ones
+    // before it, which thousands of accounts turn into minutes.
+    nlohmann::json parsed = bytes ? nlohmann::json::parse(*bytes, nullptr, false)
+                                  : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      for (auto& [id, secrets] : parsed.items())
+        secrets_.emplace(id, Json::parse(secrets.dump(), nullptr, false));
       return secrets_;
     }
     // What the file held is unknown: its bytes are kept before anything may replace them.
@@ -127,11 +140,14 @@ class FileSecretStore final : public SecretStore {
     return secrets_;
   }
 
-  void write(Json all) {
+  void write(Entries all) {
     if (!writable_)
       throw std::runtime_error("Could not save " + file_.string() +
                                ": it is damaged and could not be copied aside, so it is left as it was");
-    write_file_atomically(file_, dump_data_file(all), /*owner_only=*/true);
+    Json document = Json::object();
+    // Built in one go: adding members one by one would search the members at every step.
+    document.get_ref<Json::object_t&>() = Json::object_t(all.begin(), all.end());
+    write_file_atomically(file_, dump_data_file(document), /*owner_only=*/true);
     std::error_code ec;
     // The folder too, so no other user can even list which files it holds.
     fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
@@ -141,7 +157,7 @@ class FileSecretStore final : public SecretStore {
 
   fs::path file_;
   mutable std::mutex mutex_;  // guards everything below
-  Json secrets_ = Json::object();
+  Entries secrets_;
   FileStamp stamp_;
   bool read_once_ = false;
   bool damaged_ = false;
