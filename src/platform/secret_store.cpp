@@ -126,6 +126,10 @@ class FileSecretStore final : public SecretStore {
     nlohmann::json parsed = bytes ? nlohmann::json::parse(*bytes, nullptr, false)
                                   : nlohmann::json(nlohmann::json::value_t::discarded);
     if (!parsed.is_discarded() && parsed.is_object()) {
+      // A file left by an older release may have been created with wider rights.
+      std::error_code ec;
+      fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
+      fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
       for (auto& [id, secrets] : parsed.items())
         secrets_.emplace(id, Json::parse(secrets.dump(), nullptr, false));
       return secrets_;
