@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <stdexcept>
 
 #include "base/file_writer.hpp"
 #include "base/strings.hpp"
