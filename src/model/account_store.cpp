@@ -118,6 +118,9 @@ std::vector<Account> AccountStore::load() {
     account.access_token = *access_token;
     accounts.push_back(std::move(account));
   }
+  // Said at start when the secrets already are, or are about to be, in the file, so the notice
+  // comes with the other start-up notices rather than some time later.
+  if (!accounts.empty() && secrets_.keeps_new_secrets_in_file()) say_private_file_once(true);
   say_private_file_once();
   return accounts;
 }
@@ -197,8 +200,8 @@ void AccountStore::write_snapshot(const std::filesystem::path& file,
   say_private_file_once();
 }
 
-void AccountStore::say_private_file_once() {
-  if (!secrets_.uses_private_file() || said_private_file_ || !notice_) return;
+void AccountStore::say_private_file_once(bool in_file) {
+  if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
   said_private_file_ = true;
   notice_(PRIVATE_FILE_NOTICE);
 }

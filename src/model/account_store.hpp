@@ -58,7 +58,7 @@ class AccountStore {
 
   void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
   void forget_loaded_state();
-  void say_private_file_once();
+  void say_private_file_once(bool in_file = false);
 
   std::filesystem::path file_;
   platform::SecretStore& secrets_;

@@ -365,6 +365,13 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(temp_ / "Settings").permissions() & fs::perms::all, fs::perms::owner_all);
   }
+  // Without a keyring, the next start says it with the other start-up notices.
+  auto secrets = platform::make_layered_secret_store(nullptr,
+                                                     platform::make_file_secret_store(secrets_file));
+  SettingsStore restarted(ui_, *secrets, temp_.path());
+  restarted.load_all();
+  ASSERT_EQ(restarted.accounts().size(), 1u);
+  EXPECT_EQ(restarted.startup_notices().size(), 1u);
 }
 
 TEST_F(SettingsStoreTest, AFailingSaveIsSaidOnceAndClosingLearnsOfIt) {

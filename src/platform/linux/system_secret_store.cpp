@@ -87,8 +87,21 @@ std::unique_ptr<SecretStore> make_system_secret_store() {
   // learn whether a daemon really answers.
   bool answers = secret_service_load_collections_sync(service, nullptr, &error);
   if (error) g_error_free(error);
+  error = nullptr;
+  // A keyring without an open default collection would ask for a password on every write (or
+  // fail where no prompt can be shown): it counts as locked, and secrets go to the file.
+  bool open = false;
+  if (answers) {
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    if (error) g_error_free(error);
+    if (collection) {
+      open = !secret_collection_get_locked(collection);
+      g_object_unref(collection);
+    }
+  }
   g_object_unref(service);
-  if (!answers) return nullptr;
+  if (!open) return nullptr;
   return std::make_unique<LibsecretStore>();
 }
 
