@@ -96,8 +96,7 @@ std::string sign_in_again_notice(const std::vector<std::string>& labels) {
   if (labels.size() == 1) return labels.front() + " must sign in again.";
   constexpr std::size_t NAMED = 5;
   std::string names;
-  for (std::size_t i = 0; i < labels.size() && i < NAMED; ++i)
-    names += (i ? ", " : "") + labels[i];
+  for (std::size_t i = 0; i < labels.size() && i < NAMED; ++i) names += (i ? ", " : "") + labels[i];
   if (labels.size() > NAMED) names += " and " + std::to_string(labels.size() - NAMED) + " more";
   return std::to_string(labels.size()) + " accounts must sign in again: " + names + ".";
 }
@@ -108,8 +107,8 @@ SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs:
       accounts_path_(data_folder / "Settings" / "accounts.json"),
       settings_path_(data_folder / "Settings" / "settings.json"),
       notices_(std::make_shared<Notices>()),
-      writer_(std::make_unique<FileWriter>(
-          [this](const std::string& key, const std::string& error) {
+      writer_(
+          std::make_unique<FileWriter>([this](const std::string& key, const std::string& error) {
             notify_failed_save(key, error);
           })),
       account_store_(std::make_unique<AccountStore>(accounts_path_, secrets, writer_.get())) {
@@ -181,7 +180,8 @@ void SettingsStore::load_accounts() {
     notify(kept_aside_notice(accounts_path_, account_store_->damaged_copy()));
   const platform::SecretStore& secrets = account_store_->secrets();
   if (secrets.damaged())
-    notify(kept_aside_notice(accounts_path_.parent_path() / "secrets.json", secrets.damaged_copy()));
+    notify(
+        kept_aside_notice(accounts_path_.parent_path() / "secrets.json", secrets.damaged_copy()));
   if (!account_store_->accounts_without_secrets().empty())
     notify(sign_in_again_notice(account_store_->accounts_without_secrets()));
   // Secrets an older release wrote in plain move to the protected store now, not at some later
@@ -191,9 +191,7 @@ void SettingsStore::load_accounts() {
 
 void SettingsStore::save_accounts() { account_store_->save(accounts_); }
 
-void SettingsStore::save_settings() {
-  writer_->write(settings_path_, dump_data_file(settings_));
-}
+void SettingsStore::save_settings() { writer_->write(settings_path_, dump_data_file(settings_)); }
 
 void SettingsStore::flush_saves() {
   std::vector<std::string> errors = writer_->flush();

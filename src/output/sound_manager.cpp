@@ -174,7 +174,7 @@ struct SoundManager::Preference {
     stamp.modified = fs::last_write_time(file, ec);
     if (ec) return {};
 #ifndef _WIN32
-    struct stat info{};
+    struct stat info {};
     if (::stat(file.c_str(), &info) == 0)
       stamp.identity = (static_cast<std::uint64_t>(info.st_dev) << 32) ^ info.st_ino;
 #endif

@@ -146,8 +146,9 @@ class FileSecretStore final : public SecretStore {
 
   void write(Entries all) {
     if (!writable_)
-      throw std::runtime_error("Could not save " + file_.string() +
-                               ": it is damaged and could not be copied aside, so it is left as it was");
+      throw std::runtime_error(
+          "Could not save " + file_.string() +
+          ": it is damaged and could not be copied aside, so it is left as it was");
     Json document = Json::object();
     // Built in one go: adding members one by one would search the members at every step.
     document.get_ref<Json::object_t&>() = Json::object_t(all.begin(), all.end());

@@ -71,8 +71,8 @@ TEST(FileWriter, WritesFromManyThreadsLandWholeAndTheDestructorFlushes) {
     for (int t = 0; t < 6; ++t)
       threads.emplace_back([&, t] {
         for (int i = 0; i <= 50; ++i)
-          writer.write(temp / ("f" + std::to_string(t)), "thread " + std::to_string(t) + " write " +
-                                                             std::to_string(i));
+          writer.write(temp / ("f" + std::to_string(t)),
+                       "thread " + std::to_string(t) + " write " + std::to_string(i));
       });
     for (auto& thread : threads) thread.join();
   }

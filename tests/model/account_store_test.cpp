@@ -161,8 +161,10 @@ class CountingSecrets final : public platform::SecretStore {
 TEST_F(AccountStoreTest, AnAccountKeepsItsSecretIdAndUnchangedSecretsAreNotRewritten) {
   CountingSecrets counting(*secrets_);
   AccountStore store(file_, counting);
-  std::vector<Account> accounts = {
-      {.instance = "https://a.example", .client_id = "c", .client_secret = "s", .access_token = "t"}};
+  std::vector<Account> accounts = {{.instance = "https://a.example",
+                                    .client_id = "c",
+                                    .client_secret = "s",
+                                    .access_token = "t"}};
   store.save(accounts);
   const std::string id = accounts[0].secret_id;
   ASSERT_FALSE(id.empty());  // the caller's record learns the id

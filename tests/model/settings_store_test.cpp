@@ -261,7 +261,9 @@ TEST_F(SettingsStoreTest, PlainSecretsOfAnOlderFileMoveToTheProtectedStoreAtLoad
 namespace ferrow {
 namespace {
 
-bool starts_with(const std::string& text, const std::string& lead) { return text.rfind(lead, 0) == 0; }
+bool starts_with(const std::string& text, const std::string& lead) {
+  return text.rfind(lead, 0) == 0;
+}
 
 TEST_F(SettingsStoreTest, DamagedFilesAreKeptAsideAndSaidOnceNamingTheCopy) {
   write_settings("{broken");
@@ -304,8 +306,9 @@ TEST_F(SettingsStoreTest, ADamagedSecretsFileKeepsItsAccountsListedAndIsNeverWri
   EXPECT_EQ(restarted.accounts()[0].access_token, "");
   const auto& notices = restarted.startup_notices();
   ASSERT_EQ(notices.size(), 2u);
-  EXPECT_TRUE(starts_with(notices[0], "secrets.json could not be read and was kept as "
-                                      "secrets.json.damaged-"))
+  EXPECT_TRUE(starts_with(notices[0],
+                          "secrets.json could not be read and was kept as "
+                          "secrets.json.damaged-"))
       << notices[0];
   EXPECT_EQ(notices[1], "2 accounts must sign in again: zoe on m.example, max on m.example.");
   EXPECT_EQ(read_file(secrets->damaged_copy()), damaged);
@@ -321,7 +324,9 @@ TEST_F(SettingsStoreTest, ADamagedSecretsFileKeepsItsAccountsListedAndIsNeverWri
   restarted.accounts()[0].access_token = "new token";
   restarted.save_accounts();
   restarted.flush_saves();
-  auto reloaded = AccountStore(restarted.accounts_path(), *platform::make_file_secret_store(secrets_file)).load();
+  auto reloaded =
+      AccountStore(restarted.accounts_path(), *platform::make_file_secret_store(secrets_file))
+          .load();
   ASSERT_EQ(reloaded.size(), 2u);
   EXPECT_EQ(reloaded[0].access_token, "new token");
   EXPECT_EQ(reloaded[1].access_token, "");
@@ -344,9 +349,9 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
   const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
   for (bool keyring : {false, true}) {
     fs::remove_all(temp_ / "Settings");
-    auto secrets = platform::make_layered_secret_store(
-        keyring ? std::make_unique<RefusingKeyring>() : nullptr,
-        platform::make_file_secret_store(secrets_file));
+    auto secrets =
+        platform::make_layered_secret_store(keyring ? std::make_unique<RefusingKeyring>() : nullptr,
+                                            platform::make_file_secret_store(secrets_file));
     SettingsStore store(ui_, *secrets, temp_.path());
     store.load_all();
     store.accounts() = {account("1")};
@@ -366,8 +371,8 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
     EXPECT_EQ(fs::status(temp_ / "Settings").permissions() & fs::perms::all, fs::perms::owner_all);
   }
   // Without a keyring, the next start says it with the other start-up notices.
-  auto secrets = platform::make_layered_secret_store(nullptr,
-                                                     platform::make_file_secret_store(secrets_file));
+  auto secrets =
+      platform::make_layered_secret_store(nullptr, platform::make_file_secret_store(secrets_file));
   SettingsStore restarted(ui_, *secrets, temp_.path());
   restarted.load_all();
   ASSERT_EQ(restarted.accounts().size(), 1u);
@@ -384,7 +389,8 @@ TEST_F(SettingsStoreTest, AFailingSaveIsSaidOnceAndClosingLearnsOfIt) {
   }
   ui_.run_pending();
   ASSERT_EQ(heard.size(), 1u);
-  EXPECT_TRUE(starts_with(heard[0], "Could not save " + store_.settings_path().string())) << heard[0];
+  EXPECT_TRUE(starts_with(heard[0], "Could not save " + store_.settings_path().string()))
+      << heard[0];
   fs::remove_all(store_.settings_path());
   store_.save_settings();
   EXPECT_NO_THROW(store_.flush_saves());

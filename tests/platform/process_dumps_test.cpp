@@ -17,7 +17,8 @@ TEST(ProcessDumps, AreOffAfterTheCall) {
     platform::disable_process_dumps();
     rlimit core{};
     ::getrlimit(RLIMIT_CORE, &core);
-    const bool off = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+    const bool off =
+        ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
     ::_exit(off ? 0 : 1);
   }
   int status = 0;
