@@ -223,6 +223,7 @@ void MainFrame::on_quit() { view_.close(); }
 void MainFrame::on_close() {
   if (closed_) return;
   closed_ = true;
+  store_->set_notice_handler({});  // the last save's failure is shown below, not to a closed view
   store_->cancel_position_save();
   try {
     store_->save_settings();
