@@ -54,6 +54,7 @@ void AccountStore::set_file(std::filesystem::path file) {
   // A save still queued belongs to the old file and the state read from it.
   if (writer_) writer_->flush();
   std::lock_guard lock(mutex_);
+  std::lock_guard file_lock(file_mutex_);
   file_ = std::move(file);
   forget_loaded_state();
 }
@@ -126,13 +127,14 @@ std::vector<Account> AccountStore::load() {
 }
 
 void AccountStore::save(std::vector<Account>& accounts) {
-  std::vector<Account> snapshot;
+  // Only the short file-name lock: a save in progress holds mutex_ for as long as the disk and
+  // the keyring take, and the GUI thread must not wait for that.
+  for (Account& account : accounts)
+    if (account.secret_id.empty()) account.secret_id = uuid_v4();
+  std::vector<Account> snapshot = accounts;
   std::filesystem::path file;
   {
-    std::lock_guard lock(mutex_);
-    for (Account& account : accounts)
-      if (account.secret_id.empty()) account.secret_id = uuid_v4();
-    snapshot = accounts;
+    std::lock_guard lock(file_mutex_);
     file = file_;
   }
   if (!writer_) {

@@ -50,6 +50,7 @@ class AccountStore {
   void set_notice_handler(NoticeHandler handler);
 
   const platform::SecretStore& secrets() const { return secrets_; }
+  // GUI thread (set_file runs there too).
   const std::filesystem::path& file() const { return file_; }
   void set_file(std::filesystem::path file);
 
@@ -63,7 +64,8 @@ class AccountStore {
   std::filesystem::path file_;
   platform::SecretStore& secrets_;
   FileWriter* writer_;
-  std::mutex mutex_;  // guards everything below; held by a save for its whole run
+  std::mutex file_mutex_;  // guards file_ against a save from another thread
+  std::mutex mutex_;       // guards everything below; held by a save for its whole run
   Json kept_elements_ = Json::array();
   std::set<std::string> known_secret_ids_;
   // Secret id -> the secrets the protected store is known to hold for it.

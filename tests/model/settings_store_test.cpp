@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "base/files.hpp"
 #include "support/store_fixture.hpp"
@@ -377,6 +378,44 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
   restarted.load_all();
   ASSERT_EQ(restarted.accounts().size(), 1u);
   EXPECT_EQ(restarted.startup_notices().size(), 1u);
+}
+
+// A keyring that takes its time: each write waits until the test lets it go.
+class SlowKeyring final : public platform::SecretStore {
+ public:
+  std::optional<std::string> load(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void store(const std::string&, const std::string&, const std::string&) override {
+    ++writes;
+    release.wait();
+  }
+  void remove(const std::string&, const std::string&) override {}
+  std::string name() const override { return "slow keyring"; }
+
+  std::promise<void> go;
+  std::shared_future<void> release = go.get_future().share();
+  std::atomic<int> writes = 0;
+};
+
+TEST_F(SettingsStoreTest, SavesNeverWaitForTheDiskOrTheKeyring) {
+  SlowKeyring keyring;
+  SettingsStore store(ui_, keyring, temp_.path());
+  store.accounts() = {account("1")};
+  auto saves = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 3; ++i) {
+      store.accounts()[0].access_token = "token " + std::to_string(i);
+      store.save_accounts();  // the second and third wait behind the first, not in the caller
+      store.save_settings();
+    }
+  });
+  EXPECT_EQ(saves.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  keyring.go.set_value();
+  saves.wait();
+  store.flush_saves();
+  // Two fields per snapshot: at most the one already started and the latest of the rest.
+  EXPECT_LE(keyring.writes, 4);
+  EXPECT_TRUE(fs::exists(store.settings_path()));
 }
 
 TEST_F(SettingsStoreTest, AFailingSaveIsSaidOnceAndClosingLearnsOfIt) {
