@@ -223,7 +223,9 @@ class LayeredSecretStore final : public SecretStore {
   bool damaged() const override { return file_->damaged(); }
   fs::path damaged_copy() const override { return file_->damaged_copy(); }
   bool uses_private_file() const override { return used_file_; }
-  bool keeps_new_secrets_in_file() const override { return !system_; }
+  bool keeps_new_secrets_in_file() const override {
+    return !system_ || !system_->accepts_new_secrets();
+  }
 
  private:
   std::unique_ptr<SecretStore> system_;

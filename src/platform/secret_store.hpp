@@ -43,6 +43,8 @@ class SecretStore {
   virtual bool uses_private_file() const { return false; }
   // True when no system store is there to take new secrets: they go to the private file.
   virtual bool keeps_new_secrets_in_file() const { return false; }
+  // False while the store would refuse a write (a locked keyring).
+  virtual bool accepts_new_secrets() const { return true; }
 };
 
 // A JSON file readable and writable only by the user (mode 0600, its folder 0700), rewritten
@@ -50,8 +52,8 @@ class SecretStore {
 // ("<name>.damaged-<unix seconds>") and is never written over unless that copy exists.
 std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path file);
 
-// The desktop's Secret Service (libsecret) when one answers with an unlocked default
-// collection, else nullptr.
+// The desktop's Secret Service (libsecret) when one answers, else nullptr. While its default
+// collection is locked or missing it refuses writes.
 std::unique_ptr<SecretStore> make_system_secret_store();
 
 // `system` (may be null) with `file` used when it is missing or when a write to it fails; reads
