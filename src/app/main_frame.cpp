@@ -44,6 +44,12 @@ MainFrame::MainFrame(Services services, MainView& view)
       true);
   // The global hotkeys are registered here.
   start();
+  // What start-up had to keep aside or lost is said after the first status, and so are later
+  // failed saves.
+  store_->set_notice_handler([this](const std::string& text) {
+    set_status_text(text);
+    speak(text);
+  });
 }
 
 MainFrame::~MainFrame() {
@@ -148,9 +154,11 @@ void MainFrame::on_quit() { view_.close(); }
 void MainFrame::on_close() {
   if (closed_) return;
   closed_ = true;
+  store_->set_notice_handler({});  // the last save's failure is shown below, not to a closed view
   store_->cancel_position_save();
   try {
     store_->save_settings();
+    store_->flush_saves();
   } catch (const std::exception& error) {
     // Closing goes on, but a lost save is not kept silent.
     show_error(std::string("Could not save the settings. ") + error.what());

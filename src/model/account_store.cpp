@@ -10,6 +10,10 @@ namespace ferrow {
 namespace {
 constexpr const char* SECRET_FIELDS[] = {"client_secret", "access_token"};
 
+constexpr const char* PRIVATE_FILE_NOTICE =
+    "No keyring is available, so account sign-ins are kept in a private file, "
+    "Settings/secrets.json, that only you can read.";
+
 Json account_element(const Account& account) {
   Json element = Json::object();
   element["instance"] = account.instance;
@@ -20,29 +24,51 @@ Json account_element(const Account& account) {
   element["secret_id"] = account.secret_id;
   return element;
 }
+
+bool has_plain_secret(const Json& element) {
+  for (const char* field : SECRET_FIELDS)
+    if (member(element, field).is_string()) return true;
+  return false;
+}
 }  // namespace
 
-AccountStore::AccountStore(std::filesystem::path file, platform::SecretStore& secrets)
-    : file_(std::move(file)), secrets_(secrets) {}
+AccountStore::AccountStore(std::filesystem::path file, platform::SecretStore& secrets,
+                           FileWriter* writer)
+    : file_(std::move(file)), secrets_(secrets), writer_(writer) {}
 
-void AccountStore::set_file(std::filesystem::path file) {
+void AccountStore::set_notice_handler(NoticeHandler handler) {
   std::lock_guard lock(mutex_);
-  file_ = std::move(file);
+  notice_ = std::move(handler);
+}
+
+void AccountStore::forget_loaded_state() {
   kept_elements_ = Json::array();
   known_secret_ids_.clear();
+  stored_.clear();
+  without_secrets_.clear();
+  damaged_copy_.clear();
+  found_plain_secrets_ = false;
+}
+
+void AccountStore::set_file(std::filesystem::path file) {
+  // A save still queued belongs to the old file and the state read from it.
+  if (writer_) writer_->flush();
+  std::lock_guard lock(mutex_);
+  std::lock_guard file_lock(file_mutex_);
+  file_ = std::move(file);
+  forget_loaded_state();
 }
 
 std::vector<Account> AccountStore::load() {
+  if (writer_) writer_->flush();
   std::lock_guard lock(mutex_);
-  kept_elements_ = Json::array();
-  known_secret_ids_.clear();
-  found_plain_secrets_ = false;
+  forget_loaded_state();
   std::vector<Account> accounts;
   auto bytes = read_file(file_);
   if (!bytes) return accounts;
   auto parsed = parse_json(*bytes);
   if (!parsed || !parsed->is_array()) {
-    keep_damaged_copy(file_);
+    damaged_copy_ = keep_damaged_copy(file_);
     return accounts;
   }
   for (const Json& element : *parsed) {
@@ -64,52 +90,90 @@ std::vector<Account> AccountStore::load() {
       known_secret_ids_.insert(account.secret_id);
       client_secret = secrets_.load(account.secret_id, "client_secret");
       access_token = secrets_.load(account.secret_id, "access_token");
+      if (client_secret && access_token)
+        stored_[account.secret_id] = {*client_secret, *access_token};
     }
     // An older file keeps the secrets in plain; the next save moves them to the store.
-    for (const char* field : SECRET_FIELDS) found_plain_secrets_ |= member(element, field).is_string();
+    found_plain_secrets_ |= has_plain_secret(element);
     if (!client_secret && member(element, "client_secret").is_string())
       client_secret = text_field(element, "client_secret");
     if (!access_token && member(element, "access_token").is_string())
       access_token = text_field(element, "access_token");
-    account.client_secret = client_secret.value_or("");
-    account.access_token = access_token.value_or("");
 
-    bool complete = member(element, "instance").is_string() &&
-                    member(element, "client_id").is_string() && client_secret && access_token;
-    if (!complete) {
+    const bool described =
+        member(element, "instance").is_string() && member(element, "client_id").is_string();
+    if (described && !account.secret_id.empty() && !client_secret && !access_token) {
+      // Its secrets were lost (a damaged secrets file, a keyring that was cleared or would not
+      // open): the account stays listed so the user can sign in again. Whatever the store
+      // still holds is not overwritten with the blanks.
+      stored_.emplace(account.secret_id, Secrets{});
+      without_secrets_.push_back(account_label(account));
+      accounts.push_back(std::move(account));
+      continue;
+    }
+    if (!described || !client_secret || !access_token) {
       kept_elements_.push_back(element);
       continue;
     }
+    account.client_secret = *client_secret;
+    account.access_token = *access_token;
     accounts.push_back(std::move(account));
   }
+  // Said at start when the secrets already are, or are about to be, in the file, so the notice
+  // comes with the other start-up notices rather than some time later.
+  if (!accounts.empty() && secrets_.keeps_new_secrets_in_file()) say_private_file_once(true);
+  say_private_file_once();
   return accounts;
 }
 
-void AccountStore::store_secrets(Account& account) {
-  if (account.secret_id.empty()) account.secret_id = uuid_v4();
-  secrets_.store(account.secret_id, "client_secret", account.client_secret);
-  secrets_.store(account.secret_id, "access_token", account.access_token);
+void AccountStore::save(std::vector<Account>& accounts) {
+  // Only the short file-name lock: a save in progress holds mutex_ for as long as the disk and
+  // the keyring take, and the GUI thread must not wait for that.
+  for (Account& account : accounts)
+    if (account.secret_id.empty()) account.secret_id = uuid_v4();
+  std::vector<Account> snapshot = accounts;
+  std::filesystem::path file;
+  {
+    std::lock_guard lock(file_mutex_);
+    file = file_;
+  }
+  if (!writer_) {
+    std::lock_guard lock(mutex_);
+    write_snapshot(file, snapshot);
+    return;
+  }
+  writer_->run(file.string(), [this, file, snapshot = std::move(snapshot)] {
+    std::lock_guard lock(mutex_);
+    write_snapshot(file, snapshot);
+  });
 }
 
-void AccountStore::save(const std::vector<Account>& accounts) {
-  std::lock_guard lock(mutex_);
-  Json list = Json::array();
+void AccountStore::write_snapshot(const std::filesystem::path& file,
+                                  const std::vector<Account>& accounts) {
+  std::vector<platform::SecretEntry> changed;
+  std::map<std::string, Secrets> now_stored;
   std::set<std::string> saved_ids;
-  for (Account account : accounts) {
-    store_secrets(account);
+  Json list = Json::array();
+  for (const Account& account : accounts) {
+    Secrets secrets{account.client_secret, account.access_token};
+    auto known = stored_.find(account.secret_id);
+    if (known == stored_.end() || known->second != secrets) {
+      changed.push_back({account.secret_id, "client_secret", account.client_secret});
+      changed.push_back({account.secret_id, "access_token", account.access_token});
+      now_stored[account.secret_id] = secrets;
+    }
     saved_ids.insert(account.secret_id);
     list.push_back(account_element(account));
   }
   Json kept = Json::array();
   for (Json element : kept_elements_) {
     if (element.is_object()) {
-      bool has_plain = false;
-      for (const char* field : SECRET_FIELDS) has_plain |= member(element, field).is_string();
-      if (has_plain) {
+      if (has_plain_secret(element)) {
         std::string id = text_field(element, "secret_id");
         if (id.empty()) id = uuid_v4();
         for (const char* field : SECRET_FIELDS) {
-          if (member(element, field).is_string()) secrets_.store(id, field, text_field(element, field));
+          if (member(element, field).is_string())
+            changed.push_back({id, field, text_field(element, field)});
           element.erase(field);
         }
         element["secret_id"] = id;
@@ -118,16 +182,30 @@ void AccountStore::save(const std::vector<Account>& accounts) {
     }
     kept.push_back(element);
   }
+  // Secrets first: the file never names a secret id whose secrets are not stored yet.
+  if (!changed.empty()) secrets_.store_all(changed);
+  for (auto& [id, secrets] : now_stored) stored_[id] = std::move(secrets);
   kept_elements_ = kept;
   for (const Json& element : kept) list.push_back(element);
-  save_json(file_, list);
+  save_json(file, list);
 
   // Secrets of accounts that are gone go with them.
+  std::vector<platform::SecretEntry> gone;
   for (const std::string& id : known_secret_ids_) {
     if (saved_ids.count(id)) continue;
-    for (const char* field : SECRET_FIELDS) secrets_.remove(id, field);
+    for (const char* field : SECRET_FIELDS) gone.push_back({id, field, {}});
+    stored_.erase(id);
   }
+  if (!gone.empty()) secrets_.remove_all(gone);
   known_secret_ids_ = saved_ids;
+
+  say_private_file_once();
+}
+
+void AccountStore::say_private_file_once(bool in_file) {
+  if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
+  said_private_file_ = true;
+  notice_(PRIVATE_FILE_NOTICE);
 }
 
 }  // namespace ferrow

@@ -2,11 +2,16 @@
 // accounts.json: the configured accounts, with their secrets kept in the protected store.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "model/account.hpp"
+#include "base/file_writer.hpp"
 #include "base/json.hpp"
 #include "platform/secret_store.hpp"
 
@@ -14,31 +19,62 @@ namespace ferrow {
 
 class AccountStore {
  public:
-  AccountStore(std::filesystem::path file, platform::SecretStore& secrets);
+  // Called once per run, from whichever thread saved, with a sentence for the user.
+  using NoticeHandler = std::function<void(const std::string&)>;
 
-  // Missing or damaged file: no accounts (a damaged file is kept aside first).
+  // With a `writer`, saves run on its thread; without one, save() writes before it returns.
+  AccountStore(std::filesystem::path file, platform::SecretStore& secrets,
+               FileWriter* writer = nullptr);
+
+  // Missing or damaged file: no accounts (a damaged file is kept aside first, see
+  // damaged_copy()). An account whose secrets cannot be found is still listed, with empty
+  // secrets (see accounts_without_secrets()); its stored secrets are left alone until new ones
+  // are saved.
   std::vector<Account> load();
-  // Writes every account, secrets to the protected store and never in plain. Elements of the
-  // file that could not be read as accounts are written back as they were, so a keyring that
-  // was locked at start, or a damaged element, loses nothing. Safe from any thread; throws on a
-  // failed write, leaving the previous file whole.
-  void save(const std::vector<Account>& accounts);
+  // Writes every account, secrets to the protected store and never in plain. An account keeps
+  // its secret id once it has one; an account without one gets it here, in `accounts`. Only
+  // secrets that changed are written. Elements of the file that could not be read as accounts
+  // are written back as they were, so a damaged element loses nothing. Safe from any thread.
+  // Without a writer it throws on a failed write, leaving the previous file whole; with one,
+  // the writer reports the failure.
+  void save(std::vector<Account>& accounts);
 
   // Whether the last load found secrets written in plain by an older release.
   bool found_plain_secrets() const { return found_plain_secrets_; }
+  // Labels of the accounts the last load listed without their secrets.
+  const std::vector<std::string>& accounts_without_secrets() const { return without_secrets_; }
+  // The copy the last load kept of a damaged accounts.json; empty when there was none.
+  const std::filesystem::path& damaged_copy() const { return damaged_copy_; }
 
+  // Says when secrets go to the private file because no keyring takes them.
+  void set_notice_handler(NoticeHandler handler);
+
+  const platform::SecretStore& secrets() const { return secrets_; }
+  // GUI thread (set_file runs there too).
   const std::filesystem::path& file() const { return file_; }
   void set_file(std::filesystem::path file);
 
  private:
-  void store_secrets(Account& account);
+  using Secrets = std::pair<std::string, std::string>;  // client_secret, access_token
+
+  void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
+  void forget_loaded_state();
+  void say_private_file_once(bool in_file = false);
 
   std::filesystem::path file_;
   platform::SecretStore& secrets_;
-  std::mutex mutex_;
+  FileWriter* writer_;
+  std::mutex file_mutex_;  // guards file_ against a save from another thread
+  std::mutex mutex_;       // guards everything below; held by a save for its whole run
   Json kept_elements_ = Json::array();
   std::set<std::string> known_secret_ids_;
+  // Secret id -> the secrets the protected store is known to hold for it.
+  std::map<std::string, Secrets> stored_;
   bool found_plain_secrets_ = false;
+  std::vector<std::string> without_secrets_;
+  std::filesystem::path damaged_copy_;
+  NoticeHandler notice_;
+  bool said_private_file_ = false;
 };
 
 }  // namespace ferrow

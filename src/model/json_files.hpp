@@ -14,7 +14,8 @@ Json load_json(const std::filesystem::path& file, const Json& fallback);
 void save_json(const std::filesystem::path& file, const Json& value);
 
 // When `file` exists but does not hold what its reader expects, keeps a copy beside it
-// ("<name>.damaged-<unix seconds>") before the program writes over it. Never throws.
-void keep_damaged_copy(const std::filesystem::path& file);
+// ("<name>.damaged-<unix seconds>") before the program writes over it. Returns the copy, or an
+// empty path when there was nothing to copy or the copy failed. Never throws.
+std::filesystem::path keep_damaged_copy(const std::filesystem::path& file);
 
 }  // namespace ferrow

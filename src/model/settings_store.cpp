@@ -60,22 +60,108 @@ std::optional<long long> whole_number(const Json& value) {
 }
 }  // namespace
 
+struct SettingsStore::Notices {
+  std::mutex lock;  // guards both
+  std::vector<std::string> collected;
+  std::function<void(const std::string&)> handler;
+
+  void deliver(const std::string& text) {
+    std::function<void(const std::string&)> call;
+    {
+      std::lock_guard guard(lock);
+      if (!handler) {
+        collected.push_back(text);
+        return;
+      }
+      call = handler;
+    }
+    call(text);
+  }
+};
+
+namespace {
+std::string sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+std::string kept_aside_notice(const fs::path& file, const fs::path& copy) {
+  if (copy.empty())
+    return file.filename().string() + " could not be read and could not be copied aside.";
+  return file.filename().string() + " could not be read and was kept as " +
+         copy.filename().string() + ".";
+}
+
+std::string sign_in_again_notice(const std::vector<std::string>& labels) {
+  if (labels.size() == 1) return labels.front() + " must sign in again.";
+  constexpr std::size_t NAMED = 5;
+  std::string names;
+  for (std::size_t i = 0; i < labels.size() && i < NAMED; ++i) names += (i ? ", " : "") + labels[i];
+  if (labels.size() > NAMED) names += " and " + std::to_string(labels.size() - NAMED) + " more";
+  return std::to_string(labels.size()) + " accounts must sign in again: " + names + ".";
+}
+}  // namespace
+
 SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs::path data_folder)
     : ui_(ui),
       accounts_path_(data_folder / "Settings" / "accounts.json"),
       settings_path_(data_folder / "Settings" / "settings.json"),
-      account_store_(std::make_unique<AccountStore>(accounts_path_, secrets)) {}
+      notices_(std::make_shared<Notices>()),
+      writer_(
+          std::make_unique<FileWriter>([this](const std::string& key, const std::string& error) {
+            notify_failed_save(key, error);
+          })),
+      account_store_(std::make_unique<AccountStore>(accounts_path_, secrets, writer_.get())) {
+  account_store_->set_notice_handler([this](const std::string& text) { notify(text); });
+}
 
-SettingsStore::~SettingsStore() { cancel_position_save(); }
+SettingsStore::~SettingsStore() {
+  cancel_position_save();
+  // Everything handed over reaches the disk while the account store its saves use still exists.
+  writer_->flush();
+}
+
+void SettingsStore::notify(const std::string& text) {
+  if (ui_.on_ui_thread()) {
+    notices_->deliver(text);
+    return;
+  }
+  ui_.post([weak = std::weak_ptr<Notices>(notices_), text] {
+    if (auto notices = weak.lock()) notices->deliver(text);
+  });
+}
+
+void SettingsStore::notify_failed_save(const std::string& key, const std::string& error) {
+  const std::string name = fs::path(key).filename().string();
+  notify(error.find(name) != std::string::npos ? sentence(error)
+                                               : "Could not save " + name + ". " + sentence(error));
+}
+
+const std::vector<std::string>& SettingsStore::startup_notices() const {
+  return notices_->collected;
+}
+
+void SettingsStore::set_notice_handler(std::function<void(const std::string&)> handler) {
+  std::vector<std::string> collected;
+  {
+    std::lock_guard guard(notices_->lock);
+    notices_->handler = handler;
+    collected.swap(notices_->collected);
+  }
+  if (handler)
+    for (const std::string& text : collected) handler(text);
+}
 
 void SettingsStore::set_data_folder(const fs::path& data_folder) {
   cancel_position_save();
+  writer_->flush();
   accounts_path_ = data_folder / "Settings" / "accounts.json";
   settings_path_ = data_folder / "Settings" / "settings.json";
   account_store_->set_file(accounts_path_);
 }
 
 void SettingsStore::load_settings() {
+  writer_->flush();
   std::error_code ec;
   bool exists = fs::exists(settings_path_, ec);
   Json loaded = load_json(settings_path_, Json());
@@ -84,28 +170,32 @@ void SettingsStore::load_settings() {
     return;
   }
   // Whatever stood there is kept aside before the next save writes over it.
-  if (exists) keep_damaged_copy(settings_path_);
+  if (exists) notify(kept_aside_notice(settings_path_, keep_damaged_copy(settings_path_)));
   settings_ = startup_defaults();
 }
 
 void SettingsStore::load_accounts() {
   accounts_ = account_store_->load();
-  if (!account_store_->found_plain_secrets()) return;
+  if (!account_store_->damaged_copy().empty())
+    notify(kept_aside_notice(accounts_path_, account_store_->damaged_copy()));
+  const platform::SecretStore& secrets = account_store_->secrets();
+  if (secrets.damaged())
+    notify(
+        kept_aside_notice(accounts_path_.parent_path() / "secrets.json", secrets.damaged_copy()));
+  if (!account_store_->accounts_without_secrets().empty())
+    notify(sign_in_again_notice(account_store_->accounts_without_secrets()));
   // Secrets an older release wrote in plain move to the protected store now, not at some later
-  // change of the accounts.
-  try {
-    account_store_->save(accounts_);
-  } catch (const std::exception&) {
-    // The old file stays as it was and is read the same way next time.
-  }
+  // change of the accounts. A failure leaves the old file as it was, read the same way next time.
+  if (account_store_->found_plain_secrets()) account_store_->save(accounts_);
 }
 
 void SettingsStore::save_accounts() { account_store_->save(accounts_); }
 
-void SettingsStore::save_settings() {
-  std::string bytes = dump_data_file(settings_);
-  std::lock_guard lock(settings_write_mutex_);
-  write_file_atomically(settings_path_, bytes);
+void SettingsStore::save_settings() { writer_->write(settings_path_, dump_data_file(settings_)); }
+
+void SettingsStore::flush_saves() {
+  std::vector<std::string> errors = writer_->flush();
+  if (!errors.empty()) throw std::runtime_error(errors.front());
 }
 
 void SettingsStore::load_all() {

@@ -13,6 +13,7 @@
 
 #include "model/account.hpp"
 #include "model/account_store.hpp"
+#include "base/file_writer.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 
@@ -44,8 +45,13 @@ class SettingsStore {
   // Reads settings.json; missing, damaged or not an object: the start-up defaults.
   void load_settings();
   void load_accounts();
+  // Both hand a snapshot to the writer and return; a failed write is said once as a notice.
+  // save_accounts is safe from any thread, save_settings belongs to the GUI thread.
   void save_accounts();
   void save_settings();
+  // Waits until every save handed over is on disk (closing the window). Throws
+  // std::runtime_error with the first error when the latest write of a file failed.
+  void flush_saves();
   // Start-up: settings, accounts, then the active account written back as "active_account".
   void load_all();
 
@@ -55,6 +61,14 @@ class SettingsStore {
   // Stops a pending position save (closing saves at once instead).
   void cancel_position_save();
   bool position_save_pending() const { return position_save_timer_ != 0; }
+
+  // --- notices ---------------------------------------------------------------------------
+  // Sentences the user must hear once: files kept aside at start, accounts that must sign in
+  // again, secrets kept in a private file, saves that failed. Until a handler is set they are
+  // collected; setting one (on the GUI thread) hands it those collected, and later notices go
+  // to it on the GUI thread as they arise.
+  const std::vector<std::string>& startup_notices() const;
+  void set_notice_handler(std::function<void(const std::string&)> handler);
 
   // --- accounts ----------------------------------------------------------------------------
   std::vector<Account>& accounts() { return accounts_; }
@@ -104,11 +118,17 @@ class SettingsStore {
   void set_current_area(std::string area) { current_area_ = std::move(area); }
 
  private:
+  struct Notices;
+  void notify(const std::string& text);
+  void notify_failed_save(const std::string& key, const std::string& error);
+
   UiServices& ui_;
   std::filesystem::path accounts_path_;
   std::filesystem::path settings_path_;
+  // Shared with calls posted from other threads, which may run after the store is gone.
+  std::shared_ptr<Notices> notices_;
+  std::unique_ptr<FileWriter> writer_;
   std::unique_ptr<AccountStore> account_store_;
-  std::mutex settings_write_mutex_;
 
   std::vector<Account> accounts_;
   std::string active_account_key_;

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <mutex>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "base/files.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
@@ -147,6 +151,38 @@ std::optional<platform::SoundSamples> decode_sound_file(const fs::path& file) {
   return decoded;
 }
 
+struct SoundManager::Preference {
+  // Size and modification time, and on POSIX the file's identity: a file replaced by rename
+  // within the same clock tick at the same size is still a new file.
+  struct Stamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    fs::file_time_type modified{};
+    std::uint64_t identity = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::mutex lock;  // guards the three below
+  bool known = false;
+  Stamp stamp;
+  bool enabled = false;
+
+  static Stamp stamp_of(const fs::path& file) {
+    std::error_code ec;
+    Stamp stamp;
+    stamp.size = fs::file_size(file, ec);
+    if (ec) return {};
+    stamp.modified = fs::last_write_time(file, ec);
+    if (ec) return {};
+#ifndef _WIN32
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0)
+      stamp.identity = (static_cast<std::uint64_t>(info.st_dev) << 32) ^ info.st_ino;
+#endif
+    stamp.exists = true;
+    return stamp;
+  }
+};
+
 struct SoundManager::Shared {
   std::shared_ptr<platform::AudioOutput> output;
   mutable std::mutex lock;  // guards cache, held only to look up or store
@@ -200,7 +236,9 @@ void SoundManager::Shared::play_file(const fs::path& file, int volume) {
 }
 
 SoundManager::SoundManager(fs::path data_folder, std::shared_ptr<platform::AudioOutput> output)
-    : data_folder_(std::move(data_folder)), shared_(std::make_shared<Shared>()) {
+    : preference_(std::make_unique<Preference>()),
+      data_folder_(std::move(data_folder)),
+      shared_(std::make_shared<Shared>()) {
   shared_->output = output ? std::move(output) : portaudio_output();
 }
 
@@ -225,13 +263,28 @@ std::vector<std::string> SoundManager::available_packs() const {
   return packs;
 }
 
+bool SoundManager::sounds_enabled() {
+  // A sound is played at every row and action: one stat of the preference file is all the
+  // calling thread pays while it is unchanged.
+  const fs::path file = FERROW_SOUND_PREFERENCE_INI();
+  const Preference::Stamp stamp = Preference::stamp_of(file);
+  std::lock_guard guard(preference_->lock);
+  if (!preference_->known || !(stamp == preference_->stamp)) {
+    preference_->enabled = stamp.exists && ferrow_sounds_enabled();
+    preference_->stamp = stamp;
+    preference_->known = true;
+  }
+  return preference_->enabled;
+}
+
 void SoundManager::play(const std::string& event, const std::string& pack, int volume, bool force) {
   try {
     if (pack.empty()) return;
-    if (!force && !ferrow_sounds_enabled()) return;
-    auto file = find_event_sound(sounds_dir() / pack, event);
-    if (!file) return;
-    start_worker([shared = shared_, file = *file, volume] { shared->play_file(file, volume); });
+    if (!force && !sounds_enabled()) return;
+    // The pack's folder is searched on the sound's own thread, not the caller's.
+    start_worker([shared = shared_, pack_dir = sounds_dir() / pack, event, volume] {
+      if (auto file = find_event_sound(pack_dir, event)) shared->play_file(*file, volume);
+    });
   } catch (...) {
     // Not even a thread to play on: silence.
   }

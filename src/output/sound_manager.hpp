@@ -60,8 +60,13 @@ class SoundManager {
   // Number of decoded sounds kept.
   std::size_t cache_size() const;
 
+  // ferrow_sounds_enabled, read again only when the file's size or modification time changed.
+  bool sounds_enabled();
+
  private:
   struct Shared;
+  struct Preference;
+  std::unique_ptr<Preference> preference_;
   std::filesystem::path data_folder_;
   // Shared with sounds still playing, which may outlive the manager.
   std::shared_ptr<Shared> shared_;

@@ -1,7 +1,9 @@
 #include "output/speaker.hpp"
 
+#include <atomic>
 #include <fstream>
 
+#include "base/file_writer.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "platform/paths.hpp"
@@ -44,7 +46,12 @@ struct Speaker::Braille {
   double last_braille_time = 0;
   std::string pending_braille_text;
   OutputTimer::Id braille_timer = 0;
+  // Set by the writer: a status file that cannot be written runs no script.
+  std::atomic<bool> status_write_failed = false;
+  // Last member, so it finishes its writes before the rest goes.
+  FileWriter writer;
 
+  void write_status(const std::string& text);
   bool repeats_last_run(const std::string& text, double now) const {
     return text == last_braille_text && now - last_braille_time < BRAILLE_REPEAT_SECONDS;
   }
@@ -90,23 +97,33 @@ void Speaker::speak(const std::string& text) {
   }
 }
 
+void Speaker::Braille::write_status(const std::string& text) {
+  const auto dir = BRAILLE_STATUS_DIR();
+  writer.run("braille status", [this, dir, bytes = braille_status_bytes(text)] {
+    // A plain write, not the atomic one of the data files: this file is a mirror rewritten on
+    // every message and nothing is lost when a crash cuts it short.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    bool written = !ec;
+    if (written) {
+      std::ofstream file(dir / "FerrowSocialStatus.txt", std::ios::binary | std::ios::trunc);
+      file << bytes;
+      file.close();
+      written = static_cast<bool>(file);
+    }
+    status_write_failed = !written;
+  });
+}
+
+void Speaker::flush_status_file() { braille_->writer.flush(); }
+
 void Speaker::send_to_braille_status(const std::string& text) {
   Braille& braille = *braille_;
   try {
     const std::string normalized = normalize_braille_text(text);
     const double now = braille.timer ? braille.timer->now_seconds() : 0;
-    // A plain write, not the atomic one of the data files: this file is a mirror rewritten on
-    // every message, and the GUI thread must not wait for the disk.
-    std::error_code ec;
-    const auto dir = BRAILLE_STATUS_DIR();
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return;
-    {
-      std::ofstream file(dir / "FerrowSocialStatus.txt", std::ios::binary | std::ios::trunc);
-      file << braille_status_bytes(text);
-      file.close();
-      if (!file) return;
-    }
+    // The GUI thread must not wait for the disk: the writer thread writes the file.
+    braille.write_status(text);
     if (!braille.timer) return;
     std::lock_guard lock(braille.lock);
     if (braille.repeats_last_run(normalized, now)) return;
@@ -139,6 +156,9 @@ void Speaker::flush_braille_status() {
 // after the timer starts). A flush whose timer was replaced while it was firing leaves the
 // pending text to the newer timer, so the script still runs 1.8 s after the last message.
 void Speaker::Braille::flush(const OutputTimer::Id& started_by) {
+  // The script shows the file's text: it runs once the file holds it, and not at all when the
+  // file could not be written. This waits on the timer's thread, never the GUI thread.
+  writer.flush();
   std::string text;
   {
     std::lock_guard guard(lock);
@@ -147,7 +167,7 @@ void Speaker::Braille::flush(const OutputTimer::Id& started_by) {
     pending_braille_text.clear();
     braille_timer = 0;
     const double now = timer ? timer->now_seconds() : 0;
-    if (text.empty() || repeats_last_run(text, now)) return;
+    if (text.empty() || status_write_failed || repeats_last_run(text, now)) return;
     last_braille_text = text;
     last_braille_time = now;
   }

@@ -52,7 +52,11 @@ class Speaker {
   // Empty text does nothing. Never throws, never blocks.
   void speak(const std::string& text);
 
+  // Hands the status file's new content to a background writer (a burst of messages writes
+  // the latest once) and starts the debounce of the script run.
   void send_to_braille_status(const std::string& text);
+  // Waits until the status file holds the last text handed over.
+  void flush_status_file();
   // The debounce timer's step; runs the script unless the pending text repeats the last run.
   void flush_braille_status();
 

@@ -1,55 +1,173 @@
 #include "platform/secret_store.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/files.hpp"
 #include "base/json.hpp"
 
 namespace ferrow::platform {
+namespace fs = std::filesystem;
 namespace {
+
+// What a file looked like when it was last read, so an unchanged file is not parsed again.
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const fs::path& file) {
+  std::error_code ec;
+  FileStamp stamp;
+  stamp.size = fs::file_size(file, ec);
+  if (ec) return {};
+  stamp.modified = fs::last_write_time(file, ec);
+  if (ec) return {};
+  stamp.exists = true;
+  return stamp;
+}
+
+// The damaged file's bytes under a new name beside it; empty when the copy failed.
+fs::path copy_aside(const fs::path& file) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  fs::path copy = file;
+  copy += ".damaged-" + std::to_string(seconds);
+  std::error_code ec;
+  for (int n = 2; fs::exists(copy, ec); ++n) {
+    copy = file;
+    copy += ".damaged-" + std::to_string(seconds) + "-" + std::to_string(n);
+  }
+  if (!fs::copy_file(file, copy, fs::copy_options::none, ec) || ec) return {};
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec);
+  return copy;
+}
 
 class FileSecretStore final : public SecretStore {
  public:
-  explicit FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {}
+  explicit FileSecretStore(fs::path file) : file_(std::move(file)) {}
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     std::lock_guard lock(mutex_);
-    const Json all = read();
-    const Json& value = member(all, id);
-    if (!member(value, field).is_string()) return std::nullopt;
-    return text_field(value, field);
+    const auto& all = current();
+    auto it = all.find(id);
+    if (it == all.end() || !member(it->second, field).is_string()) return std::nullopt;
+    return text_field(it->second, field);
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
+    store_all({{id, field, value}});
+  }
+
+  void store_all(const std::vector<SecretEntry>& entries) override {
+    if (entries.empty()) return;
     std::lock_guard lock(mutex_);
-    Json all = read();
-    ensure_member(all, id, Json::object())[field] = value;
-    write_file_atomically(file_, dump_data_file(all), /*owner_only=*/true);
+    Entries all = current();
+    for (const auto& entry : entries) {
+      Json& secrets = all[entry.secret_id];
+      if (!secrets.is_object()) secrets = Json::object();
+      secrets[entry.field] = entry.value;
+    }
+    write(std::move(all));
   }
 
   void remove(const std::string& id, const std::string& field) override {
+    remove_all({{id, field, {}}});
+  }
+
+  void remove_all(const std::vector<SecretEntry>& entries) override {
     std::lock_guard lock(mutex_);
-    Json all = read();
-    auto it = all.find(id);
-    if (it == all.end() || !it->is_object() || !it->contains(field)) return;
-    it->erase(field);
-    if (it->empty()) all.erase(it);
-    write_file_atomically(file_, dump_data_file(all), /*owner_only=*/true);
+    Entries all = current();
+    bool changed = false;
+    for (const auto& entry : entries) {
+      auto it = all.find(entry.secret_id);
+      if (it == all.end() || !it->second.is_object() || !it->second.contains(entry.field)) continue;
+      it->second.erase(entry.field);
+      if (it->second.empty()) all.erase(it);
+      changed = true;
+    }
+    if (changed) write(std::move(all));
   }
 
   std::string name() const override { return "file"; }
 
- private:
-  Json read() const {
-    auto bytes = read_file(file_);
-    if (!bytes) return Json::object();
-    auto parsed = parse_json(*bytes);
-    return parsed && parsed->is_object() ? *parsed : Json::object();
+  bool damaged() const override {
+    std::lock_guard lock(mutex_);
+    return damaged_;
+  }
+  fs::path damaged_copy() const override {
+    std::lock_guard lock(mutex_);
+    return damaged_copy_;
   }
 
-  std::filesystem::path file_;
-  std::mutex mutex_;
+ private:
+  // Secret id -> its fields; a map, because the file's object finds a member by walking it and
+  // thousands of accounts look up two secrets each.
+  using Entries = std::map<std::string, Json>;
+
+  // The file's secrets, parsed again only when the file changed since the last read.
+  const Entries& current() {
+    FileStamp stamp = stamp_of(file_);
+    if (read_once_ && stamp == stamp_) return secrets_;
+    read_once_ = true;
+    stamp_ = stamp;
+    secrets_.clear();
+    if (!stamp.exists) return secrets_;
+    auto bytes = read_file(file_);
+    // Parsed into sorted members: the ordered form finds each member by walking the ones
+    // before it, which thousands of accounts turn into minutes.
+    nlohmann::json parsed = bytes ? nlohmann::json::parse(*bytes, nullptr, false)
+                                  : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      // A file left by an older release may have been created with wider rights.
+      std::error_code ec;
+      fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
+      fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+      for (auto& [id, secrets] : parsed.items())
+        secrets_.emplace(id, Json::parse(secrets.dump(), nullptr, false));
+      return secrets_;
+    }
+    // What the file held is unknown: its bytes are kept before anything may replace them.
+    damaged_ = true;
+    writable_ = false;
+    if (fs::path copy = copy_aside(file_); !copy.empty()) {
+      damaged_copy_ = copy;
+      writable_ = true;
+    }
+    return secrets_;
+  }
+
+  void write(Entries all) {
+    if (!writable_)
+      throw std::runtime_error(
+          "Could not save " + file_.string() +
+          ": it is damaged and could not be copied aside, so it is left as it was");
+    Json document = Json::object();
+    // Built in one go: adding members one by one would search the members at every step.
+    document.get_ref<Json::object_t&>() = Json::object_t(all.begin(), all.end());
+    write_file_atomically(file_, dump_data_file(document), /*owner_only=*/true);
+    std::error_code ec;
+    // The folder too, so no other user can even list which files it holds.
+    fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+    secrets_ = std::move(all);
+    stamp_ = stamp_of(file_);
+  }
+
+  fs::path file_;
+  mutable std::mutex mutex_;  // guards everything below
+  Entries secrets_;
+  FileStamp stamp_;
+  bool read_once_ = false;
+  bool damaged_ = false;
+  bool writable_ = true;
+  fs::path damaged_copy_;
 };
 
 class LayeredSecretStore final : public SecretStore {
@@ -61,44 +179,74 @@ class LayeredSecretStore final : public SecretStore {
     if (system_) {
       if (auto value = system_->load(id, field)) return value;
     }
-    return file_->load(id, field);
+    auto value = file_->load(id, field);
+    if (value) used_file_ = true;
+    return value;
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
-    if (system_) {
-      try {
-        system_->store(id, field, value);
-        // The file must not keep an older copy once the protected store holds the secret.
-        file_->remove(id, field);
-        return;
-      } catch (const std::exception&) {
-        // A keyring that refuses the write (locked, gone) leaves the file as the only place.
+    store_all({{id, field, value}});
+  }
+
+  void store_all(const std::vector<SecretEntry>& entries) override {
+    std::vector<SecretEntry> in_system, for_file;
+    for (const auto& entry : entries) {
+      if (system_) {
+        try {
+          system_->store(entry.secret_id, entry.field, entry.value);
+          in_system.push_back(entry);
+          continue;
+        } catch (const std::exception&) {
+          // A keyring that refuses the write (locked, gone) leaves the file as the only place.
+        }
       }
+      for_file.push_back(entry);
     }
-    file_->store(id, field, value);
+    // The file must not keep an older copy once the protected store holds the secret.
+    if (!in_system.empty()) file_->remove_all(in_system);
+    if (!for_file.empty()) {
+      file_->store_all(for_file);
+      used_file_ = true;
+    }
   }
 
   void remove(const std::string& id, const std::string& field) override {
-    if (system_) system_->remove(id, field);
-    file_->remove(id, field);
+    remove_all({{id, field, {}}});
+  }
+
+  void remove_all(const std::vector<SecretEntry>& entries) override {
+    if (system_) system_->remove_all(entries);
+    file_->remove_all(entries);
   }
 
   std::string name() const override { return system_ ? system_->name() : file_->name(); }
+  bool damaged() const override { return file_->damaged(); }
+  fs::path damaged_copy() const override { return file_->damaged_copy(); }
+  bool uses_private_file() const override { return used_file_; }
+  bool keeps_new_secrets_in_file() const override {
+    return !system_ || !system_->accepts_new_secrets();
+  }
 
  private:
   std::unique_ptr<SecretStore> system_;
   std::unique_ptr<SecretStore> file_;
+  std::atomic<bool> used_file_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path file) {
+std::unique_ptr<SecretStore> make_file_secret_store(fs::path file) {
   return std::make_unique<FileSecretStore>(std::move(file));
 }
 
-std::unique_ptr<SecretStore> make_secret_store(std::filesystem::path fallback_file) {
-  return std::make_unique<LayeredSecretStore>(make_system_secret_store(),
-                                              make_file_secret_store(std::move(fallback_file)));
+std::unique_ptr<SecretStore> make_layered_secret_store(std::unique_ptr<SecretStore> system,
+                                                       std::unique_ptr<SecretStore> file) {
+  return std::make_unique<LayeredSecretStore>(std::move(system), std::move(file));
+}
+
+std::unique_ptr<SecretStore> make_secret_store(fs::path fallback_file) {
+  return make_layered_secret_store(make_system_secret_store(),
+                                   make_file_secret_store(std::move(fallback_file)));
 }
 
 }  // namespace ferrow::platform

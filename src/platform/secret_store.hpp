@@ -6,8 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ferrow::platform {
+
+struct SecretEntry {
+  std::string secret_id;
+  std::string field;
+  std::string value;  // ignored by remove_all
+};
 
 class SecretStore {
  public:
@@ -17,18 +24,44 @@ class SecretStore {
   virtual void store(const std::string& secret_id, const std::string& field,
                      const std::string& value) = 0;
   virtual void remove(const std::string& secret_id, const std::string& field) = 0;
+  // Many secrets at once; a file-backed store writes its file once for all of them.
+  virtual void store_all(const std::vector<SecretEntry>& entries) {
+    for (const auto& entry : entries) store(entry.secret_id, entry.field, entry.value);
+  }
+  virtual void remove_all(const std::vector<SecretEntry>& entries) {
+    for (const auto& entry : entries) remove(entry.secret_id, entry.field);
+  }
   // A short name for messages and tests ("Secret Service", "file").
   virtual std::string name() const = 0;
+
+  // True when the store's file could not be read as secrets: what it held is unknown.
+  virtual bool damaged() const { return false; }
+  // Where the damaged file was kept; empty when it was not damaged or could not be copied.
+  virtual std::filesystem::path damaged_copy() const { return {}; }
+  // True once a secret of this run was read from or written to the private file because the
+  // system store is missing or refused it.
+  virtual bool uses_private_file() const { return false; }
+  // True when no system store is there to take new secrets: they go to the private file.
+  virtual bool keeps_new_secrets_in_file() const { return false; }
+  // False while the store would refuse a write (a locked keyring).
+  virtual bool accepts_new_secrets() const { return true; }
 };
 
-// A JSON file readable and writable only by the user (mode 0600), rewritten atomically.
+// A JSON file readable and writable only by the user (mode 0600, its folder 0700), rewritten
+// atomically. A file that does not read as secrets is copied aside
+// ("<name>.damaged-<unix seconds>") and is never written over unless that copy exists.
 std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path file);
 
-// The desktop's Secret Service (libsecret) when one answers, else nullptr.
+// The desktop's Secret Service (libsecret) when one answers, else nullptr. While its default
+// collection is locked or missing it refuses writes.
 std::unique_ptr<SecretStore> make_system_secret_store();
 
-// The system store when available, with `fallback_file` used when it is not or when a write to
-// it fails; reads look in both, so secrets written by either survive a change of backend.
+// `system` (may be null) with `file` used when it is missing or when a write to it fails; reads
+// look in both, so secrets written by either survive a change of backend.
+std::unique_ptr<SecretStore> make_layered_secret_store(std::unique_ptr<SecretStore> system,
+                                                       std::unique_ptr<SecretStore> file);
+
+// The system store when available, layered over a file store at `fallback_file`.
 std::unique_ptr<SecretStore> make_secret_store(std::filesystem::path fallback_file);
 
 }  // namespace ferrow::platform

@@ -62,7 +62,8 @@ TEST_F(AccountStoreTest, WrittenFormKeepsTheMemberOrder) {
             .client_secret = "s",
             .access_token = "t"};
   a.display_name = "Zo\u00eb";
-  store_.save({a});
+  std::vector<Account> accounts{a};
+  store_.save(accounts);
   auto parsed = parse_json(file_text());
   ASSERT_TRUE(parsed && parsed->is_array());
   std::vector<std::string> keys;
@@ -109,14 +110,99 @@ TEST_F(AccountStoreTest, DamagedOrForeignFilesReadAsNoAccountsAndAreKeptAside) {
 TEST_F(AccountStoreTest, ARemovedAccountTakesItsSecretsAlong) {
   Account a{
       .instance = "https://a.example", .client_id = "c", .client_secret = "s", .access_token = "t"};
-  store_.save({a});
+  std::vector<Account> accounts{a};
+  store_.save(accounts);
   auto loaded = store_.load();
   ASSERT_EQ(loaded.size(), 1u);
   const std::string id = loaded[0].secret_id;
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(secrets_->load(id, "access_token"), "t");
-  store_.save({});
+  std::vector<Account> none;
+  store_.save(none);
   EXPECT_FALSE(secrets_->load(id, "access_token"));
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// Counts what reaches the protected store, to show which saves touch it.
+class CountingSecrets final : public platform::SecretStore {
+ public:
+  explicit CountingSecrets(platform::SecretStore& inner) : inner_(inner) {}
+  std::optional<std::string> load(const std::string& id, const std::string& field) override {
+    return inner_.load(id, field);
+  }
+  void store(const std::string& id, const std::string& field, const std::string& value) override {
+    ++writes;
+    ids.insert(id);
+    inner_.store(id, field, value);
+  }
+  void store_all(const std::vector<platform::SecretEntry>& entries) override {
+    ++writes;
+    for (const auto& entry : entries) ids.insert(entry.secret_id);
+    inner_.store_all(entries);
+  }
+  void remove(const std::string& id, const std::string& field) override {
+    ++writes;
+    inner_.remove(id, field);
+  }
+  std::string name() const override { return "counting"; }
+
+  int writes = 0;
+  std::set<std::string> ids;
+
+ private:
+  platform::SecretStore& inner_;
+};
+
+TEST_F(AccountStoreTest, AnAccountKeepsItsSecretIdAndUnchangedSecretsAreNotRewritten) {
+  CountingSecrets counting(*secrets_);
+  AccountStore store(file_, counting);
+  std::vector<Account> accounts = {{.instance = "https://a.example",
+                                    .client_id = "c",
+                                    .client_secret = "s",
+                                    .access_token = "t"}};
+  store.save(accounts);
+  const std::string id = accounts[0].secret_id;
+  ASSERT_FALSE(id.empty());  // the caller's record learns the id
+  const int first_writes = counting.writes;
+  store.save(accounts);
+  store.save(accounts);
+  EXPECT_EQ(accounts[0].secret_id, id);
+  EXPECT_EQ(counting.writes, first_writes);
+  EXPECT_EQ(counting.ids, std::set<std::string>{id});
+
+  accounts[0].access_token = "refreshed";
+  store.save(accounts);
+  EXPECT_EQ(accounts[0].secret_id, id);
+  EXPECT_GT(counting.writes, first_writes);
+  EXPECT_EQ(secrets_->load(id, "access_token"), "refreshed");
+  auto reloaded = AccountStore(file_, *secrets_).load();
+  ASSERT_EQ(reloaded.size(), 1u);
+  EXPECT_EQ(reloaded[0].secret_id, id);
+  EXPECT_EQ(reloaded[0].access_token, "refreshed");
+}
+
+TEST_F(AccountStoreTest, PlainSecretsOfManyAccountsMoveInOneWrite) {
+  Json list = Json::array();
+  for (int i = 0; i < 1500; ++i)
+    list.push_back(Json{{"instance", "https://m" + std::to_string(i) + ".example"},
+                        {"client_id", "c"},
+                        {"client_secret", "s" + std::to_string(i)},
+                        {"access_token", "t" + std::to_string(i)}});
+  write_accounts(list.dump());
+  CountingSecrets counting(*secrets_);
+  AccountStore store(file_, counting);
+  auto accounts = store.load();
+  ASSERT_EQ(accounts.size(), 1500u);
+  store.save(accounts);
+  EXPECT_EQ(counting.writes, 1);
+  auto reloaded = AccountStore(file_, *secrets_).load();
+  ASSERT_EQ(reloaded.size(), 1500u);
+  EXPECT_EQ(reloaded[1499].access_token, "t1499");
 }
 
 }  // namespace

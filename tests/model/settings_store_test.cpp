@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "base/files.hpp"
 #include "support/store_fixture.hpp"
@@ -18,7 +19,10 @@ class SettingsStoreTest : public ::testing::Test {
     fs::create_directories(store_.settings_path().parent_path());
     std::ofstream(store_.settings_path(), std::ios::binary) << text;
   }
-  Json saved() { return parse_json(read_file(store_.settings_path()).value_or("")).value_or(Json()); }
+  Json saved() {
+    store_.flush_saves();
+    return parse_json(read_file(store_.settings_path()).value_or("")).value_or(Json());
+  }
   Account account(const std::string& id, const std::string& platform = "mastodon") {
     Account a;
     a.instance = platform == "bluesky" ? "https://bsky.social" : "https://m.example";
@@ -174,6 +178,7 @@ TEST_F(SettingsStoreTest, TimelineOrderRules) {
     store_.settings()["accounts"] = Json::object();
     store_.settings()["accounts"][store_.active_account_key()] = *parse_json(c.state);
     EXPECT_EQ(store_.load_timeline_order(), c.order) << c.state;
+    store_.flush_saves();
     EXPECT_EQ(fs::exists(store_.settings_path()), c.saved) << c.state;
     if (c.saved) {
       Json file_state = saved()["accounts"][store_.active_account_key()];
@@ -216,9 +221,11 @@ TEST_F(SettingsStoreTest, PositionSavesAreDebouncedTo650msAfterTheLastChange) {
     store_.save_position_soon();
     ui_.advance(std::chrono::milliseconds(100));
   }
+  store_.flush_saves();
   EXPECT_FALSE(fs::exists(store_.settings_path()));
   EXPECT_EQ(ui_.pending_timers(), 1u);
   ui_.advance(std::chrono::milliseconds(549));
+  store_.flush_saves();
   EXPECT_FALSE(fs::exists(store_.settings_path()));
   ui_.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(saved()["accounts"]["https://m.example|1"]["timeline_positions"]["Home"], "4");
@@ -242,10 +249,190 @@ TEST_F(SettingsStoreTest, PlainSecretsOfAnOlderFileMoveToTheProtectedStoreAtLoad
   store_.load_accounts();
   ASSERT_EQ(store_.accounts().size(), 1u);
   EXPECT_EQ(store_.accounts()[0].access_token, "plain-token");
+  store_.flush_saves();
   const std::string text = read_file(store_.accounts_path()).value_or("");
   EXPECT_EQ(text.find("plain-"), std::string::npos) << text;
   store_.load_accounts();
   EXPECT_EQ(store_.accounts()[0].client_secret, "plain-secret");
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+bool starts_with(const std::string& text, const std::string& lead) {
+  return text.rfind(lead, 0) == 0;
+}
+
+TEST_F(SettingsStoreTest, DamagedFilesAreKeptAsideAndSaidOnceNamingTheCopy) {
+  write_settings("{broken");
+  std::ofstream(store_.accounts_path(), std::ios::binary) << "[{";
+  store_.load_all();
+  const auto& notices = store_.startup_notices();
+  ASSERT_EQ(notices.size(), 2u);
+  for (const auto& [notice, name] : {std::pair{notices[0], std::string("settings.json")},
+                                     std::pair{notices[1], std::string("accounts.json")}}) {
+    const std::string lead = name + " could not be read and was kept as " + name + ".damaged-";
+    EXPECT_TRUE(starts_with(notice, lead)) << notice;
+    const std::string copy = notice.substr(notice.find(name + ".damaged-"));
+    EXPECT_TRUE(fs::exists(store_.settings_path().parent_path() / copy.substr(0, copy.size() - 1)))
+        << notice;
+  }
+  std::vector<std::string> heard;
+  store_.set_notice_handler([&](const std::string& text) { heard.push_back(text); });
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(store_.startup_notices().empty());
+}
+
+TEST_F(SettingsStoreTest, ADamagedSecretsFileKeepsItsAccountsListedAndIsNeverWrittenOver) {
+  const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
+  {
+    auto secrets = platform::make_file_secret_store(secrets_file);
+    Account zoe = account("1"), max = account("2");
+    zoe.display_name = "zoe";
+    max.display_name = "max";
+    std::vector<Account> accounts{zoe, max};
+    AccountStore(store_.accounts_path(), *secrets).save(accounts);
+  }
+  std::string damaged = read_file(secrets_file).value();
+  damaged.resize(damaged.size() / 2);  // a crash in the middle of a write by another program
+  std::ofstream(secrets_file, std::ios::binary | std::ios::trunc) << damaged;
+
+  auto secrets = platform::make_file_secret_store(secrets_file);
+  SettingsStore restarted(ui_, *secrets, temp_.path());
+  restarted.load_all();
+  ASSERT_EQ(restarted.accounts().size(), 2u);
+  EXPECT_EQ(restarted.accounts()[0].access_token, "");
+  const auto& notices = restarted.startup_notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(starts_with(notices[0],
+                          "secrets.json could not be read and was kept as "
+                          "secrets.json.damaged-"))
+      << notices[0];
+  EXPECT_EQ(notices[1], "2 accounts must sign in again: zoe on m.example, max on m.example.");
+  EXPECT_EQ(read_file(secrets->damaged_copy()), damaged);
+
+  // Saving what was loaded writes no blank secrets over the damaged file.
+  restarted.save_accounts();
+  restarted.save_settings();
+  restarted.flush_saves();
+  EXPECT_EQ(read_file(secrets_file), damaged);
+
+  // Signing in again stores the new secrets under the account's id.
+  restarted.accounts()[0].client_secret = "new secret";
+  restarted.accounts()[0].access_token = "new token";
+  restarted.save_accounts();
+  restarted.flush_saves();
+  auto reloaded =
+      AccountStore(restarted.accounts_path(), *platform::make_file_secret_store(secrets_file))
+          .load();
+  ASSERT_EQ(reloaded.size(), 2u);
+  EXPECT_EQ(reloaded[0].access_token, "new token");
+  EXPECT_EQ(reloaded[1].access_token, "");
+}
+
+// A keyring that is there but refuses every write, as a locked one does.
+class RefusingKeyring final : public platform::SecretStore {
+ public:
+  std::optional<std::string> load(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void store(const std::string&, const std::string&, const std::string&) override {
+    throw std::runtime_error("locked");
+  }
+  void remove(const std::string&, const std::string&) override {}
+  std::string name() const override { return "locked keyring"; }
+};
+
+TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivate) {
+  const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
+  for (bool keyring : {false, true}) {
+    fs::remove_all(temp_ / "Settings");
+    auto secrets =
+        platform::make_layered_secret_store(keyring ? std::make_unique<RefusingKeyring>() : nullptr,
+                                            platform::make_file_secret_store(secrets_file));
+    SettingsStore store(ui_, *secrets, temp_.path());
+    store.load_all();
+    store.accounts() = {account("1")};
+    store.save_accounts();
+    store.flush_saves();
+    store.accounts()[0].access_token = "refreshed";
+    store.save_accounts();
+    store.flush_saves();
+    ui_.run_pending();
+    EXPECT_EQ(store.startup_notices(),
+              std::vector<std::string>{"No keyring is available, so account sign-ins are kept in "
+                                       "a private file, Settings/secrets.json, that only you can "
+                                       "read."})
+        << keyring;
+    EXPECT_EQ(fs::status(secrets_file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(temp_ / "Settings").permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  // Without a keyring, the next start says it with the other start-up notices.
+  auto secrets =
+      platform::make_layered_secret_store(nullptr, platform::make_file_secret_store(secrets_file));
+  SettingsStore restarted(ui_, *secrets, temp_.path());
+  restarted.load_all();
+  ASSERT_EQ(restarted.accounts().size(), 1u);
+  EXPECT_EQ(restarted.startup_notices().size(), 1u);
+}
+
+// A keyring that takes its time: each write waits until the test lets it go.
+class SlowKeyring final : public platform::SecretStore {
+ public:
+  std::optional<std::string> load(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void store(const std::string&, const std::string&, const std::string&) override {
+    ++writes;
+    release.wait();
+  }
+  void remove(const std::string&, const std::string&) override {}
+  std::string name() const override { return "slow keyring"; }
+
+  std::promise<void> go;
+  std::shared_future<void> release = go.get_future().share();
+  std::atomic<int> writes = 0;
+};
+
+TEST_F(SettingsStoreTest, SavesNeverWaitForTheDiskOrTheKeyring) {
+  SlowKeyring keyring;
+  SettingsStore store(ui_, keyring, temp_.path());
+  store.accounts() = {account("1")};
+  auto saves = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 3; ++i) {
+      store.accounts()[0].access_token = "token " + std::to_string(i);
+      store.save_accounts();  // the second and third wait behind the first, not in the caller
+      store.save_settings();
+    }
+  });
+  EXPECT_EQ(saves.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  keyring.go.set_value();
+  saves.wait();
+  store.flush_saves();
+  // Two fields per snapshot: at most the one already started and the latest of the rest.
+  EXPECT_LE(keyring.writes, 4);
+  EXPECT_TRUE(fs::exists(store.settings_path()));
+}
+
+TEST_F(SettingsStoreTest, AFailingSaveIsSaidOnceAndClosingLearnsOfIt) {
+  std::vector<std::string> heard;
+  store_.set_notice_handler([&](const std::string& text) { heard.push_back(text); });
+  fs::create_directories(store_.settings_path() / "in the way");  // a folder where the file goes
+  for (int i = 0; i < 3; ++i) {
+    store_.save_settings();
+    EXPECT_THROW(store_.flush_saves(), std::runtime_error);
+  }
+  ui_.run_pending();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(starts_with(heard[0], "Could not save " + store_.settings_path().string()))
+      << heard[0];
+  fs::remove_all(store_.settings_path());
+  store_.save_settings();
+  EXPECT_NO_THROW(store_.flush_saves());
 }
 
 }  // namespace

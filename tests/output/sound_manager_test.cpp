@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "model/settings_store.hpp"
 #include "base/files.hpp"
 #include "base/workers.hpp"
@@ -128,6 +130,30 @@ TEST_F(SoundTest, NoPackOrPreferenceOffIsSilentWhileAForcedPreviewPlays) {
   EXPECT_TRUE(audio_->played().empty());
   sounds_.play("ready", "Pack", 100, /*force=*/true);
   EXPECT_EQ(played_rates(), std::vector<int>{8000});
+}
+
+TEST_F(SoundTest, ThePreferenceFileIsReadAgainOnlyWhenItChanges) {
+  ASSERT_TRUE(write_sound(pack_dir() / "ready.wav", WAV, 8000));
+  const fs::path ini = root_ / "JAWSFiles" / "Ferrow.ini";
+  sounds_.play("ready", "Pack", 100);
+  ASSERT_EQ(audio_->played().size(), 1u);
+  // Same size, same modification time: the file is not read again, so the change goes unseen.
+  const auto modified = fs::last_write_time(ini);
+  std::ofstream(ini, std::ios::binary | std::ios::trunc)
+      << "[Sound Preference Settings]\nSoundPreferenceSettings=0\n";
+  fs::last_write_time(ini, modified);
+  sounds_.play("ready", "Pack", 100);
+  EXPECT_EQ(audio_->played().size(), 2u);
+  // Any change of size or time is read.
+  fs::last_write_time(ini, modified + std::chrono::seconds(1));
+  sounds_.play("ready", "Pack", 100);
+  EXPECT_EQ(audio_->played().size(), 2u);
+  set_preference("2");
+  sounds_.play("ready", "Pack", 100);
+  EXPECT_EQ(audio_->played().size(), 3u);
+  fs::remove(ini);
+  sounds_.play("ready", "Pack", 100);
+  EXPECT_EQ(audio_->played().size(), 3u);
 }
 
 TEST_F(SoundTest, UndecodableAndMissingFilesAreSilent) {

@@ -1,6 +1,9 @@
 #include "output/speaker.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
 
 #include "base/files.hpp"
 #include "output_fakes.hpp"
@@ -19,7 +22,10 @@ class SpeakerTest : public testing::DataRootTest {
     loop_.advance(milliseconds(100'000));  // a monotonic clock is far from 0 at start
   }
 
-  std::string status_file() { return read_file(BRAILLE_STATUS_FILE()).value_or("<missing>"); }
+  std::string status_file() {
+    speaker_.flush_status_file();
+    return read_file(BRAILLE_STATUS_FILE()).value_or("<missing>");
+  }
 
   std::vector<std::string> spoken_;
   std::vector<std::string> runs_;
@@ -95,13 +101,13 @@ TEST_F(SpeakerTest, AnUnwritableStatusFolderStillSpeaksAndRunsNoScript) {
   write_file_atomically(root_ / "BrailleSupport", "a file where the folder should be");
   speaker_.speak("Error");
   EXPECT_EQ(spoken_, std::vector<std::string>{"Error"});
-  EXPECT_EQ(loop_.pending_timers(), 0u);
   loop_.advance(milliseconds(5000));
   EXPECT_TRUE(runs_.empty());
 }
 
 TEST_F(SpeakerTest, TheStatusFolderIsCreatedUnderTheCompanionRoot) {
   speaker_.speak("x");
+  speaker_.flush_status_file();
   EXPECT_EQ(BRAILLE_STATUS_FILE(), root_ / "BrailleSupport" / "FerrowSocialStatus.txt");
   EXPECT_TRUE(std::filesystem::exists(BRAILLE_STATUS_FILE()));
 }
@@ -109,7 +115,8 @@ TEST_F(SpeakerTest, TheStatusFolderIsCreatedUnderTheCompanionRoot) {
 TEST_F(SpeakerTest, SpeechWithoutBackendsIsSilentButTheFileIsWritten) {
   Speaker bare(nullptr, nullptr, nullptr);
   bare.speak("Only the file");
-  EXPECT_EQ(status_file(), braille_status_bytes("Only the file"));
+  bare.flush_status_file();
+  EXPECT_EQ(read_file(BRAILLE_STATUS_FILE()), braille_status_bytes("Only the file"));
 }
 
 TEST_F(SpeakerTest, ADestroyedSpeakerLeavesNoTimerBehind) {
@@ -134,6 +141,20 @@ TEST_F(SpeakerTest, ReplacedBackendsTakeOverAndThePendingRunIsDropped) {
   EXPECT_EQ(spoken, std::vector<std::string>{"After"});
   EXPECT_EQ(runs.size(), 1u);
   EXPECT_TRUE(runs_.empty());
+}
+
+TEST_F(SpeakerTest, SpeakingNeverWaitsForTheStatusFile) {
+  // A status file that blocks every writer until someone reads it, as a stalled disk would.
+  std::filesystem::create_directories(BRAILLE_STATUS_DIR());
+  ASSERT_EQ(::mkfifo(BRAILLE_STATUS_FILE().c_str(), 0600), 0);
+  auto spoke = std::async(std::launch::async, [this] { speaker_.speak("Post sent"); });
+  const bool returned = spoke.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "speak waited for the disk";
+  EXPECT_EQ(spoken_, std::vector<std::string>{"Post sent"});
+  std::string bytes = read_file(BRAILLE_STATUS_FILE()).value_or("");  // lets the writer go on
+  EXPECT_EQ(bytes, braille_status_bytes("Post sent"));
+  loop_.advance(milliseconds(1800));
+  EXPECT_EQ(runs_.size(), 1u);
 }
 
 TEST(BrailleStatusBytes, AreUtf16LeWithByteOrderMarkAndCrLf) {

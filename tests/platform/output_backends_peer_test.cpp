@@ -60,6 +60,7 @@ TEST(OutputBackends, TheRealSpeakerWritesTheStatusFileAndReturns) {
   testing::ScopedEnv address("SPEECHD_ADDRESS", "unix_socket:" + (root / "none.sock").string());
   Speaker real;
   real.speak("Ready");
+  real.flush_status_file();
   EXPECT_TRUE(std::filesystem::exists(root / "BrailleSupport" / "FerrowSocialStatus.txt"));
   ASSERT_TRUE(real.output());
   EXPECT_TRUE(real.output()->wait_until_idle(milliseconds(20'000)));

@@ -34,7 +34,8 @@ TEST(SystemSecretStore, AccountsKeepTheirSecretsInTheKeyringNotInFiles) {
             .client_id = "c",
             .client_secret = "very-secret",
             .access_token = "token-value"};
-  store.save({a});
+  std::vector<Account> accounts{a};
+  store.save(accounts);
   EXPECT_FALSE(std::filesystem::exists(temp / "Settings" / "secrets.json"));
   EXPECT_EQ(read_file(temp / "Settings" / "accounts.json")->find("token-value"), std::string::npos);
   auto loaded = AccountStore(temp / "Settings" / "accounts.json", *secrets).load();

@@ -28,6 +28,28 @@ std::string take_message(GError* error) {
   return text;
 }
 
+// A keyring without an open default collection would ask for a password at every write, or
+// fail where no prompt can be shown: it counts as locked, and new secrets go to the file.
+// Reads still ask it, since a secret it holds is worth the unlock prompt.
+bool default_collection_open() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (!service) {
+    if (error) g_error_free(error);
+    return false;
+  }
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  if (error) g_error_free(error);
+  bool open = false;
+  if (collection) {
+    open = !secret_collection_get_locked(collection);
+    g_object_unref(collection);
+  }
+  g_object_unref(service);
+  return open;
+}
+
 class LibsecretStore final : public SecretStore {
  public:
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
@@ -45,6 +67,7 @@ class LibsecretStore final : public SecretStore {
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
+    if (!default_collection_open()) throw std::runtime_error("Secret Service: the keyring is locked");
     GError* error = nullptr;
     std::string label = "FerrowSocial account secret (" + field + ")";
     gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
@@ -61,6 +84,7 @@ class LibsecretStore final : public SecretStore {
   }
 
   std::string name() const override { return "Secret Service"; }
+  bool accepts_new_secrets() const override { return default_collection_open(); }
 };
 
 // Without a session bus, libsecret would try to start one through X11 autolaunch; only ask it
