@@ -87,6 +87,7 @@ std::string post(User& user, const std::string& text, const std::string& reply_t
 
 TEST(BlueskyNetwork, SignsInAndReadsItsOwnProfile) {
   auto alice = new_user("si");
+  process();
   EXPECT_EQ(alice->did.rfind("did:plc:", 0), 0u);
   Json me = alice->client->verify_credentials();
   EXPECT_EQ(me["acct"], alice->handle);
@@ -157,6 +158,7 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
   process();
   const std::string text = "é see https://example.test/page. and @" + bob->handle;
   const std::string first = post(*alice, text);
+  process();
   Json thread = alice->client->request("app.bsky.feed.getPostThread", "GET", {{"uri", first}});
   Json facets = member_path(thread, {"thread", "post", "record", "facets"});
   ASSERT_EQ(facets.size(), 2u);
@@ -165,7 +167,9 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
   EXPECT_EQ(facets[1]["features"][0]["did"], bob->did);
 
   const std::string second = post(*bob, "second", first);
+  process();
   const std::string third = post(*alice, "third", second);
+  process();
   Json got = alice->client->status(third);
   EXPECT_EQ(got["in_reply_to_id"], second);
   EXPECT_EQ(got["_reply_root"]["uri"], first);
@@ -181,7 +185,7 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
   process();
   std::vector<std::string> order = ids(alice->client->conversation(first));
   EXPECT_EQ(order.front(), first);
-  EXPECT_EQ(order.size(), 5u);  // first, second, third and the side branch; the quote is no reply
+  EXPECT_EQ(order.size(), 4u);  // first, second, third and the side branch; the quote is no reply
   auto at = [&](const std::string& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
   EXPECT_EQ(at(third), at(second) + 1);
   EXPECT_TRUE(has(order, side));
