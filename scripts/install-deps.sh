@@ -18,6 +18,7 @@ TEST_PACKAGES=(
   gnome-keyring libsecret-tools openssl
   libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng
+  nodejs postgresql
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
