@@ -370,11 +370,8 @@ Json BlueskyClient::account_page_walk(const std::string& nsid, const std::string
     query.emplace_back("limit", page_limit(wanted - static_cast<int>(out.size())));
     if (!cursor.empty()) query.emplace_back("cursor", cursor);
     Json answer = request(nsid, "GET", query);
-    for (const auto& profile : array_field(answer, field)) {
-      if (!profile.is_object()) continue;
-      out.push_back(profile_to_account(profile));
-      if (static_cast<int>(out.size()) >= wanted) break;
-    }
+    for (const auto& profile : array_field(answer, field))
+      if (profile.is_object()) out.push_back(profile_to_account(profile));
     cursor = text_field(answer, "cursor");
     if (cursor.empty()) break;
   }

@@ -4,7 +4,9 @@
 add_executable(ferrow_bluesky_peer_tests ${CMAKE_CURRENT_SOURCE_DIR}/peer/bluesky_network_checks.cpp)
 target_link_libraries(ferrow_bluesky_peer_tests PRIVATE ferrow_test_support ferrow_layout_installed
   GTest::gtest_main)
-set(FERROW_BLUESKY_PEER_STATE ${CMAKE_BINARY_DIR}/bluesky-peer)
+# One state folder per machine, as the ports are fixed; not under the build folder, which may lie
+# under /root where the postgres user cannot reach.
+set(FERROW_BLUESKY_PEER_STATE /tmp/ferrow-bluesky-peer)
 add_test(NAME peer.bluesky_network_start COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/peer/start.sh)
 add_test(NAME peer.bluesky_network_stop COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/peer/stop.sh)
 set_tests_properties(peer.bluesky_network_start PROPERTIES FIXTURES_SETUP bluesky_network
