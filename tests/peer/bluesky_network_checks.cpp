@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "base/strings.hpp"
@@ -247,22 +249,39 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
   EXPECT_TRUE(bob->client->muted_accounts().empty());
 }
 
-TEST(BlueskyNetwork, FollowersArePagedByCursor) {
+// An account that is created but never signed in: its DID only.
+std::string bare_account(const std::string& stem, int index) {
+  const std::string handle = stem + std::to_string(getpid() % 100000) + "k" + std::to_string(index) + ".test";
+  Json answer = http_json_request(network().pds + "/xrpc/com.atproto.server.createAccount", "POST",
+                                  "", Json{{"handle", handle},
+                                           {"email", handle + "@mail.test"},
+                                           {"password", "pw-" + handle}});
+  return text_field(answer, "did");
+}
+
+TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
   auto star = new_user("pa");
-  std::vector<std::unique_ptr<User>> fans;
-  for (int i = 0; i < 3; ++i) {
-    fans.push_back(new_user("pf"));
-    fans.back()->client->follow(star->did);
-  }
+  constexpr int COUNT = 101;  // one more than a page
+  std::vector<std::string> dids(COUNT);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < 8; ++t)
+    makers.emplace_back([&, t] {
+      for (int i = t; i < COUNT; i += 8) dids[i] = bare_account("pf", i);
+    });
+  for (auto& maker : makers) maker.join();
+  for (const auto& did : dids) star->client->follow(did);
+  auto fan = new_user("pb");
+  fan->client->follow(star->did);
   process();
-  // Pages of the wanted size: asking for 2 of 3 reads one page, all of them reads one more
-  // through the cursor when the service splits them.
-  EXPECT_EQ(star->client->account_followers(star->did, 2).size(), 2u);
-  EXPECT_EQ(star->client->account_followers(star->did, 80).size(), 3u);
-  Json page = star->client->request("app.bsky.graph.getFollowers", "GET",
-                                    {{"actor", star->did}, {"limit", "2"}});
-  ASSERT_FALSE(text_field(page, "cursor").empty());
-  EXPECT_EQ(star->client->account_following(fans[0]->did, 5).size(), 1u);
+  Json following = star->client->account_following(star->did, 150);
+  EXPECT_EQ(following.size(), static_cast<std::size_t>(COUNT));
+  std::set<std::string> unique;
+  for (const auto& account : following) unique.insert(text_field(account, "id"));
+  EXPECT_EQ(unique.size(), static_cast<std::size_t>(COUNT));  // the second page is not the first
+  EXPECT_EQ(star->client->account_following(star->did, 30).size(), 30u);
+  Json followers = star->client->account_followers(star->did, 10);
+  ASSERT_EQ(followers.size(), 1u);
+  EXPECT_EQ(followers[0]["acct"], fan->handle);
 }
 
 TEST(BlueskyNetwork, SearchFindsPostsUsersAndTags) {
