@@ -7,7 +7,7 @@
 #include "app/data_folder.hpp"
 #include "base/json.hpp"
 #include "model/records.hpp"
-#include "net/mastodon_client.hpp"
+#include "net/client_factory.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -192,7 +192,31 @@ void MainFrame::create_client() {
   options.account_id_learned = [this, &ui = ui_, key = account_key(*account)](const std::string& id) {
     ui.post([this, key, id] { on_account_id_learned(key, id); });
   };
-  client_ = std::make_shared<MastodonClient>(*account, std::move(options));
+  // A Bluesky refresh runs on a worker thread; the renewed tokens are stored and saved on the
+  // GUI thread, which owns the account list.
+  SessionChangedCallback session_changed = [this, &ui = ui_, key = account_key(*account)](
+                                               const Account& renewed) {
+    ui.post([this, key, renewed] {
+      for (Account& stored : store_->accounts()) {
+        if (account_key(stored) != key) continue;
+        stored.access_token = renewed.access_token;
+        stored.client_secret = renewed.client_secret;
+        stored.display_name = renewed.display_name;
+        try {
+          store_->save_accounts();
+        } catch (const std::exception& error) {
+          set_status_text(std::string("Could not save the account. ") + error.what());
+        }
+        return;
+      }
+    });
+  };
+  const Json& settings = store_->settings();
+  BlueskyClientOptions bluesky{text_field(settings, "bluesky_service_url"),
+                               text_field(settings, "bluesky_chat_proxy_did"),
+                               text_field(settings, "bluesky_web_app_url")};
+  client_ = ferrow::create_client(*account, std::move(session_changed), std::move(bluesky),
+                                  std::move(options));
 }
 
 void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
