@@ -248,9 +248,14 @@ TEST_F(BlueskyOperationsTest, AConversationNestedWithoutEndIsWalkedToABoundedDep
   for (int i = 0; i < LEVELS; ++i) text += "]}";
   text += "}";
   server_.on("GET", xrpc("app.bsky.feed.getPostThread"), ScriptedResponse{200, text});
-  Json statuses = client_.conversation("at://x/app.bsky.feed.post/1");
-  EXPECT_GT(statuses.size(), 20u);
-  EXPECT_LT(statuses.size(), 1000u);
+  // The transport refuses the answer before anything walks it; the walk is bounded as well.
+  try {
+    client_.conversation("at://x/app.bsky.feed.post/1");
+    ADD_FAILURE() << "a thread nested without end was accepted";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("nested more than 128 levels deep"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(BlueskyOperationsTest, PostingBuildsTheRecordWithReplyQuoteAndFacets) {
