@@ -210,7 +210,11 @@ void AccountFlow::on_registered(SignIn& sign_in) {
   };
   open();
   const std::optional<std::string> code = prompts_.ask_authorization_code(open);
-  if (!code) return flow_ended();
+  if (!code) {
+    // Silent, but the registration step's "Signing in" must not stay behind.
+    if (sign_in.status_shown) host_.set_status_text("");
+    return flow_ended();
+  }
   sign_in.code = trim(*code);
   sign_in.stage = Stage::exchange_code;
   run_network(
@@ -436,6 +440,7 @@ void AccountFlow::run_network(SignIn sign_in, Step step, Done done) {
   const int attempt = ++attempt_;
   const std::string text = "Signing in to " + sign_in.server + ".";
   in_network_ = true;
+  sign_in.status_shown = true;
   busy_ = prompts_.show_busy("Signing In", text, [this, attempt] {
     if (attempt == attempt_) cancel_sign_in();
   });

@@ -148,6 +148,7 @@ class AccountFlow {
     std::string token;
     Json me;
     Stage stage = Stage::register_app;
+    bool status_shown = false;  // a network step put "Signing in to ..." in the status bar
     // Bluesky only: the password lives here for the one request and is wiped after it.
     std::string handle, password, service;
     Account account;
