@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/crypto.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -600,24 +601,53 @@ MastodonApp register_mastodon_app(const std::string& base_url, const std::string
   return app;
 }
 
+namespace {
+std::string base64url(std::string_view bytes) {
+  std::string text = base64_encode(bytes);
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string make_pkce_verifier() { return base64url(random_bytes(32)); }
+
+std::string pkce_challenge(const std::string& verifier) {
+  const std::string hex = sha256_hex(verifier);
+  std::string digest;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return base64url(digest);
+}
+
 std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,
+                                   const std::string& code_challenge,
                                    const std::string& redirect_uri) {
-  return base_url + "/oauth/authorize?" +
-         form_encode({{"response_type", std::string("code")},
-                      {"client_id", client_id},
-                      {"redirect_uri", redirect_uri},
-                      {"scope", std::string(DEFAULT_SCOPES)}});
+  FormData query{{"response_type", std::string("code")},
+                 {"client_id", client_id},
+                 {"redirect_uri", redirect_uri},
+                 {"scope", std::string(DEFAULT_SCOPES)}};
+  if (!code_challenge.empty()) {
+    query.emplace_back("code_challenge", code_challenge);
+    query.emplace_back("code_challenge_method", std::string("S256"));
+  }
+  return base_url + "/oauth/authorize?" + form_encode(query);
 }
 
 std::string exchange_mastodon_code(const std::string& base_url, const MastodonApp& app,
-                                   const std::string& code, const std::string& redirect_uri) {
-  Json answer = http_json(base_url + "/oauth/token", "POST", "",
-                          FormData{{"client_id", app.client_id},
-                                   {"client_secret", app.client_secret},
-                                   {"redirect_uri", redirect_uri},
-                                   {"grant_type", std::string("authorization_code")},
-                                   {"code", code},
-                                   {"scope", std::string(DEFAULT_SCOPES)}});
+                                   const std::string& code, const std::string& code_verifier,
+                                   const std::string& redirect_uri) {
+  FormData form{{"client_id", app.client_id},
+                {"client_secret", app.client_secret},
+                {"redirect_uri", redirect_uri},
+                {"grant_type", std::string("authorization_code")},
+                {"code", code},
+                {"scope", std::string(DEFAULT_SCOPES)}};
+  if (!code_verifier.empty()) form.emplace_back("code_verifier", code_verifier);
+  Json answer = http_json(base_url + "/oauth/token", "POST", "", form);
   std::string token = text_field(answer, "access_token");
   if (token.empty()) throw std::runtime_error("The server gave no access token.");
   return token;

@@ -39,13 +39,19 @@ struct MastodonApp {
 MastodonApp register_mastodon_app(const std::string& base_url, const std::string& client_name,
                                   const std::string& website,
                                   const std::string& redirect_uri = OOB_REDIRECT_URI);
-// The server's sign-in page for the registration.
+// PKCE (RFC 7636): a fresh random verifier per sign-in, and its S256 challenge.
+std::string make_pkce_verifier();
+std::string pkce_challenge(const std::string& verifier);
+
+// The server's sign-in page for the registration; with a challenge, the code it gives can only
+// be exchanged together with the challenge's verifier.
 std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,
+                                   const std::string& code_challenge = {},
                                    const std::string& redirect_uri = OOB_REDIRECT_URI);
-// POST /oauth/token with the code the user pasted; the access token. Throws when the answer
-// carries none.
+// POST /oauth/token with the code the user pasted (and the verifier, when the page was asked
+// with a challenge); the access token. Throws when the answer carries none.
 std::string exchange_mastodon_code(const std::string& base_url, const MastodonApp& app,
-                                   const std::string& code,
+                                   const std::string& code, const std::string& code_verifier = {},
                                    const std::string& redirect_uri = OOB_REDIRECT_URI);
 
 class MastodonClient : public SocialClient {

@@ -43,6 +43,18 @@ TEST(MastodonSignIn, ARefusedOrIncompleteRegistrationFails) {
   EXPECT_THROW(register_mastodon_app(server.url(), "FerrowSocial", ""), std::runtime_error);
 }
 
+TEST(MastodonSignIn, PkceChallengeIsTheS256OfTheVerifier) {
+  // RFC 7636, appendix B.
+  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  const std::string verifier = make_pkce_verifier();
+  EXPECT_EQ(verifier.size(), 43u);
+  EXPECT_EQ(verifier.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"),
+            std::string::npos);
+  EXPECT_NE(verifier, make_pkce_verifier());
+}
+
 TEST(MastodonSignIn, AuthorizeAddressAsksForACodeOutOfBand) {
   const std::string url = mastodon_authorize_url("https://social.example", "id with space");
   const auto parts = parse_url(url);
@@ -52,6 +64,9 @@ TEST(MastodonSignIn, AuthorizeAddressAsksForACodeOutOfBand) {
   EXPECT_EQ(parts->query,
             "response_type=code&client_id=id%20with%20space"
             "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow");
+  EXPECT_NE(mastodon_authorize_url("https://social.example", "id", "CH")
+                .find("&code_challenge=CH&code_challenge_method=S256"),
+            std::string::npos);
 }
 
 TEST(MastodonSignIn, CodeBecomesATokenAndTheTokenNamesTheAccount) {
@@ -61,7 +76,8 @@ TEST(MastodonSignIn, CodeBecomesATokenAndTheTokenNamesTheAccount) {
   server.on("GET", "/api/v1/accounts/verify_credentials",
             ScriptedResponse{200, R"({"id":"109","acct":"alice"})"});
   const MastodonSignInService service = real_mastodon_sign_in();
-  const std::string token = service.exchange_code(server.url(), {"abc", "xyz"}, "the code");
+  const std::string token =
+      service.exchange_code(server.url(), {"abc", "xyz"}, "the code", "the verifier");
   EXPECT_EQ(token, "tok");
   const auto exchange = server.last();
   EXPECT_EQ(exchange.param("client_id"), "abc");
@@ -70,6 +86,7 @@ TEST(MastodonSignIn, CodeBecomesATokenAndTheTokenNamesTheAccount) {
   EXPECT_EQ(exchange.param("grant_type"), "authorization_code");
   EXPECT_EQ(exchange.param("code"), "the code");
   EXPECT_EQ(exchange.param("scope"), "read write follow");
+  EXPECT_EQ(exchange.param("code_verifier"), "the verifier");
   EXPECT_EQ(exchange.header("Authorization"), "");
 
   const Json me = service.verify_credentials(server.url(), token);
@@ -87,6 +104,7 @@ TEST(MastodonSignIn, AWrongCodeOrAnAnswerWithoutTokenFails) {
     EXPECT_EQ(error.status(), 400);
   }
   EXPECT_EQ(server.last().param_values("code"), std::vector<std::string>{""});
+  EXPECT_TRUE(server.last().param_values("code_verifier").empty());
   server.on("POST", "/oauth/token", ScriptedResponse{200, R"({"token_type":"Bearer"})"});
   EXPECT_THROW(exchange_mastodon_code(server.url(), {"abc", "xyz"}, "c"), std::runtime_error);
 }

@@ -95,8 +95,8 @@ MastodonSignInService real_mastodon_sign_in() {
     return register_mastodon_app(base_url, APP_NAME, website);
   };
   service.exchange_code = [](const std::string& base_url, const MastodonApp& app,
-                             const std::string& code) {
-    return exchange_mastodon_code(base_url, app, code);
+                             const std::string& code, const std::string& code_verifier) {
+    return exchange_mastodon_code(base_url, app, code, code_verifier);
   };
   service.verify_credentials = [](const std::string& base_url, const std::string& token) {
     Account account;
@@ -199,7 +199,9 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
 }
 
 void AccountFlow::on_registered(SignIn& sign_in) {
-  const std::string url = mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id);
+  sign_in.code_verifier = make_pkce_verifier();
+  const std::string url = mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id,
+                                                 pkce_challenge(sign_in.code_verifier));
   auto open = [this, url] {
     try {
       host_.open_in_browser(url);
@@ -221,7 +223,7 @@ void AccountFlow::on_registered(SignIn& sign_in) {
       std::move(sign_in),
       [service = mastodon_](SignIn& s) {
         s.stage = Stage::exchange_code;
-        s.token = service.exchange_code(s.base_url, s.app, s.code);
+        s.token = service.exchange_code(s.base_url, s.app, s.code, s.code_verifier);
         s.stage = Stage::verify;
         s.me = service.verify_credentials(s.base_url, s.token);
       },

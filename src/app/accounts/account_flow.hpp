@@ -43,7 +43,7 @@ std::string normalize_server_address(std::string_view typed);
 struct MastodonSignInService {
   std::function<MastodonApp(const std::string& base_url, const std::string& website)> register_app;
   std::function<std::string(const std::string& base_url, const MastodonApp& app,
-                            const std::string& code)>
+                            const std::string& code, const std::string& code_verifier)>
       exchange_code;
   // The account record of the token's owner.
   std::function<Json(const std::string& base_url, const std::string& token)> verify_credentials;
@@ -145,6 +145,7 @@ class AccountFlow {
     MastodonApp app;
     bool app_reused = false;
     std::string code;
+    std::string code_verifier;  // PKCE, fresh for each sign-in page
     std::string token;
     Json me;
     Stage stage = Stage::register_app;

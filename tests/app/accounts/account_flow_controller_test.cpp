@@ -189,8 +189,9 @@ class AccountFlowTest : public testing::DataRootTest {
       return MastodonApp{"cid", "csecret"};
     };
     service_.exchange_code = [this](const std::string& base, const MastodonApp& app,
-                                    const std::string& code) {
+                                    const std::string& code, const std::string& verifier) {
       log_.push_back("token " + base + " " + app.client_id + " " + code);
+      verifiers_.push_back(verifier);
       if (code == "wrong") throw HttpError(400, "Bad Request", {}, "{}");
       return std::string("token-") + code;
     };
@@ -243,6 +244,7 @@ class AccountFlowTest : public testing::DataRootTest {
   FakeFeedback feedback_{log_};
   MastodonSignInService service_;
   std::exception_ptr register_error;
+  std::vector<std::string> verifiers_;
   Json me_ = Json{{"id", "9"}, {"acct", "alice"}};
 };
 
@@ -260,9 +262,12 @@ TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
   EXPECT_FALSE(has(log_, "code dialog"));
   settle();
   EXPECT_TRUE(has(log_, "register https://social.example https://ferrowsocial.example"));
+  // The page is asked with the challenge of the verifier the code is exchanged with.
+  ASSERT_EQ(verifiers_.size(), 1u);
   EXPECT_TRUE(has(log_,
                   "browser https://social.example/oauth/authorize?response_type=code&client_id=cid"
-                  "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow"));
+                  "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow"
+                  "&code_challenge=" + pkce_challenge(verifiers_[0]) + "&code_challenge_method=S256"));
   EXPECT_TRUE(has(log_, "token https://social.example cid the-code"));
   EXPECT_TRUE(has(log_, "verify token-the-code"));
   EXPECT_TRUE(has(log_, "status Mastodon account added."));
