@@ -1,8 +1,15 @@
 #include "platform/browser.hpp"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "base/files.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ferrow::platform {
 namespace {
@@ -21,6 +28,26 @@ TEST(Browser, OnlyPlainWebAddressesAreHandedOn) {
   for (const auto& [url, accepted] : cases) EXPECT_EQ(is_browser_address(url), accepted) << url;
   // Refused before anything is started.
   EXPECT_THROW(open_in_browser("--version"), std::runtime_error);
+}
+
+// A stand-in xdg-open records its arguments: the address arrives as one argument, untouched by
+// any shell.
+TEST(Browser, TheAddressIsOneArgumentOfXdgOpen) {
+  testing::TempDir bin;
+  const auto out = bin / "args.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out.string() << ".tmp'\nmv '"
+           << out.string() << ".tmp' '" << out.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  testing::ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+  const std::string url = "https://social.example/oauth/authorize?a=1&b=$(touch${IFS}x);c=`id`";
+  open_in_browser(url);
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read_file(out).value_or("none"), url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(bin / "x"));
 }
 
 }  // namespace
