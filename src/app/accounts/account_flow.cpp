@@ -240,11 +240,13 @@ void AccountFlow::on_mastodon_signed_in(SignIn& sign_in) {
   if (account.display_name.empty()) account.display_name = sign_in.base_url;
   account.account_id = id_field(sign_in.me, "id");
   account.platform = "mastodon";
+  bool replaced = false;
   try {
     // Signed in again to a record that never learned its id: the id moves it to its key
     // first, so the replacement finds it with its settings.
     if (sign_in.mode == Mode::reauthenticate && !account.account_id.empty())
       on_account_id_learned(sign_in.old_key, account.account_id, account.display_name);
+    replaced = index_of_key(account_key(account)) >= 0;
     add_or_replace_account(account);
   } catch (const std::exception& error) {
     fail(sign_in, error.what(), false, 0);
@@ -252,7 +254,7 @@ void AccountFlow::on_mastodon_signed_in(SignIn& sign_in) {
   }
   told_to_sign_in_.erase(sign_in.old_key);
   told_to_sign_in_.erase(account_key(account));
-  if (sign_in.mode == Mode::reauthenticate && account_key(account) == sign_in.old_key) {
+  if (sign_in.mode == Mode::reauthenticate && replaced) {
     host_.set_status_text("Mastodon account reauthenticated.");
     host_.speak("Mastodon account reauthenticated");
   } else {

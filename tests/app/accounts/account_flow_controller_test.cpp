@@ -559,6 +559,30 @@ TEST_F(AccountFlowTest, RefusedTokenIsToldOnceAndSigningInAgainKeepsTheSettings)
   EXPECT_EQ(frame->store().current_area(), "Sent");
 }
 
+// A record that never learned its id is signed in again: the id joins it, not a second one.
+TEST_F(AccountFlowTest, SigningInAgainWithoutAStoredIdReplacesTheRecord) {
+  Json list = Json::array({Json{{"instance", server_.url()},
+                                {"client_id", "id"},
+                                {"client_secret", "s"},
+                                {"access_token", "old"},
+                                {"display_name", "user1"},
+                                {"platform", "mastodon"}}});
+  save_json(settings_folder() / "accounts.json", list);
+  auto frame = make_frame();
+  settle();
+  frame->store().account_settings()["selected_timeline"] = "Sent";
+  me_ = Json{{"id", "31"}, {"acct", "user1"}};
+  prompts_.codes.push_back("again");
+  log_.clear();
+  frame->run_command(CommandId::ID_REAUTHENTICATE_MASTODON);
+  settle();
+  EXPECT_TRUE(has(log_, "status Mastodon account reauthenticated."));
+  ASSERT_EQ(frame->store().accounts().size(), 1u);
+  EXPECT_EQ(frame->store().accounts()[0].access_token, "token-again");
+  EXPECT_EQ(frame->store().active_account_key(), server_.url() + "|31");
+  EXPECT_EQ(frame->store().current_area(), "Sent");
+}
+
 TEST_F(AccountFlowTest, BlueskyWaitsForItsClientAndNeverKeepsThePassword) {
   AddAccountAnswer bluesky;
   bluesky.account_type = "bluesky";
