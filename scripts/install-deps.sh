@@ -11,7 +11,8 @@ BUILD_PACKAGES=(
   libsndfile1-dev portaudio19-dev libenchant-2-dev hunspell-en-us
   libspeechd-dev libsecret-1-dev libglib2.0-dev
 )
-GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev orca)
+# xdg-utils: xdg-open hands the sign-in page to the default browser.
+GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev orca xdg-utils)
 TEST_PACKAGES=(
   ccache libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3 python3-pyatspi

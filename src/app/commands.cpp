@@ -39,9 +39,14 @@ struct TableBuilder {
 std::vector<CommandInfo> detail::build_command_table() {
   TableBuilder b;
   b.in_menu("File");
-  b.add(C::ID_ADD_ACCOUNT, "ID_ADD_ACCOUNT", "Add Account", "", nullptr, S::add);
+  b.add(C::ID_ADD_ACCOUNT, "ID_ADD_ACCOUNT", "Add Account", "", &MainFrame::on_add_account,
+        S::add);
   b.add(C::ID_REAUTHENTICATE_BLUESKY, "ID_REAUTHENTICATE_BLUESKY",
-        "Reauthenticate Bluesky Account", "");
+        "Reauthenticate Bluesky Account", "", &MainFrame::on_reauthenticate_bluesky);
+  b.add(C::ID_REAUTHENTICATE_MASTODON, "ID_REAUTHENTICATE_MASTODON",
+        "Reauthenticate Mastodon Account", "", &MainFrame::on_reauthenticate_mastodon);
+  b.add(C::ID_MANAGE_ACCOUNTS, "ID_MANAGE_ACCOUNTS", "Manage Accounts", "",
+        &MainFrame::on_manage_accounts);
   b.separate();
   b.add(C::ID_EXPORT_TIMELINE, "ID_EXPORT_TIMELINE", "Export Current Timeline", "");
   b.add(C::ID_EXPORT_ALL_TIMELINES, "ID_EXPORT_ALL_TIMELINES", "Export All Timelines", "");

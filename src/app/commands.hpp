@@ -14,6 +14,8 @@ namespace ferrow {
 enum class CommandId : int {
   ID_ADD_ACCOUNT,  // standard Add
   ID_REAUTHENTICATE_BLUESKY,
+  ID_REAUTHENTICATE_MASTODON,
+  ID_MANAGE_ACCOUNTS,
   ID_EXPORT_TIMELINE,
   ID_EXPORT_ALL_TIMELINES,
   ID_OPTIONS,   // standard Options

@@ -7,7 +7,10 @@
 #include "app/data_folder.hpp"
 #include "base/json.hpp"
 #include "model/records.hpp"
+#include "net/bluesky_client.hpp"
 #include "net/client_factory.hpp"
+#include "net/mastodon_client.hpp"
+#include "platform/browser.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -20,9 +23,23 @@ MainFrame::MainFrame(Services services, MainView& view)
       data_folder_(ensure_data_folder()),
       secrets_(std::move(services.secrets)),
       client_factory_(std::move(services.client_factory)) {
+  MastodonSignInService mastodon_sign_in =
+      services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
+  BlueskySignIn bluesky_sign_in;
+  if (services.bluesky_sign_in) {
+    bluesky_sign_in = std::move(*services.bluesky_sign_in);
+  } else {
+    // Runs on the sign-in worker, so it takes the configured service as it is now.
+    std::string configured = text_field(store_->settings(), "bluesky_service_url");
+    if (configured.empty()) configured = std::string(BlueskyClient::DEFAULT_SERVICE_URL);
+    bluesky_sign_in = [configured](const std::string& handle, const std::string& password,
+                                   const std::string& service) {
+      return BlueskyClient::login(handle, password, service.empty() ? configured : service);
+    };
+  }
   sound_manager_ = std::make_unique<SoundManager>(data_folder_, std::move(services.audio_output));
   sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
@@ -33,6 +50,9 @@ MainFrame::MainFrame(Services services, MainView& view)
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
+  accounts_ = std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
+                                            std::move(mastodon_sign_in),
+                                            std::move(bluesky_sign_in));
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -62,7 +82,8 @@ void MainFrame::start() {
   const std::vector<Account>& accounts = store_->accounts();
   if (accounts.empty()) {
     view_.set_status_text("No Mastodon account configured.");
-    // The add-account dialog opens here once adding accounts is built.
+    // Once the window is up.
+    ui_.post([this] { guarded([this] { accounts_->prompt_add_account(); }); });
     return;
   }
   const Account& first = accounts.front();
@@ -145,8 +166,7 @@ std::string MainFrame::selected_area() const { return engine_->selected_area(); 
 void MainFrame::select_timeline(int row) { engine_->select_timeline(row); }
 
 void MainFrame::select_account_by_number(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= store_->accounts().size()) return;
-  report_not_available("Switching accounts");
+  accounts_->select_account_by_number(row);
 }
 
 void MainFrame::on_quit() { view_.close(); }
@@ -188,6 +208,9 @@ void MainFrame::create_client() {
     return;
   }
   MastodonClientOptions options;
+  options.token_refused = [this, &ui = ui_, key = account_key(*account)] {
+    ui.post([this, key] { accounts_->on_token_refused(key); });
+  };
   // Learned on a worker thread; the record and the files change on the GUI thread.
   options.account_id_learned = [this, &ui = ui_, key = account_key(*account)](const std::string& id) {
     ui.post([this, key, id] { on_account_id_learned(key, id); });
@@ -220,19 +243,10 @@ void MainFrame::create_client() {
 }
 
 void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
-  std::vector<Account>& accounts = store_->accounts();
-  auto account = std::find_if(accounts.begin(), accounts.end(),
-                              [&](const Account& a) { return account_key(a) == old_key; });
-  if (account == accounts.end() || !account->account_id.empty()) return;
-  account->account_id = id;
-  engine_->rename_account_key(old_key, account_key(*account));
-  try {
-    store_->save_accounts();
-    store_->save_settings();
-  } catch (const std::exception& error) {
-    set_status_text(std::string("Could not save the account. ") + error.what());
-  }
+  accounts_->on_account_id_learned(old_key, id);
 }
+
+void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }
 
 TimelineLoader MainFrame::timeline_loader() {
   if (!client_) return {};
@@ -296,8 +310,8 @@ void MainFrame::on_area_changed() {
   guarded([this] { engine_->on_area_changed(); });
 }
 
-void MainFrame::on_account_changed() {
-  guarded([this] { report_not_available("Switching accounts"); });
+void MainFrame::on_account_changed(int row) {
+  guarded([this, row] { accounts_->on_account_changed(row); });
 }
 
 }  // namespace ferrow

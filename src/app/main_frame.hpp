@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/accounts/account_flow.hpp"
 #include "app/commands.hpp"
 #include "output/feedback.hpp"
 #include "app/prompts.hpp"
@@ -32,7 +33,10 @@ class SocialClient;
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
 
-class MainFrame : public ConfirmationPolicy, public TimelineHost, public ReadingHost {
+class MainFrame : public ConfirmationPolicy,
+                  public TimelineHost,
+                  public ReadingHost,
+                  public AccountHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -47,6 +51,10 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
     ClientFactory client_factory;
     // Where sounds are played; null: the default sound device.
     std::shared_ptr<platform::AudioOutput> audio_output;
+    // The network steps of the Mastodon sign-in; empty: the real server calls.
+    std::optional<MastodonSignInService> mastodon_sign_in;
+    // The Bluesky sign-in; none: the real service; an empty function: not available.
+    std::optional<BlueskySignIn> bluesky_sign_in;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -60,13 +68,14 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   SettingsStore& store() { return *store_; }
   TimelineEngine& timelines() { return *engine_; }
   PostReading& reading() { return *reading_; }
+  AccountFlow& accounts() { return *accounts_; }
   RowRenderer& rows() { return *rows_; }
   SoundManager& sound_manager() { return *sound_manager_; }
   SoundEvents& sound_events() { return *sound_events_; }
   // The client of the active account, or null without accounts.
   std::shared_ptr<SocialClient> client() const { return client_; }
   // Makes the client of the active account (none without accounts).
-  void create_client();
+  void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
   void on_account_id_learned(const std::string& old_key, const std::string& id);
   const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -93,14 +102,15 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void show_error(const std::string& message) override;
   void speak(const std::string& text) override { feedback_.speak(text); }
   // A Yes/No question that counts as Yes when confirmations are off.
-  bool confirm(const std::string& message, const std::string& title);
+  bool confirm(const std::string& message, const std::string& title) override;
   bool should_provide_confirmations() override;
   void set_status_text(const std::string& text) override { view_.set_status_text(text); }
 
   // --- window state ------------------------------------------------------------------------
   void update_window_title() override;
-  void refresh_accounts_list();
-  void apply_timeline_order(const std::vector<std::string>& order, const std::string& select = {});
+  void refresh_accounts_list() override;
+  void apply_timeline_order(const std::vector<std::string>& order,
+                            const std::string& select = {}) override;
   // The selected name in the Timelines list, or "Home" when nothing is selected.
   std::string selected_area() const;
   // The Timelines list's selection changed (guarded).
@@ -119,8 +129,15 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void on_post_selected(int index = -1);
   // A key in the Posts list, before the list handles it; false when it goes no further.
   bool on_post_key(PostKey key, bool ctrl);
-  // The Accounts list's selection changed.
-  void on_account_changed();
+  // The Accounts list's selection moved to `row`.
+  void on_account_changed(int row);
+
+  // --- the own account ---------------------------------------------------------------------
+  std::string ensure_own_account_id() { return accounts_->ensure_own_account_id(); }
+  std::string own_account_id_for_key(const std::string& key) {
+    return accounts_->own_account_id_for_key(key);
+  }
+  bool is_own_status(const Json& status) { return accounts_->is_own_status(status); }
   // Runs `action`; an exception that escapes it is reported with show_error. Every call from
   // the window into the core goes through here.
   void guarded(const std::function<void()>& action);
@@ -128,9 +145,11 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
  protected:
   // Hooks that later subsystems fill in; each does nothing yet.
   virtual void remember_position() { engine_->remember_current_position(); }
-  virtual void preload_core_timelines() { engine_->preload_core_timelines(); }
-  virtual void start_live_updates() {}
-  virtual void stop_live_updates() {}
+  void preload_core_timelines() override { engine_->preload_core_timelines(); }
+  void start_live_updates() override {}
+  void stop_live_updates() override {}
+  // Opens the sign-in page in the default browser.
+  void open_in_browser(const std::string& url) override;
   virtual void process_stream_events() {}
   virtual void unregister_global_hotkeys() {}
   virtual void remove_tray_icon() {}
@@ -141,8 +160,12 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   // --- handlers of the command table (reached through run_command only) -------------------
   friend std::vector<CommandInfo> detail::build_command_table();
   void on_quit();
+  void on_add_account() { accounts_->prompt_add_account(); }
+  void on_reauthenticate_bluesky() { accounts_->on_reauthenticate_bluesky(); }
+  void on_reauthenticate_mastodon() { accounts_->on_reauthenticate_mastodon(); }
+  void on_manage_accounts() { accounts_->on_manage_accounts(); }
   void on_commands();
-  void load_current_area();
+  void load_current_area() override;
   void on_speak_reference_post();
   void on_find();
   void on_find_next();
@@ -154,6 +177,9 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   void select_timeline(int row);
   // Alt+1..9: ignored when `row` is out of range.
   void select_account_by_number(int row);
+
+  // --- AccountHost -------------------------------------------------------------------------
+  std::shared_ptr<SocialClient> active_client() override { return client_; }
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
@@ -191,6 +217,7 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::unique_ptr<RowRenderer> rows_;
   std::unique_ptr<TimelineEngine> engine_;
   std::unique_ptr<PostReading> reading_;
+  std::unique_ptr<AccountFlow> accounts_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;

@@ -3,10 +3,12 @@
 // controller tests script the answers. Every call is modal: it returns after the user answered.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
 
 namespace ferrow {
@@ -30,6 +32,23 @@ class Prompts {
                                                       const std::string& initial = {}) = 0;
   // The command palette; the chosen command, or nullopt when it was cancelled.
   virtual std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) = 0;
+
+  // --- accounts (each answers as if cancelled unless a window implements it) ---------------
+  // The add-account dialog opened with `form`; nullopt when cancelled.
+  virtual std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form);
+  // The authorization-code dialog; its button calls `open_again`. The code trimmed, or nullopt
+  // when cancelled.
+  virtual std::optional<std::string> ask_authorization_code(const std::function<void()>& open_again);
+  // The manage-accounts dialog over the account labels.
+  virtual ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels);
+  // A one-field dialog whose field is a password field; the text trimmed, or nullopt.
+  virtual std::optional<std::string> ask_password(const std::string& title,
+                                                  const std::string& label);
+  // Shows that a sign-in runs, with a Cancel that calls `on_cancel` (on the GUI thread); null
+  // when nothing is shown.
+  virtual std::unique_ptr<BusyIndicator> show_busy(const std::string& title,
+                                                   const std::string& text,
+                                                   std::function<void()> on_cancel);
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/pattern.hpp"
+#include "base/crypto.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -95,13 +96,24 @@ Account MastodonClient::current_account() const {
   return account_;
 }
 
+template <typename Request>
+auto MastodonClient::with_token(Request&& request) -> decltype(request()) {
+  try {
+    return request();
+  } catch (const HttpError& error) {
+    if (error.status() == 401 && options_.token_refused) options_.token_refused();
+    throw;
+  }
+}
+
 Json MastodonClient::get(const std::string& path, const FormData& query) {
-  return http_json(with_query(base_url_ + path, query), "GET", account_.access_token);
+  return with_token(
+      [&] { return http_json(with_query(base_url_ + path, query), "GET", account_.access_token); });
 }
 
 Json MastodonClient::send(const std::string& method, const std::string& path,
                           const std::optional<FormData>& form) {
-  return http_json(base_url_ + path, method, account_.access_token, form);
+  return with_token([&] { return http_json(base_url_ + path, method, account_.access_token, form); });
 }
 
 std::string MastodonClient::own_account_id() {
@@ -182,7 +194,8 @@ Json MastodonClient::linked_walk(const std::string& path, int limit, int default
   std::string url = with_query(base_url_ + path, {{"limit", std::to_string(page_size)}});
   Json out = Json::array();
   while (!url.empty() && static_cast<int>(out.size()) < wanted) {
-    JsonResponse response = http_json_with_headers(url, "GET", account_.access_token);
+    JsonResponse response =
+        with_token([&] { return http_json_with_headers(url, "GET", account_.access_token); });
     if (!response.body.is_array() || response.body.empty()) break;
     const int page_length = static_cast<int>(response.body.size());
     append_objects(out, std::move(response.body));
@@ -346,8 +359,10 @@ Json MastodonClient::vote_poll(const std::string& poll_id, const std::vector<int
 Json MastodonClient::upload_media(const std::string& file_path, const std::string& description) {
   NamedTexts fields;
   if (!description.empty()) fields.emplace_back("description", description);
-  Json answer = http_multipart_json(base_url_ + "/api/v2/media", account_.access_token, fields,
-                                    {{"file", file_path}});
+  Json answer = with_token([&] {
+    return http_multipart_json(base_url_ + "/api/v2/media", account_.access_token, fields,
+                               {{"file", file_path}});
+  });
   std::string id = id_field(answer, "id");
   if (answer.is_object() && !id.empty() && text_field(answer, "url").empty())
     return wait_for_media(id);
@@ -359,8 +374,9 @@ Json MastodonClient::wait_for_media(const std::string& media_id) {
   const std::string url = base_url_ + "/api/v1/media/" + percent_encode(media_id);
   for (int poll = 0; poll < MEDIA_POLLS; ++poll) {
     options_.sleeper(MEDIA_POLL_WAIT);
-    Json answer =
-        http_json(url, "GET", account_.access_token, std::nullopt, MEDIA_POLL_TIMEOUT_SECONDS);
+    Json answer = with_token([&] {
+      return http_json(url, "GET", account_.access_token, std::nullopt, MEDIA_POLL_TIMEOUT_SECONDS);
+    });
     if (!answer.is_object()) continue;
     last = std::move(answer);
     if (!text_field(last, "url").empty()) break;
@@ -571,6 +587,71 @@ Json MastodonClient::resolve_status(const Json& status) {
     if (text_field(candidate, "url") == address || text_field(candidate, "uri") == address)
       return candidate;
   return found.front();
+}
+
+MastodonApp register_mastodon_app(const std::string& base_url, const std::string& client_name,
+                                  const std::string& website, const std::string& redirect_uri) {
+  FormData form{{"client_name", client_name},
+                {"redirect_uris", redirect_uri},
+                {"scopes", std::string(DEFAULT_SCOPES)}};
+  if (!website.empty()) form.emplace_back("website", website);
+  Json answer = http_json(base_url + "/api/v1/apps", "POST", "", form);
+  MastodonApp app{id_field(answer, "client_id"), text_field(answer, "client_secret")};
+  if (app.client_id.empty() || app.client_secret.empty())
+    throw std::runtime_error("The server did not register the program.");
+  return app;
+}
+
+namespace {
+std::string base64url(std::string_view bytes) {
+  std::string text = base64_encode(bytes);
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string make_pkce_verifier() { return base64url(random_bytes(32)); }
+
+std::string pkce_challenge(const std::string& verifier) {
+  const std::string hex = sha256_hex(verifier);
+  std::string digest;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return base64url(digest);
+}
+
+std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,
+                                   const std::string& code_challenge,
+                                   const std::string& redirect_uri) {
+  FormData query{{"response_type", std::string("code")},
+                 {"client_id", client_id},
+                 {"redirect_uri", redirect_uri},
+                 {"scope", std::string(DEFAULT_SCOPES)}};
+  if (!code_challenge.empty()) {
+    query.emplace_back("code_challenge", code_challenge);
+    query.emplace_back("code_challenge_method", std::string("S256"));
+  }
+  return base_url + "/oauth/authorize?" + form_encode(query);
+}
+
+std::string exchange_mastodon_code(const std::string& base_url, const MastodonApp& app,
+                                   const std::string& code, const std::string& code_verifier,
+                                   const std::string& redirect_uri) {
+  FormData form{{"client_id", app.client_id},
+                {"client_secret", app.client_secret},
+                {"redirect_uri", redirect_uri},
+                {"grant_type", std::string("authorization_code")},
+                {"code", code},
+                {"scope", std::string(DEFAULT_SCOPES)}};
+  if (!code_verifier.empty()) form.emplace_back("code_verifier", code_verifier);
+  Json answer = http_json(base_url + "/oauth/token", "POST", "", form);
+  std::string token = text_field(answer, "access_token");
+  if (token.empty()) throw std::runtime_error("The server gave no access token.");
+  return token;
 }
 
 }  // namespace ferrow

@@ -19,7 +19,40 @@ struct MastodonClientOptions {
   // Called (on the calling worker thread) when the Sent timeline learned the own account id, so
   // the owner can store it in its account list.
   std::function<void(const std::string& account_id)> account_id_learned;
+  // Called (on the calling thread, before the error is thrown on) when the server answers 401
+  // to a request made with the account's token: the token is no longer accepted.
+  std::function<void()> token_refused;
 };
+
+// --- signing in (OAuth 2, out-of-band code); each call blocks --------------------------------
+
+inline constexpr const char* OOB_REDIRECT_URI = "urn:ietf:wg:oauth:2.0:oob";
+inline constexpr const char* DEFAULT_SCOPES = "read write follow";
+
+// The program's registration on one server.
+struct MastodonApp {
+  std::string client_id;
+  std::string client_secret;
+};
+
+// POST /api/v1/apps (form, no token). Throws when the answer lacks the id or the secret.
+MastodonApp register_mastodon_app(const std::string& base_url, const std::string& client_name,
+                                  const std::string& website,
+                                  const std::string& redirect_uri = OOB_REDIRECT_URI);
+// PKCE (RFC 7636): a fresh random verifier per sign-in, and its S256 challenge.
+std::string make_pkce_verifier();
+std::string pkce_challenge(const std::string& verifier);
+
+// The server's sign-in page for the registration; with a challenge, the code it gives can only
+// be exchanged together with the challenge's verifier.
+std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,
+                                   const std::string& code_challenge = {},
+                                   const std::string& redirect_uri = OOB_REDIRECT_URI);
+// POST /oauth/token with the code the user pasted (and the verifier, when the page was asked
+// with a challenge); the access token. Throws when the answer carries none.
+std::string exchange_mastodon_code(const std::string& base_url, const MastodonApp& app,
+                                   const std::string& code, const std::string& code_verifier = {},
+                                   const std::string& redirect_uri = OOB_REDIRECT_URI);
 
 class MastodonClient : public SocialClient {
  public:
@@ -116,6 +149,9 @@ class MastodonClient : public SocialClient {
   Json resolve_status(const Json& status) override;
 
  private:
+  // Runs a request with the account's token; a 401 reaches token_refused before it is thrown on.
+  template <typename Request>
+  auto with_token(Request&& request) -> decltype(request());
   Json get(const std::string& path, const FormData& query = {});
   Json send(const std::string& method, const std::string& path,
             const std::optional<FormData>& form = std::nullopt);

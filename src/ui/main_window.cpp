@@ -119,7 +119,8 @@ void MainWindow::build_ui() {
   set_accessible_name(posts_, "Posts", true);
   for (wxListBox* list : {accounts_list_, areas_, posts_}) make_accessible_list(list);
 
-  accounts_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_account_changed(); });
+  accounts_list_->Bind(wxEVT_LISTBOX,
+                       [this](wxCommandEvent& event) { core_->on_account_changed(event.GetSelection()); });
   areas_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_area_changed(); });
   posts_->Bind(wxEVT_LISTBOX,
                [this](wxCommandEvent& event) { core_->on_post_selected(event.GetSelection()); });

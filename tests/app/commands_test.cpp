@@ -59,11 +59,12 @@ TEST(CommandTable, MenuBarShape) {
   EXPECT_EQ(titles,
             (std::vector<std::string>{"&File", "&Post", "&Navigate", "&Timelines", "&Tools"}));
   const auto& file = menus[0].entries;
-  ASSERT_EQ(file.size(), 8u);
-  EXPECT_EQ(file[2].kind, MenuEntry::Kind::separator);
-  EXPECT_EQ(file[5].kind, MenuEntry::Kind::separator);
-  EXPECT_EQ(file[6].label, "Options\tCtrl+,");
-  EXPECT_EQ(file[7].label, "Exit");
+  ASSERT_EQ(file.size(), 10u);
+  EXPECT_EQ(file[3].label, "Manage Accounts");
+  EXPECT_EQ(file[4].kind, MenuEntry::Kind::separator);
+  EXPECT_EQ(file[7].kind, MenuEntry::Kind::separator);
+  EXPECT_EQ(file[8].label, "Options\tCtrl+,");
+  EXPECT_EQ(file[9].label, "Exit");
   const MenuEntry& discover = menus[3].entries.back();
   ASSERT_EQ(discover.kind, MenuEntry::Kind::submenu);
   EXPECT_EQ(discover.title, "Discover");

@@ -124,6 +124,7 @@ struct RecordingFrame : MainFrame {
   void remove_tray_icon() override { log.push_back("remove tray icon"); }
   void start_live_updates() override { log.push_back("start live updates"); }
   void preload_core_timelines() override { log.push_back("preload"); }
+  void open_in_browser(const std::string& url) override { log.push_back("browser " + url); }
   Log& log;
   bool stop_fails = false;
 };
@@ -233,9 +234,13 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
+  // The one box: a Mastodon account is active.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            0);
+            1);
+  EXPECT_NE(std::find(log_.begin(), log_.end(),
+                      "box FerrowSocial: The current account is not a Bluesky account."),
+            log_.end());
 }
 
 Json post(const std::string& id, const std::string& text) {
@@ -268,10 +273,19 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(view_.timeline_row, static_cast<std::size_t>(*row));
       EXPECT_TRUE(logged("status " + order[static_cast<std::size_t>(*row)]));
     } else if (auto account = account_row_of(info.id)) {
-      // One account: Alt+1 names the missing feature, Alt+2 to Alt+9 do nothing.
-      EXPECT_EQ(log_, *account == 0 ? (Log{"status Switching accounts is not available yet.",
-                                           "speak Switching accounts is not available yet."})
-                                    : Log{});
+      // One account: Alt+1 selects it again, Alt+2 to Alt+9 do nothing.
+      if (*account == 0)
+        EXPECT_TRUE(logged("status Account selected: https://host0.example on host0.example"));
+      else
+        EXPECT_EQ(log_, Log{});
+    } else if (info.id == C::ID_ADD_ACCOUNT || info.id == C::ID_MANAGE_ACCOUNTS) {
+      EXPECT_EQ(log_, Log{});  // the dialog was cancelled
+    } else if (info.id == C::ID_REAUTHENTICATE_BLUESKY) {
+      EXPECT_TRUE(logged("box FerrowSocial: The current account is not a Bluesky account."));
+    } else if (info.id == C::ID_REAUTHENTICATE_MASTODON) {
+      // The stored registration is reused: the sign-in page opens at once.
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.front().rfind("browser https://host0.example/oauth/authorize?", 0), 0u);
     } else if (info.id == C::ID_EXIT) {
       EXPECT_EQ(log_, Log{"close"});
     } else if (info.id == C::ID_COMMANDS) {

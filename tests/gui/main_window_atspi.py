@@ -2,7 +2,8 @@
 reader reads them. Runs inside tests/run_gui.sh (Xvfb, own D-Bus session, temporary HOME).
 
 One run covers: the refusal without a screen reader (exit 1), the start on an empty data folder
-with a stand-in screen reader, the names and roles of the main window, the refusal of a second
+with a stand-in screen reader, the names and roles of the main window and of the add-account
+dialog that opens by itself, the refusal of a second
 copy, Exit (exit 0, settings written), and the Accounts list shown with two accounts. The
 palette's tree is read by palette_atspi.py from the GUI test that opens it by keyboard."""
 
@@ -43,6 +44,32 @@ def names_and_roles(pid):
     check(status.name == "No Mastodon account configured.", "status bar, got %r" % status.name)
 
 
+def add_account_dialog(pid):
+    """On an empty data folder the add-account dialog opens by itself, Mastodon first."""
+    dialog = wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Add Account"), "Add Account dialog")
+    check("Choose Mastodon or Bluesky, then enter the account details." in texts_below(dialog),
+          "add-account text, got %r" % texts_below(dialog))
+
+    def named(role, name):
+        return next((n for n in walk(dialog) if n.getRole() == role and n.name == name
+                     and n.getState().contains(pyatspi.STATE_SHOWING)), None)
+
+    account_type = named(pyatspi.ROLE_COMBO_BOX, "Account type")
+    check(account_type is not None, "Account type choice named")
+    instance = named(pyatspi.ROLE_TEXT, "Mastodon instance")
+    check(instance is not None and
+          instance.queryText().getText(0, -1) == "https://mastodon.social",
+          "Mastodon instance field named and prefilled")
+    check(named(pyatspi.ROLE_TEXT, "Bluesky handle") is None and
+          named(pyatspi.ROLE_PASSWORD_TEXT, "Bluesky app password") is None,
+          "Bluesky fields hidden for Mastodon")
+    cancel = named(pyatspi.ROLE_PUSH_BUTTON, "Cancel")
+    check(named(pyatspi.ROLE_PUSH_BUTTON, "OK") is not None and cancel is not None,
+          "OK and Cancel buttons")
+    press(cancel)
+    wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Add Account") is None, "dialog closed")
+
+
 def main(exe):
     work = tempfile.mkdtemp()
     env = dict(os.environ)
@@ -63,6 +90,7 @@ def main(exe):
             program = copy_program(exe, os.path.join(work, "app"))
             app = subprocess.Popen([program], env=env)
             names_and_roles(app.pid)
+            add_account_dialog(app.pid)
             data = os.path.join(work, "app", "Data")
             check(os.path.isdir(os.path.join(data, "Settings")) and
                   os.path.isdir(os.path.join(data, "Cache")), "data folder created")

@@ -1,0 +1,659 @@
+// The account flows through MainFrame with scripted dialogs, a scripted sign-in service and a
+// loopback server for the accounts' own requests.
+#include "app/accounts/account_flow.hpp"
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "app/data_folder.hpp"
+#include "app/main_frame.hpp"
+#include "base/files.hpp"
+#include "model/json_files.hpp"
+#include "net/http.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
+#include "support/worker_queue.hpp"
+
+namespace ferrow {
+namespace {
+
+using Log = std::vector<std::string>;
+using testing::RecordedRequest;
+using testing::ScriptedResponse;
+
+bool has(const Log& log, const std::string& line) {
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+struct FakeView : MainView {
+  explicit FakeView(Log& sink) : log(sink) {}
+  void create_menu_bar() override {}
+  void build_ui() override {}
+  void install_accelerators() override {}
+  void set_title(const std::string&) override {}
+  void set_status_text(const std::string& text) override {
+    status = text;
+    log.push_back("status " + text);
+  }
+  void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
+                    bool shown) override {
+    accounts = labels;
+    accounts_selected = selected;
+    accounts_shown = shown;
+  }
+  void set_timelines(const std::vector<std::string>& names,
+                     std::optional<std::size_t> selected) override {
+    timelines = names;
+    timeline_row = selected;
+  }
+  void select_timeline_row(std::size_t row) override { timeline_row = row; }
+  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
+  void set_posts(const std::string&, const std::vector<std::string>& rows) override {
+    posts = rows;
+    post_row.reset();
+  }
+  void insert_post_row(std::size_t index, const std::string& text) override {
+    posts.insert(posts.begin() + static_cast<long>(index), text);
+  }
+  void set_posts_name(const std::string&) override {}
+  void select_post_row(std::size_t row, bool) override { post_row = row; }
+  std::optional<std::size_t> selected_post_row() const override { return post_row; }
+  std::size_t post_row_count() const override { return posts.size(); }
+  bool focus_in_window() const override { return true; }
+  FocusPlace focus_place() const override { return FocusPlace::Posts; }
+  std::string focused_control_name() const override { return {}; }
+  std::string selected_account_row_text() const override { return {}; }
+  bool put_on_clipboard(const std::string&) override { return true; }
+  void show_context_menu() override {}
+  void post_command(CommandId) override {}
+  void close() override {}
+  void destroy() override {}
+
+  Log& log;
+  std::string status;
+  std::vector<std::string> accounts, timelines, posts;
+  std::size_t accounts_selected = 99;
+  bool accounts_shown = false;
+  std::optional<std::size_t> timeline_row, post_row;
+};
+
+struct ScriptedPrompts : Prompts {
+  explicit ScriptedPrompts(Log& sink) : log(sink) {}
+  struct Busy : BusyIndicator {
+    explicit Busy(Log& sink) : log(sink) {}
+    ~Busy() override { log.push_back("busy gone"); }
+    Log& log;
+  };
+
+  void show_message(const std::string& text, const std::string&, MessageIcon) override {
+    log.push_back("box " + text);
+  }
+  bool ask_yes_no(const std::string& text, const std::string& caption) override {
+    log.push_back("ask " + caption + ": " + text);
+    return yes;
+  }
+  std::optional<std::string> ask_single_field(const std::string&, const std::string&,
+                                              const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>&) override {
+    return std::nullopt;
+  }
+  std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form) override {
+    forms.push_back(form);
+    log.push_back("add dialog " + form.account_type + " " + form.instance);
+    if (adds.empty()) return std::nullopt;
+    auto answer = adds.front();
+    adds.pop_front();
+    return answer;
+  }
+  std::optional<std::string> ask_authorization_code(const std::function<void()>& again) override {
+    log.push_back("code dialog");
+    if (open_again) again();
+    if (codes.empty()) return std::nullopt;
+    auto code = codes.front();
+    codes.pop_front();
+    return code;
+  }
+  ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels) override {
+    std::string line = "manage";
+    for (const std::string& label : labels) line += " [" + label + "]";
+    log.push_back(line);
+    if (manage.empty()) return {};
+    auto answer = manage.front();
+    manage.pop_front();
+    return answer;
+  }
+  std::optional<std::string> ask_password(const std::string& title,
+                                          const std::string& label) override {
+    log.push_back("password " + title + ": " + label);
+    return password;
+  }
+  std::unique_ptr<BusyIndicator> show_busy(const std::string&, const std::string& text,
+                                           std::function<void()> on_cancel) override {
+    log.push_back("busy " + text);
+    cancel_busy = std::move(on_cancel);
+    return std::make_unique<Busy>(log);
+  }
+
+  Log& log;
+  bool yes = true;
+  bool open_again = false;
+  std::deque<std::optional<AddAccountAnswer>> adds;
+  std::vector<AddAccountForm> forms;
+  std::deque<std::optional<std::string>> codes;
+  std::deque<ManageAccountsAnswer> manage;
+  std::optional<std::string> password;
+  std::function<void()> cancel_busy;
+};
+
+struct FakeFeedback : Feedback {
+  explicit FakeFeedback(Log& sink) : log(sink) {}
+  void speak(const std::string& text) override { log.push_back("speak " + text); }
+  void play_sound_event(const std::string&) override {}
+  Log& log;
+};
+
+struct Frame : MainFrame {
+  Frame(Services services, MainView& view, Log& sink, Frame** live)
+      : MainFrame(std::move(services), view), log(sink), live_(live) {
+    *live_ = this;
+  }
+  ~Frame() override {
+    if (*live_ == this) *live_ = nullptr;
+  }
+  void start_live_updates() override { log.push_back("start live updates"); }
+  void stop_live_updates() override { log.push_back("stop live updates"); }
+  void preload_core_timelines() override { log.push_back("preload"); }
+  void open_in_browser(const std::string& url) override { log.push_back("browser " + url); }
+  Log& log;
+  Frame** live_;
+};
+
+AddAccountAnswer mastodon_answer(const std::string& instance) {
+  AddAccountAnswer answer;
+  answer.instance = instance;
+  return answer;
+}
+
+ManageAccountsAnswer manage_answer(ManageAccountsAction action, int index = -1) {
+  return {action, index};
+}
+
+class AccountFlowTest : public testing::DataRootTest {
+ protected:
+  AccountFlowTest() {
+    // The accounts' own requests: empty timelines, and who is signed in.
+    server_.otherwise([](const RecordedRequest&) { return ScriptedResponse{200, "[]"}; });
+    server_.on("GET", "/api/v1/accounts/verify_credentials",
+               ScriptedResponse{200, R"({"id":"77","acct":"learned"})"});
+    service_.register_app = [this](const std::string& base, const std::string& website) {
+      log_.push_back("register " + base + " " + website);
+      if (register_error) std::rethrow_exception(register_error);
+      return MastodonApp{"cid", "csecret"};
+    };
+    service_.exchange_code = [this](const std::string& base, const MastodonApp& app,
+                                    const std::string& code, const std::string& verifier) {
+      log_.push_back("token " + base + " " + app.client_id + " " + code);
+      verifiers_.push_back(verifier);
+      if (code == "wrong") throw HttpError(400, "Bad Request", {}, "{}");
+      return std::string("token-") + code;
+    };
+    service_.verify_credentials = [this](const std::string&, const std::string& token) {
+      log_.push_back("verify " + token);
+      return me_;
+    };
+  }
+
+  std::filesystem::path settings_folder() { return read_data_folder() / "Settings"; }
+
+  // Accounts on the loopback server, ids 1..count, named user1...
+  void write_accounts(int count) {
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i)
+      list.push_back(Json{{"instance", server_.url()},
+                          {"client_id", "stored-id"},
+                          {"client_secret", "stored-secret"},
+                          {"access_token", "token" + std::to_string(i)},
+                          {"display_name", "user" + std::to_string(i)},
+                          {"account_id", std::to_string(i)},
+                          {"platform", "mastodon"}});
+    save_json(settings_folder() / "accounts.json", list);
+  }
+
+  std::unique_ptr<Frame> make_frame(BlueskySignIn bluesky = {}) {
+    MainFrame::Services services{loop_, prompts_, feedback_,
+                                 platform::make_file_secret_store(root_ / "secrets.json")};
+    services.mastodon_sign_in = service_;
+    services.bluesky_sign_in = std::move(bluesky);
+    return std::make_unique<Frame>(std::move(services), view_, log_, &last_frame_);
+  }
+
+  // The file as the writer leaves it once every queued save is on disk.
+  Json stored_accounts() {
+    if (last_frame_) last_frame_->store().flush_saves();
+    return load_json(settings_folder() / "accounts.json", Json::array());
+  }
+
+  // Lets every worker and every call it posts run.
+  void settle() {
+    for (int round = 0; round < 10; ++round) {
+      workers_.run_all();
+      if (loop_.run_pending() == 0 && workers_.size() == 0) return;
+    }
+  }
+
+  Log log_;
+  testing::TestServer server_;
+  testing::WorkerQueue workers_;
+  testing::ManualUiLoop loop_;
+  Frame* last_frame_ = nullptr;  // the frame alive now, whose saves a file check waits for
+  FakeView view_{log_};
+  ScriptedPrompts prompts_{log_};
+  FakeFeedback feedback_{log_};
+  MastodonSignInService service_;
+  std::exception_ptr register_error;
+  std::vector<std::string> verifiers_;
+  Json me_ = Json{{"id", "9"}, {"acct", "alice"}};
+};
+
+TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
+  prompts_.adds.push_back(mastodon_answer("  @alice@Social.Example/ "));
+  prompts_.codes.push_back("  the-code ");
+  auto frame = make_frame();
+  EXPECT_EQ(view_.status, "No Mastodon account configured.");
+  loop_.run_pending();  // the dialog opens once the window is up
+  ASSERT_EQ(prompts_.forms.size(), 1u);
+  EXPECT_EQ(prompts_.forms[0].instance, "https://mastodon.social");
+  // Registration waits on a worker; the status bar and the voice say where we sign in.
+  EXPECT_TRUE(has(log_, "busy Signing in to social.example."));
+  EXPECT_EQ(view_.status, "Signing in to social.example.");
+  EXPECT_FALSE(has(log_, "code dialog"));
+  settle();
+  EXPECT_TRUE(has(log_, "register https://social.example https://ferrowsocial.example"));
+  // The page is asked with the challenge of the verifier the code is exchanged with.
+  ASSERT_EQ(verifiers_.size(), 1u);
+  EXPECT_TRUE(has(log_,
+                  "browser https://social.example/oauth/authorize?response_type=code&client_id=cid"
+                  "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow"
+                  "&code_challenge=" + pkce_challenge(verifiers_[0]) + "&code_challenge_method=S256"));
+  EXPECT_TRUE(has(log_, "token https://social.example cid the-code"));
+  EXPECT_TRUE(has(log_, "verify token-the-code"));
+  EXPECT_TRUE(has(log_, "status Mastodon account added."));
+  EXPECT_TRUE(has(log_, "speak Mastodon account added"));
+  EXPECT_TRUE(has(log_, "start live updates"));
+
+  const Json stored = stored_accounts();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(text_field(stored[0], "instance"), "https://social.example");
+  EXPECT_EQ(text_field(stored[0], "display_name"), "alice");
+  EXPECT_EQ(text_field(stored[0], "account_id"), "9");
+  EXPECT_EQ(frame->store().active_account_key(), "https://social.example|9");
+  EXPECT_EQ(frame->store().accounts()[0].access_token, "token-the-code");
+  EXPECT_EQ(frame->store().accounts()[0].client_secret, "csecret");
+  EXPECT_FALSE(view_.accounts_shown);  // one account
+}
+
+TEST_F(AccountFlowTest, CancellingTheCodeDialogAddsNothingAndShowsNothing) {
+  prompts_.adds.push_back(mastodon_answer("social.example"));
+  prompts_.codes.push_back(std::nullopt);
+  auto frame = make_frame();
+  settle();
+  EXPECT_TRUE(has(log_, "code dialog"));
+  EXPECT_TRUE(frame->store().accounts().empty());
+  EXPECT_FALSE(std::filesystem::exists(settings_folder() / "accounts.json"));
+  for (const std::string& line : log_) EXPECT_NE(line.rfind("box", 0), 0u) << line;
+  EXPECT_EQ(view_.status, "");  // "Signing in" does not stay behind
+  EXPECT_EQ(prompts_.forms.size(), 1u);
+
+  // The registration made for the server is used for the next try.
+  log_.clear();
+  prompts_.adds.push_back(mastodon_answer("social.example"));
+  prompts_.codes.push_back("c2");
+  frame->run_command(CommandId::ID_ADD_ACCOUNT);
+  settle();
+  EXPECT_FALSE(has(log_, "register https://social.example https://ferrowsocial.example"));
+  EXPECT_TRUE(has(log_, "token https://social.example cid c2"));
+  EXPECT_EQ(frame->store().accounts().size(), 1u);
+}
+
+TEST_F(AccountFlowTest, FailuresNameTheServerAndReopenTheDialogWithWhatWasTyped) {
+  struct Case {
+    std::string typed;
+    std::exception_ptr register_fails;
+    std::string code;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {"social.example",
+       std::make_exception_ptr(NetworkError("Could not resolve host")),
+       "",
+       "box Could not add Mastodon account. Could not reach social.example: Could not resolve "
+       "host. Check the server address and the connection, then try again."},
+      {"social.example",
+       std::make_exception_ptr(HttpError(422, "Unprocessable Entity", {}, "{}")),
+       "",
+       "box Could not add Mastodon account. social.example refused to register FerrowSocial: "
+       "HTTP Error 422: Unprocessable Entity. Check that social.example is a Mastodon server."},
+      {"social.example", nullptr, "wrong",
+       "box Could not add Mastodon account. social.example did not accept the authorization "
+       "code: HTTP Error 400: Bad Request. Copy the code from the browser again and paste it "
+       "whole."},
+      {"social.example/about", nullptr, "",
+       "box Could not add Mastodon account. Enter only the server address, such as "
+       "mastodon.social, without a path."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " " + c.box);
+    log_.clear();
+    prompts_.forms.clear();
+    register_error = c.register_fails;
+    prompts_.adds = {mastodon_answer(c.typed), std::nullopt};
+    prompts_.codes = {c.code};
+    auto frame = make_frame();
+    settle();
+    EXPECT_TRUE(has(log_, c.box));
+    EXPECT_TRUE(frame->store().accounts().empty());
+    // The dialog again, holding what the user typed.
+    ASSERT_EQ(prompts_.forms.size(), 2u);
+    EXPECT_EQ(prompts_.forms[1].instance, c.typed);
+  }
+}
+
+TEST_F(AccountFlowTest, CancelDropsTheSignInUnderWay) {
+  prompts_.adds.push_back(mastodon_answer("social.example"));
+  prompts_.codes.push_back("late");
+  auto frame = make_frame();
+  loop_.run_pending();
+  ASSERT_TRUE(prompts_.cancel_busy);
+  prompts_.cancel_busy();
+  EXPECT_EQ(view_.status, "Sign-in cancelled.");
+  EXPECT_TRUE(has(log_, "busy gone"));
+  settle();  // the registration answers after all
+  EXPECT_FALSE(has(log_, "code dialog"));
+  EXPECT_TRUE(frame->store().accounts().empty());
+}
+
+TEST_F(AccountFlowTest, AddingAStoredAccountReplacesItInPlaceAndSwitchesToIt) {
+  write_accounts(2);
+  auto frame = make_frame();
+  settle();
+  frame->store().account_settings(account_key(frame->store().accounts()[1]))["selected_timeline"] =
+      "Mentions";
+  const std::string secret_id = frame->store().accounts()[1].secret_id;
+  me_ = Json{{"id", "2"}, {"acct", "user2"}};
+  log_.clear();
+  prompts_.adds.push_back(mastodon_answer(server_.url()));
+  prompts_.codes.push_back("fresh");
+  frame->run_command(CommandId::ID_ADD_ACCOUNT);
+  settle();
+  // The stored registration of that server is used; no new one.
+  EXPECT_FALSE(std::any_of(log_.begin(), log_.end(),
+                           [](const std::string& l) { return l.rfind("register", 0) == 0; }));
+  EXPECT_TRUE(has(log_, "token " + server_.url() + " stored-id fresh"));
+  ASSERT_EQ(frame->store().accounts().size(), 2u);
+  const Account& replaced = frame->store().accounts()[1];
+  EXPECT_EQ(replaced.access_token, "token-fresh");
+  EXPECT_EQ(replaced.secret_id, secret_id);
+  EXPECT_EQ(frame->store().active_account_key(), account_key(replaced));
+  EXPECT_EQ(frame->store().current_area(), "Mentions");  // its settings stayed
+  EXPECT_EQ(view_.accounts_selected, 1u);
+}
+
+TEST_F(AccountFlowTest, SwitchingKeepsEachAccountsCachesTimelineAndPosition) {
+  write_accounts(3);
+  Json posts = Json::array();
+  for (int id = 3; id >= 1; --id) posts.push_back({{"id", std::to_string(id)}, {"content", "p"}});
+  server_.on("GET", "/api/v1/notifications", ScriptedResponse{200, "[]"});
+  server_.on("GET", "/api/v1/timelines/home", ScriptedResponse{200, posts.dump()});
+  auto frame = make_frame();
+  settle();
+  ASSERT_EQ(view_.posts.size(), 3u);
+  frame->on_post_selected(2);
+  view_.post_row = 2;
+  const std::string first = frame->store().active_account_key();
+
+  log_.clear();
+  frame->run_command(select_account_command(1));  // Alt+2
+  EXPECT_TRUE(has(log_, "status Account selected: user2 on 127.0.0.1:" +
+                            std::to_string(server_.port())));
+  EXPECT_EQ(view_.accounts_selected, 1u);
+  EXPECT_TRUE(view_.accounts_shown);
+  view_.timeline_row = 1;  // Mentions for the second account
+  frame->on_area_changed();
+  settle();
+  EXPECT_EQ(frame->store().current_area(), "Mentions");
+  loop_.advance(std::chrono::milliseconds(500));
+  EXPECT_TRUE(has(log_, "preload"));
+
+  log_.clear();
+  frame->run_command(select_account_command(4));  // Alt+5 with three accounts
+  EXPECT_EQ(log_, Log{});
+
+  frame->run_command(select_account_command(0));  // Alt+1
+  EXPECT_EQ(frame->store().active_account_key(), first);
+  EXPECT_EQ(frame->store().current_area(), "Home");
+  EXPECT_TRUE(has(log_, "status Home loaded from cache. Refreshing."));
+  EXPECT_EQ(view_.post_row, 2u);
+  settle();
+  EXPECT_EQ(frame->timelines().timeline_cache_for_account(first)["Home"].size(), 3u);
+
+  frame->on_account_changed(1);
+  EXPECT_EQ(frame->store().current_area(), "Mentions");
+  EXPECT_EQ(member(frame->store().settings(), "active_account").get<std::string>(),
+            frame->store().active_account_key());
+}
+
+TEST_F(AccountFlowTest, ManageLoopDeletesWithItsRules) {
+  write_accounts(2);
+  auto frame = make_frame();
+  settle();
+  const std::string first = frame->store().active_account_key();
+  const std::string second = account_key(frame->store().accounts()[1]);
+  frame->store().account_settings(second)["selected_timeline"] = "Sent";
+  frame->store().account_settings(first)["selected_timeline"] = "Home";
+  log_.clear();
+  prompts_.manage = {manage_answer(ManageAccountsAction::remove, -1),
+                     manage_answer(ManageAccountsAction::remove, 0),
+                     manage_answer(ManageAccountsAction::remove, 0),
+                     manage_answer(ManageAccountsAction::close)};
+  frame->run_command(CommandId::ID_MANAGE_ACCOUNTS);
+  const std::string label1 = "user1 on 127.0.0.1:" + std::to_string(server_.port());
+  const std::string label2 = "user2 on 127.0.0.1:" + std::to_string(server_.port());
+  // No selection: shown again. The active account of two: asked, deleted, the other active.
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                          [&](const std::string& l) { return l == "manage [" + label1 + "] [" + label2 + "]"; }),
+            2);
+  EXPECT_TRUE(has(log_, "ask Delete Account: Delete " + label1 + "?"));
+  EXPECT_TRUE(has(log_, "stop live updates"));
+  EXPECT_TRUE(has(log_, "speak Account deleted"));
+  EXPECT_TRUE(has(log_, "start live updates"));
+  EXPECT_EQ(frame->store().active_account_key(), second);
+  EXPECT_EQ(frame->store().current_area(), "Sent");
+  EXPECT_FALSE(view_.accounts_shown);
+  // The last account stays.
+  EXPECT_TRUE(has(log_, "box At least one account is required."));
+  EXPECT_EQ(log_.back(), "manage [" + label2 + "]");
+  EXPECT_EQ(stored_accounts().size(), 1u);
+  EXPECT_FALSE(member(frame->store().settings(), "accounts").contains(first));
+}
+
+TEST_F(AccountFlowTest, DeletingAnotherAccountDropsItsSettingsAndKeepsTheActiveOne) {
+  write_accounts(2);
+  auto frame = make_frame();
+  settle();
+  const std::string first = frame->store().active_account_key();
+  const std::string second = account_key(frame->store().accounts()[1]);
+  frame->store().account_settings(second)["selected_timeline"] = "Sent";
+  prompts_.manage = {manage_answer(ManageAccountsAction::remove, 1)};
+  frame->run_command(CommandId::ID_MANAGE_ACCOUNTS);
+  EXPECT_EQ(frame->store().active_account_key(), first);
+  EXPECT_FALSE(member(frame->store().settings(), "accounts").contains(second));
+  EXPECT_EQ(frame->store().accounts().size(), 1u);
+  const Json saved = load_json(settings_folder() / "settings.json", Json::object());
+  EXPECT_FALSE(member(saved, "accounts").contains(second));
+
+  // "No" keeps it; Add from the loop comes back to the loop when the flow ends.
+  write_accounts(2);
+  auto again = make_frame();
+  prompts_.yes = false;
+  log_.clear();
+  prompts_.manage = {manage_answer(ManageAccountsAction::remove, 1),
+                     manage_answer(ManageAccountsAction::add),
+                     manage_answer(ManageAccountsAction::close)};
+  again->run_command(CommandId::ID_MANAGE_ACCOUNTS);
+  settle();
+  EXPECT_EQ(again->store().accounts().size(), 2u);
+  EXPECT_TRUE(has(log_, "add dialog mastodon https://mastodon.social"));
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                          [](const std::string& l) { return l.rfind("manage", 0) == 0; }),
+            3);
+}
+
+TEST_F(AccountFlowTest, OwnIdIsLearnedOnceAndTheSettingsFollowIt) {
+  Json list = Json::array({Json{{"instance", server_.url()},
+                                {"client_id", "id"},
+                                {"client_secret", "s"},
+                                {"access_token", "t"},
+                                {"display_name", ""},
+                                {"platform", "mastodon"}}});
+  save_json(settings_folder() / "accounts.json", list);
+  auto frame = make_frame();
+  settle();
+  const std::string old_key = frame->store().active_account_key();
+  frame->store().account_settings(old_key)["timeline_order"] = Json::array({"Mentions", "Home"});
+  Json mine{{"account", {{"id", "77"}}}};
+  Json theirs{{"account", {{"id", "5"}}}};
+  server_.clear_requests();
+  EXPECT_TRUE(frame->is_own_status(mine));
+  EXPECT_FALSE(frame->is_own_status(theirs));
+  EXPECT_FALSE(frame->is_own_status(Json::object()));
+  EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 1u);
+  const std::string new_key = server_.url() + "|77";
+  EXPECT_EQ(frame->store().active_account_key(), new_key);
+  EXPECT_EQ(frame->store().accounts()[0].display_name, "learned");
+  EXPECT_EQ(frame->store().load_timeline_order().front(), "Mentions");
+  EXPECT_EQ(text_field(stored_accounts()[0], "account_id"), "77");
+  EXPECT_EQ(frame->own_account_id_for_key(""), "77");
+  EXPECT_EQ(frame->own_account_id_for_key("nobody|1"), "");
+}
+
+TEST_F(AccountFlowTest, RefusedTokenIsToldOnceAndSigningInAgainKeepsTheSettings) {
+  write_accounts(1);
+  server_.on("GET", "/api/v1/timelines/home", ScriptedResponse{401, R"({"error":"revoked"})"});
+  auto frame = make_frame();
+  settle();
+  const std::string told =
+      "The server no longer accepts the sign-in of user1 on 127.0.0.1:" +
+      std::to_string(server_.port()) +
+      ". Choose Reauthenticate Mastodon Account in the File menu to sign in again.";
+  EXPECT_EQ(view_.status, told);
+  frame->run_command(CommandId::ID_REFRESH);
+  settle();
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "speak " + told), 1);
+
+  const std::string key = frame->store().active_account_key();
+  frame->store().account_settings(key)["selected_timeline"] = "Sent";
+  me_ = Json{{"id", "1"}, {"acct", "user1"}};
+  prompts_.codes.push_back("again");
+  log_.clear();
+  frame->run_command(CommandId::ID_REAUTHENTICATE_MASTODON);
+  settle();
+  EXPECT_FALSE(has(log_, "add dialog mastodon https://mastodon.social"));
+  EXPECT_TRUE(has(log_, "token " + server_.url() + " stored-id again"));
+  EXPECT_TRUE(has(log_, "status Mastodon account reauthenticated."));
+  ASSERT_EQ(frame->store().accounts().size(), 1u);
+  EXPECT_EQ(frame->store().accounts()[0].access_token, "token-again");
+  EXPECT_EQ(frame->store().active_account_key(), key);
+  EXPECT_EQ(frame->store().current_area(), "Sent");
+}
+
+// A record that never learned its id is signed in again: the id joins it, not a second one.
+TEST_F(AccountFlowTest, SigningInAgainWithoutAStoredIdReplacesTheRecord) {
+  Json list = Json::array({Json{{"instance", server_.url()},
+                                {"client_id", "id"},
+                                {"client_secret", "s"},
+                                {"access_token", "old"},
+                                {"display_name", "user1"},
+                                {"platform", "mastodon"}}});
+  save_json(settings_folder() / "accounts.json", list);
+  auto frame = make_frame();
+  settle();
+  frame->store().account_settings()["selected_timeline"] = "Sent";
+  me_ = Json{{"id", "31"}, {"acct", "user1"}};
+  prompts_.codes.push_back("again");
+  log_.clear();
+  frame->run_command(CommandId::ID_REAUTHENTICATE_MASTODON);
+  settle();
+  EXPECT_TRUE(has(log_, "status Mastodon account reauthenticated."));
+  ASSERT_EQ(frame->store().accounts().size(), 1u);
+  EXPECT_EQ(frame->store().accounts()[0].access_token, "token-again");
+  EXPECT_EQ(frame->store().active_account_key(), server_.url() + "|31");
+  EXPECT_EQ(frame->store().current_area(), "Sent");
+}
+
+TEST_F(AccountFlowTest, BlueskyWaitsForItsClientAndNeverKeepsThePassword) {
+  AddAccountAnswer bluesky;
+  bluesky.account_type = "bluesky";
+  bluesky.bluesky_handle = "bob.bsky.social";
+  bluesky.bluesky_password = "abcd-efgh-ijkl-mnop";
+  AddAccountAnswer half = bluesky;
+  half.bluesky_password.clear();
+  prompts_.adds = {half, std::nullopt, bluesky};
+  {
+    auto frame = make_frame();
+    settle();
+    EXPECT_TRUE(has(log_, "box Enter both the Bluesky handle and app password."));
+    ASSERT_EQ(prompts_.forms.size(), 2u);
+    EXPECT_EQ(prompts_.forms[1].account_type, "bluesky");
+    EXPECT_EQ(prompts_.forms[1].bluesky_handle, "bob.bsky.social");
+    frame->run_command(CommandId::ID_ADD_ACCOUNT);
+    EXPECT_TRUE(has(log_, "speak Bluesky accounts are not available yet."));
+  }
+
+  std::vector<std::string> calls;
+  BlueskySignIn sign_in = [&](const std::string& handle, const std::string& password,
+                              const std::string& service) {
+    calls.push_back(handle + " " + password + " [" + service + "]");
+    Account account;
+    account.instance = "https://bsky.social";
+    account.client_id = handle;
+    account.client_secret = "refresh";
+    account.access_token = "access";
+    account.display_name = handle;
+    account.account_id = "did:plc:bob";
+    account.platform = "bluesky";
+    return account;
+  };
+  prompts_.adds = {bluesky};
+  log_.clear();
+  auto frame = make_frame(sign_in);
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"bob.bsky.social abcd-efgh-ijkl-mnop []"}));
+  EXPECT_TRUE(has(log_, "status Bluesky account added."));
+  EXPECT_FALSE(has(log_, "start live updates"));
+  ASSERT_EQ(frame->store().accounts().size(), 1u);
+  EXPECT_TRUE(frame->store().accounts()[0].is_bluesky());
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root_.path())) {
+    if (!file.is_regular_file()) continue;
+    const std::string text = read_file(file.path()).value_or("");
+    EXPECT_EQ(text.find("abcd-efgh-ijkl-mnop"), std::string::npos) << file.path();
+  }
+  for (const std::string& line : log_) EXPECT_EQ(line.find("abcd-efgh"), std::string::npos) << line;
+
+  // Signing in again asks for the password only.
+  prompts_.password = "qrst-uvwx-yzab-cdef";
+  frame->run_command(CommandId::ID_REAUTHENTICATE_BLUESKY);
+  settle();
+  EXPECT_EQ(calls.back(), "bob.bsky.social qrst-uvwx-yzab-cdef [https://bsky.social]");
+  EXPECT_TRUE(has(log_, "password Reauthenticate Bluesky Account: Bluesky app password"));
+  EXPECT_TRUE(has(log_, "status Bluesky account reauthenticated."));
+  prompts_.password = "";
+  frame->run_command(CommandId::ID_REAUTHENTICATE_BLUESKY);
+  EXPECT_TRUE(has(log_, "box Enter the Bluesky app password."));
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,114 @@
+// The account dialogs as real wx windows: which fields a type shows, what the getters give.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include "ui/accounts/account_dialogs.hpp"
+
+namespace ferrow {
+namespace {
+
+struct SilentFeedback : Feedback {
+  void speak(const std::string&) override {}
+};
+
+template <typename Control>
+Control* named(wxWindow* dialog, const char* name) {
+  return dynamic_cast<Control*>(wxWindow::FindWindowByName(name, dialog));
+}
+
+wxButton* button_labelled(wxWindow* dialog, const wxString& label) {
+  for (wxWindow* child : dialog->GetChildren())
+    if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == label)
+      return button;
+  return nullptr;
+}
+
+class AccountDialogsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "ferrow_gui_tests";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+  }
+  SilentFeedback feedback_;
+};
+
+TEST_F(AccountDialogsTest, AddAccountShowsTheFieldsOfTheChosenType) {
+  AddAccountForm form;
+  form.account_type = "bluesky";
+  form.instance = " social.example/ ";
+  form.bluesky_handle = " bob.bsky.social ";
+  ui::AddAccountDialog dialog(nullptr, feedback_, form);
+  EXPECT_EQ(dialog.GetTitle(), "Add Account");
+  auto* type = named<wxChoice>(&dialog, "Account type");
+  auto* instance = named<wxTextCtrl>(&dialog, "Mastodon instance");
+  auto* handle = named<wxTextCtrl>(&dialog, "Bluesky handle");
+  auto* password = named<wxTextCtrl>(&dialog, "Bluesky app password");
+  ASSERT_TRUE(type && instance && handle && password);
+  EXPECT_EQ(instance->GetToolTipText(), "Mastodon instance");
+  EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD));
+  EXPECT_EQ(dialog.get_account_type(), "bluesky");
+  EXPECT_FALSE(instance->IsShown());
+  EXPECT_TRUE(handle->IsShown() && password->IsShown());
+
+  password->SetValue("  abcd-efgh  ");
+  AddAccountAnswer answer = dialog.get_answer();
+  EXPECT_EQ(answer.bluesky_handle, "bob.bsky.social");
+  EXPECT_EQ(answer.bluesky_password, "abcd-efgh");
+
+  type->SetSelection(0);
+  wxCommandEvent changed(wxEVT_CHOICE, type->GetId());
+  changed.SetEventObject(type);
+  type->GetEventHandler()->ProcessEvent(changed);
+  EXPECT_TRUE(instance->IsShown());
+  EXPECT_FALSE(handle->IsShown() || password->IsShown());
+  answer = dialog.get_answer();
+  EXPECT_EQ(answer.account_type, "mastodon");
+  EXPECT_EQ(answer.instance, " social.example/ ");  // as typed: the flow normalises it
+  EXPECT_EQ(answer.bluesky_password, "");           // a hidden field sends nothing
+}
+
+TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
+  int opened = 0;
+  ui::CodeDialog code(nullptr, feedback_, [&] { ++opened; });
+  EXPECT_EQ(code.GetTitle(), "Mastodon Authorization Code");
+  auto* field = named<wxTextCtrl>(&code, "Authorization code");
+  ASSERT_NE(field, nullptr);
+  field->SetValue("  abc123 \n");
+  EXPECT_EQ(code.get_code(), "abc123");
+  wxButton* again = button_labelled(&code, "&Open authorization page again");
+  ASSERT_NE(again, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, again->GetId());
+  click.SetEventObject(again);
+  again->GetEventHandler()->ProcessEvent(click);
+  EXPECT_EQ(opened, 1);
+
+  ui::ManageAccountsDialog manage(nullptr, feedback_, {"alice on social.example", "bob on Bluesky"});
+  EXPECT_EQ(manage.GetTitle(), "Manage Accounts");
+  EXPECT_EQ(manage.GetSize(), wxSize(520, 360));
+  auto* list = named<wxListBox>(&manage, "Accounts");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 2u);
+  EXPECT_EQ(manage.selected_index(), 0);
+  for (const char* label : {"&Add Account", "&Delete", "&Close"})
+    EXPECT_NE(button_labelled(&manage, label), nullptr) << label;
+  EXPECT_EQ(ui::ManageAccountsDialog::action_of(button_labelled(&manage, "&Delete")->GetId()),
+            ManageAccountsAction::remove);
+  EXPECT_EQ(ui::ManageAccountsDialog::action_of(button_labelled(&manage, "&Add Account")->GetId()),
+            ManageAccountsAction::add);
+  EXPECT_EQ(ui::ManageAccountsDialog::action_of(wxID_CANCEL), ManageAccountsAction::close);
+  EXPECT_EQ(manage.GetEscapeId(), wxID_CLOSE);
+
+  ui::ManageAccountsDialog empty(nullptr, feedback_, {});
+  EXPECT_EQ(empty.selected_index(), -1);
+}
+
+}  // namespace
+}  // namespace ferrow
