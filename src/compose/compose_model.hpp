@@ -102,6 +102,7 @@ struct ComposeFields {
   bool poll_hide_totals = false;
   std::string media_path;
   std::string alt_text;
+  bool operator==(const ComposeFields&) const = default;
 };
 
 // The schedule fields' defaults for a dialog opened at `now`.
