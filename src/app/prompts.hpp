@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/commands.hpp"
+#include "compose/compose_request.hpp"
 
 namespace ferrow {
 
@@ -30,6 +31,10 @@ class Prompts {
                                                       const std::string& initial = {}) = 0;
   // The command palette; the chosen command, or nullopt when it was cancelled.
   virtual std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) = 0;
+  // The compose dialog; returns when it closed (not accepted when there is none to show).
+  virtual ComposeResult compose(const ComposeRequest& request) {
+    return ComposeResult{false, request.initial, {}};
+  }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -134,6 +134,7 @@ struct Posting::Sequence {
   bool parts_sent = false;
   ComposeFields next_fields;
   bool restore = false;
+  std::optional<InstanceLimits> limits;
 };
 
 Posting::Posting(PostingHost& host, UiServices& ui) : host_(host), ui_(ui) {}
@@ -145,6 +146,28 @@ bool Posting::refuse_when_busy() {
   host_.set_status_text(POSTING_BUSY_MESSAGE);
   host_.speak(POSTING_BUSY_MESSAGE);
   return true;
+}
+
+void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes,
+                          LimitsDone done) {
+  if (loading_limits_) return;
+  loading_limits_ = true;
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, ask_quotes,
+                done = std::move(done)] {
+    InstanceLimits limits;
+    // These fall back to defaults themselves; a failure here only costs the server's values.
+    try {
+      limits.characters = client->status_character_limit();
+      limits.poll = poll_limits_from(client->poll_limits());
+      if (ask_quotes) limits.quotes = client->quote_posts_supported();
+    } catch (...) {
+    }
+    ui.post([alive, this, limits, done] {
+      if (alive.expired()) return;
+      loading_limits_ = false;
+      done(limits);
+    });
+  });
 }
 
 void Posting::on_new_post() {
@@ -183,20 +206,23 @@ void Posting::on_quote() {
   if (!client) return;
   const std::optional<Json> status = host_.selected_status(false);
   if (!status) return;
+  if (refuse_when_busy()) return;
   const std::string author = host_.status_author_name(*status);
   ComposeSequenceOptions options;
   options.title = "Quote " + author;
   options.label = "Quote text";
   options.show_visibility = true;
   options.success_message = "Quoted " + author;
-  if (client->quote_posts_supported()) {
-    options.quoted_status_id = id_field(*status, "id");
-  } else {
-    std::string url = text_field(*status, "url");
-    if (url.empty()) url = text_field(*status, "uri");
-    if (!url.empty()) options.initial_text = "RE: " + url + " ";
-  }
-  compose_post_sequence(std::move(options));
+  with_limits(client, true, [this, options, post = *status](const InstanceLimits& limits) mutable {
+    if (limits.quotes) {
+      options.quoted_status_id = id_field(post, "id");
+    } else {
+      std::string url = text_field(post, "url");
+      if (url.empty()) url = text_field(post, "uri");
+      if (!url.empty()) options.initial_text = "RE: " + url + " ";
+    }
+    compose_post_sequence(std::move(options));
+  });
 }
 
 void Posting::open_mention_dialog(const std::string& acct) {
@@ -243,14 +269,20 @@ void Posting::compose_post_sequence(ComposeSequenceOptions options) {
 }
 
 void Posting::open_part(std::shared_ptr<Sequence> sequence) {
+  if (!sequence->limits) {
+    // Read once per sequence: the parts of a thread share them.
+    return with_limits(sequence->client, false, [this, sequence](const InstanceLimits& limits) {
+      sequence->limits = limits;
+      open_part(sequence);
+    });
+  }
   const ComposeSequenceOptions& options = sequence->options;
-  SocialClient& client = *sequence->client;
   ComposeRequest request =
-      base_request(options.title, options.label, client.status_character_limit());
+      base_request(options.title, options.label, sequence->limits->characters);
   request.initial = sequence->next_fields;
   request.restore = sequence->restore;
   request.shape.show_visibility = options.show_visibility;
-  request.poll_limits = poll_limits_from(client.poll_limits());
+  request.poll_limits = sequence->limits->poll;
   const ComposeResult result = host_.compose(request);
   if (!result.accepted) return finish_sequence(*sequence);
   const ComposeValues& values = result.values;
@@ -401,12 +433,15 @@ void Posting::on_edit_post() {
   }
   ComposeFields fields;
   fields.text = strip_inline_quote_text(text_field(*status, "content"));
-  open_edit(client, id_field(*status, "id"), std::move(fields), false);
+  with_limits(client, false, [this, client, id = id_field(*status, "id"),
+                              fields](const InstanceLimits& limits) {
+    open_edit(client, limits.characters, id, fields, false);
+  });
 }
 
-void Posting::open_edit(std::shared_ptr<SocialClient> client, std::string status_id,
+void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::string status_id,
                         ComposeFields fields, bool restore) {
-  ComposeRequest request = base_request("Edit Post", "Post text", client->status_character_limit());
+  ComposeRequest request = base_request("Edit Post", "Post text", limit);
   request.initial = std::move(fields);
   request.restore = restore;
   request.shape.allow_thread_mode = false;
@@ -415,8 +450,8 @@ void Posting::open_edit(std::shared_ptr<SocialClient> client, std::string status
   if (!result.accepted || result.values.text.empty()) return;
   run_status_action([client, status_id, text = result.values.text] {
     client->edit_status(status_id, text);
-  }, "Post updated", true, [this, client, status_id, fields = result.fields] {
-    open_edit(client, status_id, fields, true);
+  }, "Post updated", true, [this, client, limit, status_id, fields = result.fields] {
+    open_edit(client, limit, status_id, fields, true);
   });
 }
 

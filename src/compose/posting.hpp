@@ -23,7 +23,7 @@ class SocialClient;
 class PostingHost {
  public:
   virtual ~PostingHost() = default;
-  virtual std::shared_ptr<SocialClient> client() = 0;
+  virtual std::shared_ptr<SocialClient> client() const = 0;
   // The active account, or null.
   virtual const Account* active_account() = 0;
   virtual void set_status_text(const std::string& text) = 0;
@@ -102,9 +102,19 @@ class Posting {
 
  private:
   struct Sequence;
+  // What a dialog is opened with, read from the server on a worker.
+  struct InstanceLimits {
+    int characters = 500;
+    PollLimits poll;
+    bool quotes = false;
+  };
+  using LimitsDone = std::function<void(const InstanceLimits&)>;
   using MediaDone = std::function<void(std::optional<std::vector<std::string>>)>;
 
   bool refuse_when_busy();
+  // Reads the limits on a worker, then runs `done` on the GUI thread; a second request while
+  // one is loading is dropped, so a doubled key press opens one dialog.
+  void with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done);
   ComposeRequest base_request(const std::string& title, const std::string& label, int limit);
   void open_part(std::shared_ptr<Sequence> sequence);
   void send_part(std::shared_ptr<Sequence> sequence, const ComposeResult& result,
@@ -115,12 +125,13 @@ class Posting {
   // GUI thread, at once when nothing is uploaded.
   void upload_media_for_post(const std::optional<std::string>& path, const std::string& alt_text,
                              MediaDone done);
-  void open_edit(std::shared_ptr<SocialClient> client, std::string status_id, ComposeFields fields,
-                 bool restore);
+  void open_edit(std::shared_ptr<SocialClient> client, int limit, std::string status_id,
+                 ComposeFields fields, bool restore);
 
   PostingHost& host_;
   UiServices& ui_;
   bool busy_ = false;
+  bool loading_limits_ = false;
   // Workers hold a weak reference: a result that arrives after posting is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -46,7 +46,7 @@ Answer cancel() {
 }
 
 struct FakeHost : PostingHost {
-  std::shared_ptr<SocialClient> client() override { return fake; }
+  std::shared_ptr<SocialClient> client() const override { return fake; }
   const Account* active_account() override { return &account; }
   void set_status_text(const std::string& text) override { log.push_back("status " + text); }
   void speak(const std::string& text) override { log.push_back("speak " + text); }
@@ -94,6 +94,11 @@ class PostingTest : public ::testing::Test {
     while (workers.run_one() || ui.run_pending() > 0) {
     }
   }
+  // Runs the oldest worker and the GUI calls it posted.
+  void step() {
+    workers.run_one();
+    ui.run_pending();
+  }
   std::vector<std::string> said() const {
     std::vector<std::string> out;
     for (const std::string& line : host.log)
@@ -117,6 +122,8 @@ TEST_F(PostingTest, NewPostSendsInTheBackgroundWithTheDialogsValues) {
     f.warning_text = "cw";
   })};
   posting.on_new_post();
+  EXPECT_TRUE(host.requests.empty());  // the server's limits are read on a worker first
+  step();
   ASSERT_EQ(host.requests.size(), 1u);
   const ComposeRequest& request = host.requests[0];
   EXPECT_EQ(request.title, "New Post");
@@ -145,6 +152,7 @@ TEST_F(PostingTest, ReplyToABoostAnswersTheBoostedPost) {
                 "mentions":[{"acct":"other"}]}})")};
   host.answers = {ok_text("thanks")};
   posting.on_reply();
+  step();
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0].title, "Reply");
   EXPECT_EQ(host.requests[0].label, "Reply text");
@@ -164,6 +172,7 @@ TEST_F(PostingTest, ReplyAllLeavesOutTheUsersOwnNamesAndDirectRepliesStayDirect)
                   {"username":"y"},{"acct":"x@other.net"}]})")};
   host.answers = {cancel()};
   posting.on_reply_all();
+  settle();
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0].initial.text, "@x@other.net @y ");
   EXPECT_EQ(host.requests[0].title, "Direct Reply to @me");
@@ -174,6 +183,8 @@ TEST_F(PostingTest, ThreeThreadPartsThenCancelChainTheReplies) {
   host.rows = {status_json(R"({"id":"q1","account":{"display_name":"Quinn"}})")};
   host.answers = {ok_text("one", true), ok_text("two", true), ok_text("three", true), cancel()};
   posting.on_quote();
+  step();
+  step();
   EXPECT_EQ(host.log.back(), "status Sending thread part.");
   EXPECT_TRUE(posting.busy());
   posting.on_new_post();  // a second send is refused while the part is on its way
@@ -214,8 +225,10 @@ TEST_F(PostingTest, AnEmptyDialogSendsNothing) {
                     f.poll_options = {"a", "b"};
                   })};
   posting.on_new_post();
+  settle();
   posting.on_new_post();
   settle();
+  EXPECT_EQ(host.requests.size(), 2u);
   EXPECT_TRUE(host.fake->drafts.empty());
   EXPECT_TRUE(host.log.empty());
 }
@@ -301,6 +314,7 @@ TEST_F(PostingTest, MediaUploadAsksForAlternativeTextThenUploadsOnAWorker) {
                   ok_with([](ComposeFields& f) { f.media_path = "/no/such/file.png"; }),
                   cancel()};
   posting.on_new_post();
+  step();
   EXPECT_EQ(host.log.at(0),
             "ask Alternative Text: This image has no alternative text. Send it anyway?");
   EXPECT_EQ(host.requests.size(), 2u);  // No: nothing uploaded, the dialog is back
@@ -320,6 +334,7 @@ TEST_F(PostingTest, MediaUploadAsksForAlternativeTextThenUploadsOnAWorker) {
                   }),
                   cancel()};
   posting.on_new_post();
+  settle();
   EXPECT_EQ(host.log, (std::vector<std::string>{"error Media file could not be found."}));
 }
 
@@ -364,6 +379,7 @@ TEST_F(PostingTest, QuotesWithoutServerSupportAndMastodonsLimits) {
                   }),
                   cancel()};
   posting.on_quote();
+  settle();
   EXPECT_EQ(host.log, (std::vector<std::string>{"error Mastodon quote posts cannot include a poll."}));
 }
 
