@@ -40,6 +40,7 @@ class WxPrompts final : public Prompts {
   std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
                                               const std::string& initial) override;
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
+  ComposeResult compose(const ComposeRequest& request) override;  // ui/compose/
 
  private:
   wxWindow* parent_;
