@@ -33,7 +33,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
-  posting_ = std::make_unique<Posting>(*this, ui_);
+  posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();

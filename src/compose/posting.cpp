@@ -1,5 +1,6 @@
 #include "compose/posting.hpp"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "base/workers.hpp"
 #include "net/client.hpp"
 #include "output/sound_events.hpp"
+#include "render/dates.hpp"
 #include "render/pattern.hpp"
 #include "render/post_text.hpp"
 
@@ -128,6 +130,7 @@ std::string username_from_entry(const std::string& value) {
 struct Posting::Sequence {
   ComposeSequenceOptions options;
   std::shared_ptr<SocialClient> client;
+  std::string account_key;
   bool quote_through_mastodon = false;
   std::string reply_to;
   std::string quote_id;
@@ -137,9 +140,12 @@ struct Posting::Sequence {
   std::optional<InstanceLimits> limits;
 };
 
-Posting::Posting(PostingHost& host, UiServices& ui) : host_(host), ui_(ui) {}
+Posting::Posting(PostingHost& host, UiServices& ui, std::filesystem::path drafts_folder)
+    : host_(host), ui_(ui) {
+  if (!drafts_folder.empty()) drafts_.emplace(std::move(drafts_folder));
+}
 
-Posting::~Posting() = default;
+Posting::~Posting() { cancel_draft_save(); }
 
 bool Posting::refuse_when_busy() {
   if (!busy_) return false;
@@ -175,10 +181,21 @@ void Posting::on_new_post() {
     host_.show_error("Add a Mastodon account before posting.");
     return;
   }
+  if (refuse_when_busy()) return;
   ComposeSequenceOptions options;
   options.title = "New Post";
   options.label = "Post text";
   options.show_visibility = true;
+  const Account* account = host_.active_account();
+  if (drafts_ && account) {
+    const std::string key = account_key(*account);
+    if (std::optional<Draft> draft = drafts_->load(key)) {
+      if (host_.confirm("Restore the unsent post from " + draft->saved_at + "?", "FerrowSocial"))
+        options.restored = std::move(draft->fields);
+      else
+        remove_draft(key);
+    }
+  }
   compose_post_sequence(std::move(options));
 }
 
@@ -263,7 +280,12 @@ void Posting::compose_post_sequence(ComposeSequenceOptions options) {
       !options.quoted_status_id.empty() && !(account && account->is_bluesky());
   sequence->reply_to = options.in_reply_to_id;
   sequence->quote_id = options.quoted_status_id;
+  if (account) sequence->account_key = account_key(*account);
   sequence->next_fields.text = options.initial_text;
+  if (options.restored) {
+    sequence->next_fields = *options.restored;
+    sequence->restore = true;
+  }
   sequence->options = std::move(options);
   open_part(std::move(sequence));
 }
@@ -283,10 +305,24 @@ void Posting::open_part(std::shared_ptr<Sequence> sequence) {
   request.restore = sequence->restore;
   request.shape.show_visibility = options.show_visibility;
   request.poll_limits = sequence->limits->poll;
+  const std::string key = sequence->account_key;
+  request.on_change = [this, key](const ComposeFields& fields) {
+    schedule_draft_save(key, fields);
+  };
+  draft_touched_ = false;
   const ComposeResult result = host_.compose(request);
-  if (!result.accepted) return finish_sequence(*sequence);
+  cancel_draft_save();
+  if (!result.accepted) {
+    on_compose_cancelled(key, result.fields, draft_touched_ || sequence->restore);
+    return finish_sequence(*sequence);
+  }
   const ComposeValues& values = result.values;
-  if (values.text.empty() && !values.media_path) return finish_sequence(*sequence);
+  if (values.text.empty() && !values.media_path) {
+    remove_draft(key);
+    return finish_sequence(*sequence);
+  }
+  // Kept until the server has it.
+  save_draft_now(key, result.fields);
   if (sequence->quote_through_mastodon && !sequence->quote_id.empty()) {
     const char* refusal = values.media_path ? "Mastodon quote posts cannot include a media attachment."
                           : values.poll     ? "Mastodon quote posts cannot include a poll."
@@ -324,8 +360,10 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
   if (!values.thread_mode) {
     const std::string message =
         values.scheduled_at ? "Post scheduled" : sequence->options.success_message;
-    run_status_action([client, draft] { client->post_status(draft); }, message, false,
-                      [this, sequence, fields = result.fields] { reopen(sequence, fields); });
+    run_status_action(
+        [client, draft] { client->post_status(draft); }, message, false,
+        [this, sequence, fields = result.fields] { reopen(sequence, fields); },
+        [this, key = sequence->account_key] { remove_draft(key); });
     host_.remember_position();
     return;
   }
@@ -351,6 +389,7 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
         return reopen(sequence, fields);
       }
       sequence->parts_sent = true;
+      remove_draft(sequence->account_key);
       if (posted->is_object()) {
         const std::string id = id_field(*posted, "id");
         if (!id.empty()) sequence->reply_to = id;
@@ -456,9 +495,11 @@ void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::st
 }
 
 void Posting::run_status_action(std::function<void()> action, const std::string& message,
-                                bool refresh, std::function<void()> on_failure) {
+                                bool refresh, std::function<void()> on_failure,
+                                std::function<void()> on_success) {
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, action = std::move(action),
-                message, refresh, on_failure = std::move(on_failure)] {
+                message, refresh, on_failure = std::move(on_failure),
+                on_success = std::move(on_success)] {
     std::optional<std::string> error;
     try {
       action();
@@ -467,13 +508,61 @@ void Posting::run_status_action(std::function<void()> action, const std::string&
     } catch (...) {
       error = "Unknown error.";
     }
-    ui.post([alive, this, error, message, refresh, on_failure] {
+    ui.post([alive, this, error, message, refresh, on_failure, on_success] {
       if (alive.expired()) return;
-      if (!error) return action_success(message, refresh);
+      if (!error) {
+        if (on_success) on_success();
+        return action_success(message, refresh);
+      }
       host_.show_error(*error);
       if (on_failure) on_failure();
     });
   });
+}
+
+void Posting::schedule_draft_save(const std::string& key, const ComposeFields& fields) {
+  draft_touched_ = true;
+  if (!drafts_ || key.empty()) return;
+  cancel_draft_save();
+  draft_timer_ = ui_.call_later(std::chrono::milliseconds(DRAFT_SAVE_DELAY_MS),
+                                [this, key, fields] {
+                                  draft_timer_ = 0;
+                                  save_draft_now(key, fields);
+                                });
+}
+
+void Posting::save_draft_now(const std::string& key, const ComposeFields& fields) {
+  if (!drafts_ || key.empty()) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  try {
+    drafts_->save(key, Draft{fields, format_regional_datetime(local)});
+  } catch (const std::exception& error) {
+    // The dialog stays usable; the user hears that the safety copy is missing.
+    host_.set_status_text(std::string("Could not save the draft. ") + error.what());
+  }
+}
+
+void Posting::cancel_draft_save() {
+  if (draft_timer_) ui_.cancel_timer(draft_timer_);
+  draft_timer_ = 0;
+}
+
+void Posting::remove_draft(const std::string& key) {
+  if (drafts_ && !key.empty()) drafts_->remove(key);
+}
+
+void Posting::on_compose_cancelled(const std::string& key, const ComposeFields& fields,
+                                   bool kept) {
+  if (!drafts_) return;
+  if (kept && !trim(fields.text).empty() && !host_.confirm("Discard this draft?", "FerrowSocial"))
+    return save_draft_now(key, fields);
+  remove_draft(key);
 }
 
 void Posting::action_success(const std::string& message, bool refresh) {

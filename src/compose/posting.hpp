@@ -4,6 +4,7 @@
 // and the background action runner. Runs on the GUI thread; every server call runs on a worker.
 // Nothing written is lost: a send that fails opens the same dialog again with every field.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "compose/compose_request.hpp"
+#include "compose/drafts.hpp"
 #include "model/account.hpp"
 
 namespace ferrow {
@@ -56,6 +58,8 @@ struct ComposeSequenceOptions {
   std::string quoted_status_id;
   std::string fixed_visibility;
   std::string success_message = "Post sent";
+  // The first dialog shows these instead of `initial_text` (a restored draft).
+  std::optional<ComposeFields> restored;
 };
 
 // Said when a compose command comes while a thread part or an upload is on its way.
@@ -73,7 +77,8 @@ std::string username_from_entry(const std::string& value);
 
 class Posting {
  public:
-  Posting(PostingHost& host, UiServices& ui);
+  // Drafts are kept in `drafts_folder`; an empty path keeps none.
+  Posting(PostingHost& host, UiServices& ui, std::filesystem::path drafts_folder = {});
   ~Posting();
   Posting(const Posting&) = delete;
   Posting& operator=(const Posting&) = delete;
@@ -91,7 +96,8 @@ class Posting {
   // timeline reloaded with `refresh`), its failure reported with its own text, after which
   // `on_failure` runs on the GUI thread.
   void run_status_action(std::function<void()> action, const std::string& message, bool refresh,
-                         std::function<void()> on_failure = {});
+                         std::function<void()> on_failure = {},
+                         std::function<void()> on_success = {});
   void action_success(const std::string& message, bool refresh);
   void play_success_sound(const std::string& message);
   // The account search of auto-complete; empty without a client.
@@ -128,10 +134,22 @@ class Posting {
   void open_edit(std::shared_ptr<SocialClient> client, int limit, std::string status_id,
                  ComposeFields fields, bool restore);
 
+  // --- drafts: saved about a second after the last change, removed once sent or discarded --
+  void schedule_draft_save(const std::string& key, const ComposeFields& fields);
+  void save_draft_now(const std::string& key, const ComposeFields& fields);
+  void cancel_draft_save();
+  void remove_draft(const std::string& key);
+  // A cancelled dialog: asks before a written draft is thrown away.
+  void on_compose_cancelled(const std::string& key, const ComposeFields& fields, bool kept);
+
   PostingHost& host_;
   UiServices& ui_;
   bool busy_ = false;
   bool loading_limits_ = false;
+  std::optional<DraftStore> drafts_;
+  UiServices::TimerId draft_timer_ = 0;
+  // The open dialog changed since it was shown.
+  bool draft_touched_ = false;
   // Workers hold a weak reference: a result that arrives after posting is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "compose/fake_posting_client.hpp"
+#include "model/json_files.hpp"
 #include "render/rows.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
@@ -396,6 +397,89 @@ TEST_F(PostingTest, ScheduledPostsAreAnnouncedAsScheduled) {
   EXPECT_FALSE(host.fake->drafts[0].scheduled_at.empty());
   EXPECT_EQ(host.log, (std::vector<std::string>{"status Post scheduled", "sound send_tweet",
                                                 "speak Post scheduled"}));
+}
+
+class DraftTest : public PostingTest {
+ protected:
+  std::optional<Json> draft_on_disk() {
+    const Json value = load_json(store.file(account_key(host.account)), Json());
+    return value.is_object() ? std::optional<Json>(value) : std::nullopt;
+  }
+  // A dialog in which the user types `texts` one after another, each followed by its pause.
+  Answer typing(std::vector<std::string> texts, std::vector<int> pauses_ms, bool ok,
+                std::vector<bool>* saved_between = nullptr) {
+    return [=, this](const ComposeRequest& request) {
+      ComposeFields fields = request.initial;
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        fields.text = texts[i];
+        request.on_change(fields);
+        ui.advance(std::chrono::milliseconds(pauses_ms[i]));
+        if (saved_between) saved_between->push_back(draft_on_disk().has_value());
+      }
+      if (ok) return accept(request, fields);
+      return ComposeResult{false, fields, {}};
+    };
+  }
+
+  testing::TempDir dir;
+  DraftStore store{dir.path() / "Drafts"};
+  Posting drafting{host, ui, dir.path() / "Drafts"};
+};
+
+TEST_F(DraftTest, SavedASecondAfterTheLastChangeKeptOnNoAndOfferedBack) {
+  std::vector<bool> saved;
+  host.confirm_answer = false;  // "Discard this draft?" No
+  host.answers = {typing({"a", "ab", "abc"}, {600, 600, 999}, false, &saved)};
+  drafting.on_new_post();
+  settle();
+  EXPECT_EQ(saved, (std::vector<bool>{false, false, false}));  // each change restarts the wait
+  EXPECT_EQ(host.log, (std::vector<std::string>{"ask FerrowSocial: Discard this draft?"}));
+  ASSERT_TRUE(draft_on_disk());  // No: written at once
+  EXPECT_EQ(text_field(*draft_on_disk(), "text"), "abc");
+
+  host.log.clear();
+  host.confirm_answer = true;
+  host.answers = {ok_text(" more")};
+  drafting.on_new_post();
+  ASSERT_EQ(host.log.size(), 1u);
+  EXPECT_EQ(host.log[0].rfind("ask FerrowSocial: Restore the unsent post from ", 0), 0u);
+  settle();
+  ASSERT_EQ(host.requests.size(), 2u);
+  EXPECT_TRUE(host.requests[1].restore);
+  EXPECT_EQ(host.requests[1].initial.text, "abc");
+  ASSERT_EQ(host.fake->drafts.size(), 1u);
+  EXPECT_EQ(host.fake->drafts[0].text, "abc more");
+  EXPECT_FALSE(draft_on_disk());  // sent: gone
+}
+
+TEST_F(DraftTest, WrittenOnceTheTypingPauses) {
+  std::vector<bool> saved;
+  host.answers = {typing({"a", "ab"}, {999, 1000}, false, &saved)};
+  drafting.on_new_post();
+  settle();
+  EXPECT_EQ(saved, (std::vector<bool>{false, true}));
+}
+
+TEST_F(DraftTest, ADraftStaysOnDiskUntilTheServerHasThePost) {
+  host.fake->post_failures = {"offline"};
+  host.answers = {typing({"words"}, {10}, true)};
+  drafting.on_new_post();
+  step();  // the dialog closed with OK; the send waits on its worker
+  ASSERT_TRUE(draft_on_disk());
+  EXPECT_EQ(text_field(*draft_on_disk(), "text"), "words");
+  host.answers = {cancel()};  // the dialog shown again after the error; Cancel, then Yes
+  settle();
+  EXPECT_FALSE(draft_on_disk());
+  EXPECT_EQ(host.log.back(), "ask FerrowSocial: Discard this draft?");
+}
+
+TEST_F(DraftTest, CancellingAnUntouchedOrEmptyDialogRemovesWithoutAsking) {
+  store.save(account_key(host.account), Draft{ComposeFields{}, "then"});  // holds nothing
+  host.answers = {typing({"x", ""}, {1500, 0}, false)};
+  drafting.on_new_post();
+  settle();
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_FALSE(draft_on_disk());
 }
 
 TEST(PostingSounds, TheMessageChoosesTheSound) {
