@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/process.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -136,6 +143,69 @@ TEST_F(ComposeDialogTest, ShownAgainWithEveryFieldAsWritten) {
   ui::ComposeDialog dialog(nullptr, feedback, r);
   EXPECT_EQ(dialog.fields(), r.initial);
   EXPECT_FALSE(find<wxWindow>(dialog, "Media file")->IsShown());
+}
+
+// Shown modally and driven by keys: the screen reader's view of every control, Shift+Enter for a
+// line break, Enter to send.
+TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
+  ComposeRequest r = request();
+  r.character_limit = 500;
+  r.initial.text.clear();
+  ui::ComposeDialog dialog(nullptr, feedback, r);
+  auto* text = find<wxTextCtrl>(dialog, "Post text");
+  wxUIActionSimulator keys;
+  int step = 0;
+  int python_exit = -1;
+  bool python_done = false;
+  const auto started = std::chrono::steady_clock::now();
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(40)) {
+      ADD_FAILURE() << "stuck at step " << step;
+      driver.Stop();
+      dialog.EndModal(wxID_CANCEL);
+      return;
+    }
+    switch (step) {
+      case 0: {
+        if (wxWindow::FindFocus() != text) return;
+        auto* process = new wxProcess;
+        process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
+          python_exit = event.GetExitCode();
+          python_done = true;
+          delete process;
+        });
+        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/compose_atspi.py %d",
+                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
+        if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
+          python_done = true;
+          delete process;
+        }
+        step = 1;
+        return;
+      }
+      case 1:
+        if (!python_done) return;
+        keys.Text("hi");
+        keys.Char(WXK_RETURN, wxMOD_SHIFT);
+        keys.Text("there");
+        step = 2;
+        return;
+      case 2:
+        if (text->GetValue() != "hi\nthere") return;
+        keys.Char(WXK_RETURN);
+        step = 3;
+        driver.Stop();
+        return;
+    }
+  });
+  driver.Start(50);
+  const int answer = dialog.ShowModal();
+  EXPECT_EQ(step, 3);
+  EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the compose dialog failed";
+  EXPECT_EQ(answer, wxID_OK);
+  EXPECT_EQ(dialog.get_text(), "hi\nthere");
+  EXPECT_EQ(dialog.get_visibility(), "public");
 }
 
 }  // namespace
