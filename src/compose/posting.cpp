@@ -238,7 +238,7 @@ void Posting::on_quote() {
       if (url.empty()) url = text_field(post, "uri");
       if (!url.empty()) options.initial_text = "RE: " + url + " ";
     }
-    compose_post_sequence(std::move(options));
+    start_sequence(std::move(options), limits);
   });
 }
 
@@ -269,12 +269,18 @@ ComposeRequest Posting::base_request(const std::string& title, const std::string
 }
 
 void Posting::compose_post_sequence(ComposeSequenceOptions options) {
+  start_sequence(std::move(options), std::nullopt);
+}
+
+void Posting::start_sequence(ComposeSequenceOptions options,
+                             std::optional<InstanceLimits> limits) {
   if (refuse_when_busy()) return;
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return;
   host_.remember_position();
   auto sequence = std::make_shared<Sequence>();
   sequence->client = client;
+  sequence->limits = limits;
   const Account* account = host_.active_account();
   sequence->quote_through_mastodon =
       !options.quoted_status_id.empty() && !(account && account->is_bluesky());

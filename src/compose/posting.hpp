@@ -122,6 +122,7 @@ class Posting {
   // one is loading is dropped, so a doubled key press opens one dialog.
   void with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done);
   ComposeRequest base_request(const std::string& title, const std::string& label, int limit);
+  void start_sequence(ComposeSequenceOptions options, std::optional<InstanceLimits> limits);
   void open_part(std::shared_ptr<Sequence> sequence);
   void send_part(std::shared_ptr<Sequence> sequence, const ComposeResult& result,
                  std::vector<std::string> media_ids);

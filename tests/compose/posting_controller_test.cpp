@@ -184,8 +184,7 @@ TEST_F(PostingTest, ThreeThreadPartsThenCancelChainTheReplies) {
   host.rows = {status_json(R"({"id":"q1","account":{"display_name":"Quinn"}})")};
   host.answers = {ok_text("one", true), ok_text("two", true), ok_text("three", true), cancel()};
   posting.on_quote();
-  step();
-  step();
+  step();  // the limits, quote support among them, are read once for the whole thread
   EXPECT_EQ(host.log.back(), "status Sending thread part.");
   EXPECT_TRUE(posting.busy());
   posting.on_new_post();  // a second send is refused while the part is on its way
