@@ -316,7 +316,7 @@ void Posting::open_part(std::shared_ptr<Sequence> sequence) {
     schedule_draft_save(key, fields);
   };
   draft_touched_ = false;
-  const ComposeResult result = host_.compose(request);
+  const ComposeResult result = show_compose(request);
   cancel_draft_save();
   if (!result.accepted) {
     on_compose_cancelled(key, result.fields, draft_touched_ || sequence->restore);
@@ -369,7 +369,10 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
     run_status_action(
         [client, draft] { client->post_status(draft); }, message, false,
         [this, sequence, fields = result.fields] { reopen(sequence, fields); },
-        [this, key = sequence->account_key] { remove_draft(key); });
+        [this, key = sequence->account_key] {
+          // An open dialog owns the draft file now.
+          if (!dialog_open_) remove_draft(key);
+        });
     host_.remember_position();
     return;
   }
@@ -414,7 +417,35 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
 void Posting::reopen(std::shared_ptr<Sequence> sequence, const ComposeFields& fields) {
   sequence->next_fields = fields;
   sequence->restore = true;
-  open_part(std::move(sequence));
+  when_no_dialog([this, sequence] { open_part(sequence); });
+}
+
+ComposeResult Posting::show_compose(const ComposeRequest& request) {
+  dialog_open_ = true;
+  ComposeResult result;
+  try {
+    result = host_.compose(request);
+  } catch (...) {
+    dialog_open_ = false;
+    throw;
+  }
+  dialog_open_ = false;
+  if (!waiting_dialogs_.empty()) {
+    ui_.post([alive = std::weak_ptr<bool>(alive_), this] {
+      if (alive.expired() || dialog_open_ || waiting_dialogs_.empty()) return;
+      std::function<void()> open = std::move(waiting_dialogs_.front());
+      waiting_dialogs_.erase(waiting_dialogs_.begin());
+      open();
+    });
+  }
+  return result;
+}
+
+void Posting::when_no_dialog(std::function<void()> open) {
+  if (dialog_open_)
+    waiting_dialogs_.push_back(std::move(open));
+  else
+    open();
 }
 
 void Posting::finish_sequence(const Sequence& sequence) {
@@ -491,12 +522,12 @@ void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::st
   request.restore = restore;
   request.shape.allow_thread_mode = false;
   request.shape.allow_media = false;
-  const ComposeResult result = host_.compose(request);
+  const ComposeResult result = show_compose(request);
   if (!result.accepted || result.values.text.empty()) return;
   run_status_action([client, status_id, text = result.values.text] {
     client->edit_status(status_id, text);
   }, "Post updated", true, [this, client, limit, status_id, fields = result.fields] {
-    open_edit(client, limit, status_id, fields, true);
+    when_no_dialog([=, this] { open_edit(client, limit, status_id, fields, true); });
   });
 }
 

@@ -127,6 +127,10 @@ class Posting {
   void send_part(std::shared_ptr<Sequence> sequence, const ComposeResult& result,
                  std::vector<std::string> media_ids);
   void reopen(std::shared_ptr<Sequence> sequence, const ComposeFields& fields);
+  // Shows a compose dialog; a dialog asked for while another is open (a failed send coming
+  // back) waits until that one has closed.
+  ComposeResult show_compose(const ComposeRequest& request);
+  void when_no_dialog(std::function<void()> open);
   void finish_sequence(const Sequence& sequence);
   // Empty list for no file, one id after the upload, nullopt on failure; `done` runs on the
   // GUI thread, at once when nothing is uploaded.
@@ -151,6 +155,8 @@ class Posting {
   UiServices::TimerId draft_timer_ = 0;
   // The open dialog changed since it was shown.
   bool draft_touched_ = false;
+  bool dialog_open_ = false;
+  std::vector<std::function<void()>> waiting_dialogs_;
   // Workers hold a weak reference: a result that arrives after posting is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -262,6 +262,32 @@ TEST_F(PostingTest, AFailedSendOpensTheSameDialogAgainWithEveryField) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"error server said no", "error still no"}));
 }
 
+TEST_F(PostingTest, AFailedSendComingBackWhileAnotherDialogIsOpenWaitsForIt) {
+  host.fake->post_failures = {"late failure"};
+  std::size_t dialogs_while_second_open = 0;
+  host.answers = {ok_text("first"),
+                  [&](const ComposeRequest& request) {
+                    // The event loop runs under the modal dialog: the first send fails now.
+                    settle();
+                    dialogs_while_second_open = host.requests.size();
+                    return ComposeResult{false, request.initial, {}};
+                  },
+                  cancel()};
+  posting.on_new_post();
+  step();  // first dialog; its send waits on a worker
+  {
+    testing::WorkerQueue second;  // the second dialog's limits arrive first
+    posting.on_new_post();
+    second.run_one();
+    ui.run_pending();
+  }
+  settle();
+  EXPECT_EQ(dialogs_while_second_open, 2u);
+  ASSERT_EQ(host.requests.size(), 3u);
+  EXPECT_EQ(host.requests[2].initial.text, "first");
+  EXPECT_TRUE(host.requests[2].restore);
+}
+
 TEST_F(PostingTest, AFailedThreadPartAndAFailedEditReopenToo) {
   host.answers = {ok_text("part", true), ok_with([](ComposeFields&) {}), cancel()};
   host.fake->post_failures = {"down"};
