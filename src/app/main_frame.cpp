@@ -235,8 +235,8 @@ std::function<Json(const std::string&)> MainFrame::status_loader() {
 }
 
 std::optional<Json> MainFrame::selected_status(bool boost_context) {
-  const Json* post =
-      ferrow::selected_status(engine_->current_statuses(), view_.selected_post_row(), boost_context);
+  const Json* post = ferrow::selected_status(engine_->current_statuses(),
+                                             view_.selected_post_row(), boost_context);
   return post ? std::optional<Json>(*post) : std::nullopt;
 }
 

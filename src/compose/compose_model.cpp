@@ -240,8 +240,7 @@ Checked<Json> assemble_poll(const ComposeFields& fields, const PollLimits& limit
   for (const std::string& option : options)
     if (static_cast<int>(utf8::length(option)) > limits.max_characters_per_option)
       return {std::nullopt, "Poll options can contain a maximum of " +
-                                std::to_string(limits.max_characters_per_option) +
-                                " characters."};
+                                std::to_string(limits.max_characters_per_option) + " characters."};
   std::int64_t seconds = 86400;
   for (const PollDurationChoice& choice : POLL_DURATION_CHOICES)
     if (fields.poll_duration == choice.label) seconds = choice.seconds;

@@ -26,10 +26,20 @@ struct PollDurationChoice {
   int seconds;
 };
 inline constexpr std::array<PollDurationChoice, 14> POLL_DURATION_CHOICES = {{
-    {"5 minutes", 300},   {"15 minutes", 900}, {"30 minutes", 1800}, {"1 hour", 3600},
-    {"3 hours", 10800},   {"6 hours", 21600},  {"12 hours", 43200},  {"1 day", 86400},
-    {"2 days", 172800},   {"3 days", 259200},  {"4 days", 345600},   {"5 days", 432000},
-    {"6 days", 518400},   {"7 days", 604800},
+    {"5 minutes", 300},
+    {"15 minutes", 900},
+    {"30 minutes", 1800},
+    {"1 hour", 3600},
+    {"3 hours", 10800},
+    {"6 hours", 21600},
+    {"12 hours", 43200},
+    {"1 day", 86400},
+    {"2 days", 172800},
+    {"3 days", 259200},
+    {"4 days", 345600},
+    {"5 days", 432000},
+    {"6 days", 518400},
+    {"7 days", 604800},
 }};
 inline constexpr const char* DEFAULT_POLL_DURATION = "1 day";
 inline constexpr int SCHEDULE_DAYS = 90;
@@ -119,7 +129,8 @@ struct Checked {
 
 // The schedule timestamp (absent when Schedule post is unchecked).
 Checked<std::string> schedule_timestamp(const ComposeFields& fields,
-                                        const std::vector<ScheduleDate>& dates, const ClockNow& now);
+                                        const std::vector<ScheduleDate>& dates,
+                                        const ClockNow& now);
 // The poll record (absent when Poll is unchecked).
 Checked<Json> assemble_poll(const ComposeFields& fields, const PollLimits& limits);
 // "1 day", "3 hours", "43829 minutes".

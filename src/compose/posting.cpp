@@ -58,7 +58,8 @@ std::string reply_prefix(const Json& status, bool include_all, const std::string
   };
   std::vector<std::string> candidates{text_field(member(post, "account"), "acct")};
   if (include_all)
-    for (const Json& mention : array_field(post, "mentions")) candidates.push_back(mention_name(mention));
+    for (const Json& mention : array_field(post, "mentions"))
+      candidates.push_back(mention_name(mention));
   std::vector<std::string> listed;
   for (const std::string& candidate : candidates) {
     std::string handle = strip_leading_at(trim(candidate));
@@ -154,8 +155,7 @@ bool Posting::refuse_when_busy() {
   return true;
 }
 
-void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes,
-                          LimitsDone done) {
+void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done) {
   if (loading_limits_) return;
   loading_limits_ = true;
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, ask_quotes,
@@ -272,8 +272,7 @@ void Posting::compose_post_sequence(ComposeSequenceOptions options) {
   start_sequence(std::move(options), std::nullopt);
 }
 
-void Posting::start_sequence(ComposeSequenceOptions options,
-                             std::optional<InstanceLimits> limits) {
+void Posting::start_sequence(ComposeSequenceOptions options, std::optional<InstanceLimits> limits) {
   if (refuse_when_busy()) return;
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return;
@@ -305,8 +304,7 @@ void Posting::open_part(std::shared_ptr<Sequence> sequence) {
     });
   }
   const ComposeSequenceOptions& options = sequence->options;
-  ComposeRequest request =
-      base_request(options.title, options.label, sequence->limits->characters);
+  ComposeRequest request = base_request(options.title, options.label, sequence->limits->characters);
   request.initial = sequence->next_fields;
   request.restore = sequence->restore;
   request.shape.show_visibility = options.show_visibility;
@@ -330,20 +328,20 @@ void Posting::open_part(std::shared_ptr<Sequence> sequence) {
   // Kept until the server has it.
   save_draft_now(key, result.fields);
   if (sequence->quote_through_mastodon && !sequence->quote_id.empty()) {
-    const char* refusal = values.media_path ? "Mastodon quote posts cannot include a media attachment."
-                          : values.poll     ? "Mastodon quote posts cannot include a poll."
-                                            : nullptr;
+    const char* refusal = values.media_path
+                              ? "Mastodon quote posts cannot include a media attachment."
+                          : values.poll ? "Mastodon quote posts cannot include a poll."
+                                        : nullptr;
     if (refusal) {
       host_.show_error(refusal);
       return reopen(std::move(sequence), result.fields);
     }
   }
-  upload_media_for_post(
-      values.media_path, values.alt_text,
-      [this, sequence, result](std::optional<std::vector<std::string>> ids) {
-        if (!ids) return reopen(sequence, result.fields);
-        send_part(sequence, result, std::move(*ids));
-      });
+  upload_media_for_post(values.media_path, values.alt_text,
+                        [this, sequence, result](std::optional<std::vector<std::string>> ids) {
+                          if (!ids) return reopen(sequence, result.fields);
+                          send_part(sequence, result, std::move(*ids));
+                        });
 }
 
 void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult& result,
@@ -366,13 +364,12 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
   if (!values.thread_mode) {
     const std::string message =
         values.scheduled_at ? "Post scheduled" : sequence->options.success_message;
-    run_status_action(
-        [client, draft] { client->post_status(draft); }, message, false,
-        [this, sequence, fields = result.fields] { reopen(sequence, fields); },
-        [this, key = sequence->account_key] {
-          // An open dialog owns the draft file now.
-          if (!dialog_open_) remove_draft(key);
-        });
+    run_status_action([client, draft] { client->post_status(draft); }, message, false,
+                      [this, sequence, fields = result.fields] { reopen(sequence, fields); },
+                      [this, key = sequence->account_key] {
+                        // An open dialog owns the draft file now.
+                        if (!dialog_open_) remove_draft(key);
+                      });
     host_.remember_position();
     return;
   }
@@ -509,10 +506,10 @@ void Posting::on_edit_post() {
   }
   ComposeFields fields;
   fields.text = strip_inline_quote_text(text_field(*status, "content"));
-  with_limits(client, false, [this, client, id = id_field(*status, "id"),
-                              fields](const InstanceLimits& limits) {
-    open_edit(client, limits.characters, id, fields, false);
-  });
+  with_limits(client, false,
+              [this, client, id = id_field(*status, "id"), fields](const InstanceLimits& limits) {
+                open_edit(client, limits.characters, id, fields, false);
+              });
 }
 
 void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::string status_id,
@@ -524,11 +521,12 @@ void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::st
   request.shape.allow_media = false;
   const ComposeResult result = show_compose(request);
   if (!result.accepted || result.values.text.empty()) return;
-  run_status_action([client, status_id, text = result.values.text] {
-    client->edit_status(status_id, text);
-  }, "Post updated", true, [this, client, limit, status_id, fields = result.fields] {
-    when_no_dialog([=, this] { open_edit(client, limit, status_id, fields, true); });
-  });
+  run_status_action(
+      [client, status_id, text = result.values.text] { client->edit_status(status_id, text); },
+      "Post updated", true,
+      [this, client, limit, status_id, fields = result.fields] {
+        when_no_dialog([=, this] { open_edit(client, limit, status_id, fields, true); });
+      });
 }
 
 void Posting::run_status_action(std::function<void()> action, const std::string& message,
@@ -561,11 +559,11 @@ void Posting::schedule_draft_save(const std::string& key, const ComposeFields& f
   draft_touched_ = true;
   if (!drafts_ || key.empty()) return;
   cancel_draft_save();
-  draft_timer_ = ui_.call_later(std::chrono::milliseconds(DRAFT_SAVE_DELAY_MS),
-                                [this, key, fields] {
-                                  draft_timer_ = 0;
-                                  save_draft_now(key, fields);
-                                });
+  draft_timer_ =
+      ui_.call_later(std::chrono::milliseconds(DRAFT_SAVE_DELAY_MS), [this, key, fields] {
+        draft_timer_ = 0;
+        save_draft_now(key, fields);
+      });
 }
 
 void Posting::save_draft_now(const std::string& key, const ComposeFields& fields) {
@@ -594,8 +592,7 @@ void Posting::remove_draft(const std::string& key) {
   if (drafts_ && !key.empty()) drafts_->remove(key);
 }
 
-void Posting::on_compose_cancelled(const std::string& key, const ComposeFields& fields,
-                                   bool kept) {
+void Posting::on_compose_cancelled(const std::string& key, const ComposeFields& fields, bool kept) {
   if (!drafts_) return;
   if (kept && !trim(fields.text).empty() && !host_.confirm("Discard this draft?", "FerrowSocial"))
     return save_draft_now(key, fields);

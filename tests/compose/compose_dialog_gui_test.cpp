@@ -11,10 +11,10 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/process.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "support/temp_dir.hpp"
 #include "ui/compose/compose_dialog.hpp"
@@ -72,13 +72,30 @@ TEST_F(ComposeDialogTest, ControlsInTabOrderWithNamesAndStates) {
   std::vector<std::string> names;
   for (wxWindow* child : dialog.GetChildren())
     if (!dynamic_cast<wxStaticText*>(child)) names.push_back(child->GetName().utf8_string());
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "Post text", "Post visibility", "Content warning", "Warning text",
-                       "Thread Mode", "Schedule post", "Schedule date", "Schedule hour",
-                       "Schedule minute", "AM or PM", "Poll", "Option text", "button", "button",
-                       "Poll options", "Poll duration", "Allow multiple selections",
-                       "Hide vote counts until poll closes", "Media file", "button",
-                       "Alternative text", "button", "button", "button"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Post text",
+                                             "Post visibility",
+                                             "Content warning",
+                                             "Warning text",
+                                             "Thread Mode",
+                                             "Schedule post",
+                                             "Schedule date",
+                                             "Schedule hour",
+                                             "Schedule minute",
+                                             "AM or PM",
+                                             "Poll",
+                                             "Option text",
+                                             "button",
+                                             "button",
+                                             "Poll options",
+                                             "Poll duration",
+                                             "Allow multiple selections",
+                                             "Hide vote counts until poll closes",
+                                             "Media file",
+                                             "button",
+                                             "Alternative text",
+                                             "button",
+                                             "button",
+                                             "button"}));
   EXPECT_EQ(dialog.GetTitle(), "New Post - 5 of 10 characters");
   EXPECT_EQ(dialog.GetClientSize(), wxSize(980, 640));
   EXPECT_EQ(find<wxTextCtrl>(dialog, "Post text")->GetToolTipText(), "Post text");

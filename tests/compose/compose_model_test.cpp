@@ -150,9 +150,9 @@ TEST(Duration, Words) {
   struct Case {
     std::int64_t seconds;
     const char* text;
-  } cases[] = {{86400, "1 day"},     {172800, "2 days"},      {3600, "1 hour"},
-               {10800, "3 hours"},   {300, "5 minutes"},      {60, "1 minute"},
-               {30, "1 minute"},     {2629746, "43829 minutes"}, {5400, "90 minutes"}};
+  } cases[] = {{86400, "1 day"},   {172800, "2 days"},         {3600, "1 hour"},
+               {10800, "3 hours"}, {300, "5 minutes"},         {60, "1 minute"},
+               {30, "1 minute"},   {2629746, "43829 minutes"}, {5400, "90 minutes"}};
   for (const Case& c : cases) EXPECT_EQ(format_duration(c.seconds), c.text);
 }
 
@@ -210,7 +210,7 @@ TEST(ComposeCount, CodePointsAndLineBreaks) {
   EXPECT_EQ(character_count("a\nb"), 3u);
   EXPECT_EQ(character_count("a\r\nb"), 3u);
   EXPECT_EQ(character_count("h\xc3\xa9llo \xe6\x97\xa5\xe6\x9c\xac"), 8u);  // héllo 日本
-  EXPECT_EQ(character_count("\xf0\x9f\x98\x80!"), 2u);                        // emoji
+  EXPECT_EQ(character_count("\xf0\x9f\x98\x80!"), 2u);                      // emoji
   EXPECT_EQ(compose_title("New Post", 12, 500), "New Post - 12 of 500 characters");
 }
 
@@ -233,7 +233,7 @@ TEST(Autocomplete, FragmentBeforeTheCursor) {
       {"hi @", false, 0, ""},
       {"hi @al ", false, 0, ""},
       {"mail a@b.c-d_e", true, 6, "b.c-d_e"},
-      {"@\xc3\xa9mile", true, 0, "\xc3\xa9mile"},      // émile
+      {"@\xc3\xa9mile", true, 0, "\xc3\xa9mile"},  // émile
       {"x @\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd", true, 2, "\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd"},
       {"@a@bob", true, 2, "bob"},
       {"plain", false, 0, ""},

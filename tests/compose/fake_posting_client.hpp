@@ -58,25 +58,39 @@ class FakePostingClient : public SocialClient {
 
  public:
   Json timeline(const std::string&, int) override { return unexpected("timeline"); }
-  Json paged_get(const std::string&, const QueryParams&, int) override { return unexpected("paged_get"); }
+  Json paged_get(const std::string&, const QueryParams&, int) override {
+    return unexpected("paged_get");
+  }
   Json lists() override { return unexpected("lists"); }
-  Json create_list(const std::string&, const std::string&, bool) override { return unexpected("create_list"); }
-  Json update_list(const std::string&, const std::string&, const std::string&, bool) override { return unexpected("update_list"); }
+  Json create_list(const std::string&, const std::string&, bool) override {
+    return unexpected("create_list");
+  }
+  Json update_list(const std::string&, const std::string&, const std::string&, bool) override {
+    return unexpected("update_list");
+  }
   Json delete_list(const std::string&) override { return unexpected("delete_list"); }
   Json list_timeline(const std::string&, int) override { return unexpected("list_timeline"); }
   Json list_accounts(const std::string&) override { return unexpected("list_accounts"); }
-  Json add_account_to_list(const std::string&, const std::string&) override { return unexpected("add_account_to_list"); }
-  Json remove_account_from_list(const std::string&, const std::string&) override { return unexpected("remove_account_from_list"); }
+  Json add_account_to_list(const std::string&, const std::string&) override {
+    return unexpected("add_account_to_list");
+  }
+  Json remove_account_from_list(const std::string&, const std::string&) override {
+    return unexpected("remove_account_from_list");
+  }
   Json save_home_marker(const std::string&) override { return unexpected("save_home_marker"); }
   Json filters() override { return unexpected("filters"); }
   Json create_filter(const FilterDraft&) override { return unexpected("create_filter"); }
   Json delete_filter(const std::string&) override { return unexpected("delete_filter"); }
-  Json vote_poll(const std::string&, const std::vector<int>&) override { return unexpected("vote_poll"); }
+  Json vote_poll(const std::string&, const std::vector<int>&) override {
+    return unexpected("vote_poll");
+  }
   Json wait_for_media(const std::string&) override { return unexpected("wait_for_media"); }
   Json status(const std::string&) override { return unexpected("status"); }
   Json delete_status(const std::string&) override { return unexpected("delete_status"); }
   Json verify_credentials() override { return unexpected("verify_credentials"); }
-  Json update_credentials(const std::string&, const std::string&) override { return unexpected("update_credentials"); }
+  Json update_credentials(const std::string&, const std::string&) override {
+    return unexpected("update_credentials");
+  }
   Json account(const std::string&) override { return unexpected("account"); }
   Json favourite(const std::string&) override { return unexpected("favourite"); }
   Json unfavourite(const std::string&) override { return unexpected("unfavourite"); }
@@ -95,14 +109,24 @@ class FakePostingClient : public SocialClient {
   Json conversation(const std::string&) override { return unexpected("conversation"); }
   Json account_lookup(const std::string&) override { return unexpected("account_lookup"); }
   Json relationship(const std::string&) override { return unexpected("relationship"); }
-  Json account_statuses(const std::string&, int, bool) override { return unexpected("account_statuses"); }
-  Json account_following(const std::string&, int) override { return unexpected("account_following"); }
-  Json account_followers(const std::string&, int) override { return unexpected("account_followers"); }
-  Json account_collection(const std::string&, const std::string&, int) override { return unexpected("account_collection"); }
+  Json account_statuses(const std::string&, int, bool) override {
+    return unexpected("account_statuses");
+  }
+  Json account_following(const std::string&, int) override {
+    return unexpected("account_following");
+  }
+  Json account_followers(const std::string&, int) override {
+    return unexpected("account_followers");
+  }
+  Json account_collection(const std::string&, const std::string&, int) override {
+    return unexpected("account_collection");
+  }
   Json user_timeline(const std::string&, int) override { return unexpected("user_timeline"); }
   Json pinned_statuses(const std::string&, int) override { return unexpected("pinned_statuses"); }
   Json scheduled_statuses(int) override { return unexpected("scheduled_statuses"); }
-  Json account_collection_from_endpoint(const std::string&, int) override { return unexpected("account_collection_from_endpoint"); }
+  Json account_collection_from_endpoint(const std::string&, int) override {
+    return unexpected("account_collection_from_endpoint");
+  }
   Json blocked_accounts(int) override { return unexpected("blocked_accounts"); }
   Json muted_accounts(int) override { return unexpected("muted_accounts"); }
   Json followed_tags(int) override { return unexpected("followed_tags"); }
@@ -110,9 +134,16 @@ class FakePostingClient : public SocialClient {
   Json trending_tags(int) override { return unexpected("trending_tags"); }
   Json trending_links(int) override { return unexpected("trending_links"); }
   Json hashtag_timeline(const std::string&, int) override { return unexpected("hashtag_timeline"); }
-  Json suggested_follows_for_actor(const std::string&, int) override { return unexpected("suggested_follows_for_actor"); }
-  Json report(const std::string&, const std::vector<std::string>&, const std::string&, const std::string&, bool) override { return unexpected("report"); }
-  Json public_instance_timeline(const std::string&, int) override { return unexpected("public_instance_timeline"); }
+  Json suggested_follows_for_actor(const std::string&, int) override {
+    return unexpected("suggested_follows_for_actor");
+  }
+  Json report(const std::string&, const std::vector<std::string>&, const std::string&,
+              const std::string&, bool) override {
+    return unexpected("report");
+  }
+  Json public_instance_timeline(const std::string&, int) override {
+    return unexpected("public_instance_timeline");
+  }
   Json search(const std::string&, const std::string&, int) override { return unexpected("search"); }
   Json resolve_status(const Json&) override { return unexpected("resolve_status"); }
 };

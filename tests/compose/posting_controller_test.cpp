@@ -137,8 +137,8 @@ TEST_F(PostingTest, NewPostSendsInTheBackgroundWithTheDialogsValues) {
   EXPECT_EQ(draft.text, "hello");
   EXPECT_EQ(draft.visibility, "unlisted");
   EXPECT_EQ(draft.spoiler_text, "cw");
-  EXPECT_EQ(host.log, (std::vector<std::string>{"status Post sent", "sound send_tweet",
-                                                "speak Post sent"}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"status Post sent", "sound send_tweet", "speak Post sent"}));
 }
 
 TEST_F(PostingTest, WithoutClientNewPostSaysSo) {
@@ -215,8 +215,8 @@ TEST_F(PostingTest, APartWithoutThreadModeEndsTheThreadWithTheCallersMessage) {
   EXPECT_EQ(host.fake->drafts[0].in_reply_to_id, "r0");
   EXPECT_EQ(host.fake->drafts[2].in_reply_to_id, "p2");
   EXPECT_EQ(host.fake->drafts[2].visibility, "public");
-  EXPECT_EQ(said(), (std::vector<std::string>{"Thread part sent", "Thread part sent",
-                                              "Reply sent"}));
+  EXPECT_EQ(said(),
+            (std::vector<std::string>{"Thread part sent", "Thread part sent", "Reply sent"}));
 }
 
 TEST_F(PostingTest, AnEmptyDialogSendsNothing) {
@@ -323,8 +323,8 @@ TEST_F(PostingTest, EditIsForOwnPostsAndReloadsOnSuccess) {
   host.answers = {ok_text("y")};
   posting.on_edit_post();
   settle();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"status Post updated", "speak Post updated",
-                                                "reload"}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"status Post updated", "speak Post updated", "reload"}));
 }
 
 TEST_F(PostingTest, MediaUploadAsksForAlternativeTextThenUploadsOnAWorker) {
@@ -337,8 +337,7 @@ TEST_F(PostingTest, MediaUploadAsksForAlternativeTextThenUploadsOnAWorker) {
                     f.media_path = image;
                   }),
                   ok_with([](ComposeFields& f) { f.alt_text = "a cat"; }),
-                  ok_with([](ComposeFields& f) { f.media_path = "/no/such/file.png"; }),
-                  cancel()};
+                  ok_with([](ComposeFields& f) { f.media_path = "/no/such/file.png"; }), cancel()};
   posting.on_new_post();
   step();
   EXPECT_EQ(host.log.at(0),
@@ -386,7 +385,8 @@ TEST_F(PostingTest, UploadFailuresAreReportedAndTheDialogComesBack) {
 }
 
 TEST_F(PostingTest, QuotesWithoutServerSupportAndMastodonsLimits) {
-  host.rows = {status_json(R"({"id":"q1","url":"https://x.y/@a/1","account":{"display_name":"A"}})")};
+  host.rows = {
+      status_json(R"({"id":"q1","url":"https://x.y/@a/1","account":{"display_name":"A"}})")};
   host.fake->quotes = false;
   host.answers = {ok_text("look")};
   posting.on_quote();
@@ -406,7 +406,8 @@ TEST_F(PostingTest, QuotesWithoutServerSupportAndMastodonsLimits) {
                   cancel()};
   posting.on_quote();
   settle();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"error Mastodon quote posts cannot include a poll."}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"error Mastodon quote posts cannot include a poll."}));
 }
 
 TEST_F(PostingTest, ScheduledPostsAreAnnouncedAsScheduled) {
@@ -510,8 +511,10 @@ TEST_F(DraftTest, CancellingAnUntouchedOrEmptyDialogRemovesWithoutAsking) {
 TEST(PostingSounds, TheMessageChoosesTheSound) {
   struct Case {
     const char *message, *event;
-  } cases[] = {{"Quoted Ann", "sound send_repost"}, {"Mention sent", "sound send_tweet"},
-               {"Boosted Reply Guy", "sound send_reply"}, {"Post updated", ""}};
+  } cases[] = {{"Quoted Ann", "sound send_repost"},
+               {"Mention sent", "sound send_tweet"},
+               {"Boosted Reply Guy", "sound send_reply"},
+               {"Post updated", ""}};
   for (const Case& c : cases) {
     testing::ManualUiLoop ui;
     FakeHost host;
@@ -539,9 +542,13 @@ TEST(UserChoices, AuthorBoosterQuoteMentionsAndHandlesInTheText) {
 TEST(UsernameFromEntry, BareHandles) {
   struct Case {
     const char *entry, *handle;
-  } cases[] = {{"Author: @b@x.org", "b@x.org"}, {" @@c ", "@c"},      {"alice", "alice"},
-               {"al.ice@x.social", "al.ice@x.social"}, {"Ann Smith @ann", "ann"},
-               {"Ann Smith @ann@x.io  ", "ann@x.io"},  {"just words", "just words"},
+  } cases[] = {{"Author: @b@x.org", "b@x.org"},
+               {" @@c ", "@c"},
+               {"alice", "alice"},
+               {"al.ice@x.social", "al.ice@x.social"},
+               {"Ann Smith @ann", "ann"},
+               {"Ann Smith @ann@x.io  ", "ann@x.io"},
+               {"just words", "just words"},
                {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(username_from_entry(c.entry), c.handle) << c.entry;
 }

@@ -192,9 +192,8 @@ void ComposeDialog::build() {
   poll_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { on_poll_toggled(); });
   add_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_option(); });
   remove_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_option(); });
-  spell->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    info("Spell checking is not available yet.");
-  });
+  spell->Bind(wxEVT_BUTTON,
+              [this](wxCommandEvent&) { info("Spell checking is not available yet."); });
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { try_ok(); });
   for (wxWindow* field : std::initializer_list<wxWindow*>{warning_text_, option_text_})
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { changed(); });
@@ -207,8 +206,10 @@ void ComposeDialog::build() {
   // Alt+A and Where Am I, in the dialog's own table.
   const int autocomplete_id = wxWindow::NewControlId();
   const int where_id = wxWindow::NewControlId();
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_autocomplete(); }, autocomplete_id);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_id);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { on_autocomplete(); }, autocomplete_id);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_id);
   const CommandInfo& where_am_i = command_info(CommandId::ID_WHERE_AM_I);
   wxAcceleratorEntry keys[] = {
       wxAcceleratorEntry(wxACCEL_ALT, 'A', autocomplete_id),
@@ -290,9 +291,9 @@ void ComposeDialog::update_enabled() {
                                                         schedule_minute_, schedule_ampm_})
     box->Enable(schedule);
   const bool poll = poll_->GetValue();
-  for (wxWindow* control : std::initializer_list<wxWindow*>{
-           option_text_, add_option_, remove_option_, poll_options_, poll_duration_,
-           poll_multiple_, poll_hide_totals_})
+  for (wxWindow* control :
+       std::initializer_list<wxWindow*>{option_text_, add_option_, remove_option_, poll_options_,
+                                        poll_duration_, poll_multiple_, poll_hide_totals_})
     control->Enable(poll);
   for (wxWindow* control : media_controls_) {
     control->Show(!poll);
@@ -390,8 +391,8 @@ void ComposeDialog::on_autocomplete() {
   try {
     accounts = request_.autocomplete(fragment->second);
   } catch (const std::exception& error) {
-    wxMessageBox(wx(std::string("Could not search for accounts. ") + error.what()),
-                 "FerrowSocial", wxOK | wxICON_ERROR, this);
+    wxMessageBox(wx(std::string("Could not search for accounts. ") + error.what()), "FerrowSocial",
+                 wxOK | wxICON_ERROR, this);
     return;
   }
   if (accounts.empty()) return info("No matching accounts found.");
