@@ -163,13 +163,23 @@ TEST_F(ComposeDialogTest, ShownAgainWithEveryFieldAsWritten) {
 }
 
 // Shown modally and driven by keys: the screen reader's view of every control, Shift+Enter for a
-// line break, Enter to send.
+// line break, Alt+A, Enter in a single-line field refused by the checks, Enter to send.
 TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
   ComposeRequest r = request();
   r.character_limit = 500;
   r.initial.text.clear();
+  bool searched = false;
+  r.autocomplete = [&](const std::string&) {
+    searched = true;
+    return std::vector<Json>{};
+  };
   ui::ComposeDialog dialog(nullptr, feedback, r);
   auto* text = find<wxTextCtrl>(dialog, "Post text");
+  auto* poll = find<wxCheckBox>(dialog, "Poll");
+  std::vector<std::string> messages;
+  dialog.set_message_box([&](const std::string& message, bool error) {
+    messages.push_back((error ? "error: " : "info: ") + message);
+  });
   wxUIActionSimulator keys;
   int step = 0;
   int python_exit = -1;
@@ -205,20 +215,53 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
         if (!python_done) return;
         keys.Text("hi");
         keys.Char(WXK_RETURN, wxMOD_SHIFT);
-        keys.Text("there");
+        keys.Text("there @");
         step = 2;
         return;
       case 2:
-        if (text->GetValue() != "hi\nthere") return;
-        keys.Char(WXK_RETURN);
+        if (text->GetValue() != "hi\nthere @") return;
+        keys.Char('A', wxMOD_ALT);
         step = 3;
+        return;
+      case 3:
+        if (messages.empty()) return;
+        keys.Char(WXK_BACK);
+        keys.Char(WXK_BACK);
+        step = 4;
+        return;
+      case 4:
+        if (text->GetValue() != "hi\nthere") return;
+        toggle(poll);
+        step = 5;
+        return;
+      case 5:
+        // Enter in a single-line field is OK, with its checks.
+        if (wxWindow::FindFocus() != find<wxTextCtrl>(dialog, "Option text")) return;
+        keys.Char(WXK_RETURN);
+        step = 6;
+        return;
+      case 6:
+        if (messages.size() < 2) return;
+        toggle(poll);
+        text->SetFocus();
+        step = 7;
+        return;
+      case 7:
+        if (wxWindow::FindFocus() != text) return;
+        keys.Char(WXK_RETURN);
+        step = 8;
         driver.Stop();
         return;
     }
   });
   driver.Start(50);
   const int answer = dialog.ShowModal();
-  EXPECT_EQ(step, 3);
+  EXPECT_EQ(step, 8);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "info: Type part of a username beginning with @ before using auto-complete.",
+                "error: A poll needs at least two options."}));
+  EXPECT_FALSE(searched);
   EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the compose dialog failed";
   EXPECT_EQ(answer, wxID_OK);
   EXPECT_EQ(dialog.get_text(), "hi\nthere");

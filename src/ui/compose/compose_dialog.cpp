@@ -41,6 +41,10 @@ ComposeDialog::ComposeDialog(wxWindow* parent, Feedback& feedback, const Compose
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       feedback_(feedback),
       request_(request) {
+  message_box_ = [this](const std::string& text, bool is_error) {
+    wxMessageBox(wx(text), "FerrowSocial", wxOK | (is_error ? wxICON_ERROR : wxICON_INFORMATION),
+                 this);
+  };
   const ClockNow now = system_clock_now();
   dates_ = schedule_date_choices(now.local, regional_date_style());
   build();
@@ -332,16 +336,12 @@ void ComposeDialog::on_text_key(wxKeyEvent& event) {
   try_ok();
 }
 
-void ComposeDialog::info(const std::string& text) {
-  wxMessageBox(wx(text), "FerrowSocial", wxOK | wxICON_INFORMATION, this);
-}
-
 void ComposeDialog::try_ok() {
   const ClockNow now = system_clock_now();
   Checked<ComposeValues> checked =
       check_compose(fields(), request_.shape, request_.poll_limits, dates_, now);
   if (!checked.ok()) {
-    wxMessageBox(wx(checked.error), "FerrowSocial", wxOK | wxICON_ERROR, this);
+    error(checked.error);
     return;
   }
   values_ = std::move(*checked.value);
@@ -390,9 +390,8 @@ void ComposeDialog::on_autocomplete() {
   std::vector<Json> accounts;
   try {
     accounts = request_.autocomplete(fragment->second);
-  } catch (const std::exception& error) {
-    wxMessageBox(wx(std::string("Could not search for accounts. ") + error.what()), "FerrowSocial",
-                 wxOK | wxICON_ERROR, this);
+  } catch (const std::exception& failure) {
+    error(std::string("Could not search for accounts. ") + failure.what());
     return;
   }
   if (accounts.empty()) return info("No matching accounts found.");

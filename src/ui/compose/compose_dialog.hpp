@@ -2,6 +2,7 @@
 // The one dialog in which posts, replies, quotes, thread parts and edits are written. It shows
 // what the compose core decides (count, checks, where am I) and sends nothing itself.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ class ComposeDialog final : public wxDialog {
   std::optional<std::string> get_scheduled_at() const { return values_.scheduled_at; }
   std::optional<Json> get_poll() const { return values_.poll; }
 
+  // Where the dialog's information and error boxes go; tests catch them here.
+  using MessageBox = std::function<void(const std::string& text, bool error)>;
+  void set_message_box(MessageBox box) { message_box_ = std::move(box); }
+
   // OK with its checks; an error keeps the dialog open.
   void try_ok();
   void on_autocomplete();
@@ -54,7 +59,8 @@ class ComposeDialog final : public wxDialog {
   void on_remove_option();
   void on_browse();
   void on_poll_toggled();
-  void info(const std::string& text);
+  void info(const std::string& text) { message_box_(text, false); }
+  void error(const std::string& text) { message_box_(text, true); }
   static std::string selection(const wxComboBox* box);
   static void select(wxComboBox* box, const std::string& value);
 
@@ -63,6 +69,7 @@ class ComposeDialog final : public wxDialog {
   std::vector<ScheduleDate> dates_;
   LengthWarning length_warning_;
   ComposeValues values_;
+  MessageBox message_box_;
 
   wxTextCtrl* text_ = nullptr;
   wxComboBox* visibility_ = nullptr;
