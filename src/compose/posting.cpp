@@ -406,7 +406,7 @@ void Posting::send_part(std::shared_ptr<Sequence> sequence, const ComposeResult&
       host_.speak("Thread part sent");
       sequence->next_fields = {};
       sequence->restore = false;
-      open_part(sequence);
+      when_no_dialog([this, sequence] { open_part(sequence); });
     });
   });
 }
