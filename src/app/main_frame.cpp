@@ -53,6 +53,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   accounts_ = std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
                                             std::move(mastodon_sign_in),
                                             std::move(bluesky_sign_in));
+  posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -277,6 +278,20 @@ std::function<void(const std::string&)> MainFrame::home_marker_saver() {
 std::function<Json(const std::string&)> MainFrame::status_loader() {
   if (!client_) return {};
   return [client = client_](const std::string& id) { return client->status(id); };
+}
+
+std::optional<Json> MainFrame::selected_status(bool boost_context) {
+  const Json* post = ferrow::selected_status(engine_->current_statuses(),
+                                             view_.selected_post_row(), boost_context);
+  return post ? std::optional<Json>(*post) : std::nullopt;
+}
+
+bool MainFrame::ctrl_enter_to_send() {
+  return bool_field(store_->reading_settings(), "ctrl_enter_to_send");
+}
+
+std::string MainFrame::clean_path(const std::string& typed) {
+  return clean_typed_path(typed).string();
 }
 
 bool MainFrame::has_image_attachments(const Json& post) {

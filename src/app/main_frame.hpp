@@ -18,6 +18,7 @@
 #include "app/prompts.hpp"
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
+#include "compose/posting.hpp"
 #include "base/ui_services.hpp"
 #include "output/post_reading.hpp"
 #include "output/sound_events.hpp"
@@ -36,7 +37,8 @@ inline constexpr int PRELOAD_DELAY_MS = 500;
 class MainFrame : public ConfirmationPolicy,
                   public TimelineHost,
                   public ReadingHost,
-                  public AccountHost {
+                  public AccountHost,
+                  public PostingHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -73,7 +75,8 @@ class MainFrame : public ConfirmationPolicy,
   SoundManager& sound_manager() { return *sound_manager_; }
   SoundEvents& sound_events() { return *sound_events_; }
   // The client of the active account, or null without accounts.
-  std::shared_ptr<SocialClient> client() const { return client_; }
+  std::shared_ptr<SocialClient> client() const override { return client_; }
+  Posting& posting() { return *posting_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -144,7 +147,7 @@ class MainFrame : public ConfirmationPolicy,
 
  protected:
   // Hooks that later subsystems fill in; each does nothing yet.
-  virtual void remember_position() { engine_->remember_current_position(); }
+  void remember_position() override { engine_->remember_current_position(); }
   void preload_core_timelines() override { engine_->preload_core_timelines(); }
   void start_live_updates() override {}
   void stop_live_updates() override {}
@@ -172,6 +175,11 @@ class MainFrame : public ConfirmationPolicy,
   void on_find_previous();
   void on_copy_post();
   void on_where_am_i();
+  void on_new_post();
+  void on_reply();
+  void on_reply_all();
+  void on_quote();
+  void on_edit_post();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -187,6 +195,19 @@ class MainFrame : public ConfirmationPolicy,
   std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
     return rows_->single_row_texts(rows);
   }
+
+  // --- PostingHost -------------------------------------------------------------------------
+  const Account* active_account() override { return store_->active_account(); }
+  void play_sound_event(const std::string& event) override { feedback_.play_sound_event(event); }
+  ComposeResult compose(const ComposeRequest& request) override {
+    return prompts_.compose(request);
+  }
+  std::optional<Json> selected_status(bool boost_context) override;
+  std::string status_author_name(const Json& status) override {
+    return rows_->status_author_name(status);
+  }
+  bool ctrl_enter_to_send() override;
+  std::string clean_path(const std::string& typed) override;
 
   // --- ReadingHost -------------------------------------------------------------------------
   void play_timeline_sound_event(const std::string& event) override;
@@ -218,6 +239,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<TimelineEngine> engine_;
   std::unique_ptr<PostReading> reading_;
   std::unique_ptr<AccountFlow> accounts_;
+  std::unique_ptr<Posting> posting_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;

@@ -10,5 +10,10 @@ void MainFrame::on_find_next() { reading_->on_find_next(); }
 void MainFrame::on_find_previous() { reading_->on_find_previous(); }
 void MainFrame::on_copy_post() { reading_->on_copy_post(); }
 void MainFrame::on_where_am_i() { reading_->on_where_am_i(); }
+void MainFrame::on_new_post() { posting_->on_new_post(); }
+void MainFrame::on_reply() { posting_->on_reply(); }
+void MainFrame::on_reply_all() { posting_->on_reply_all(); }
+void MainFrame::on_quote() { posting_->on_quote(); }
+void MainFrame::on_edit_post() { posting_->on_edit_post(); }
 
 }  // namespace ferrow

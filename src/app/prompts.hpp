@@ -10,6 +10,7 @@
 
 #include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
+#include "compose/compose_request.hpp"
 
 namespace ferrow {
 
@@ -49,6 +50,10 @@ class Prompts {
   virtual std::unique_ptr<BusyIndicator> show_busy(const std::string& title,
                                                    const std::string& text,
                                                    std::function<void()> on_cancel);
+  // The compose dialog; returns when it closed (not accepted when there is none to show).
+  virtual ComposeResult compose(const ComposeRequest& request) {
+    return ComposeResult{false, request.initial, {}};
+  }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

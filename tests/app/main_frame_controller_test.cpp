@@ -307,6 +307,12 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_WHERE_AM_I) {
       ASSERT_FALSE(log_.empty());
       EXPECT_NE(log_.back().find("timeline, post 2 of 3"), std::string::npos) << log_.back();
+    } else if (info.id == C::ID_NEW_POST || info.id == C::ID_REPLY ||
+               info.id == C::ID_REPLY_ALL || info.id == C::ID_QUOTE) {
+      // The dialog opens once the server's limits, read on a worker, are in.
+      EXPECT_EQ(log_, Log{});
+    } else if (info.id == C::ID_EDIT_POST) {
+      EXPECT_TRUE(logged("box FerrowSocial: You can only edit posts you have sent."));
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));

@@ -1,0 +1,272 @@
+// The compose dialog under Xvfb: its controls in tab order with their names and states, the live
+// count in the title, the length sound, Poll hiding the media fields, and a dialog shown again
+// with every field the user had written.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/process.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "support/temp_dir.hpp"
+#include "ui/compose/compose_dialog.hpp"
+
+namespace ferrow {
+namespace {
+
+struct RecordingFeedback : Feedback {
+  void speak(const std::string& text) override { spoken.push_back(text); }
+  std::vector<std::string> spoken;
+};
+
+class ComposeDialogTest : public testing::DataRootTest {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "ferrow_gui_tests";
+    static char* argv[] = {name, nullptr};
+    if (!wxTheApp) {
+      wxApp::SetInstance(new wxApp);
+      ASSERT_TRUE(wxEntryStart(argc, argv));
+    }
+  }
+
+  ComposeRequest request() {
+    ComposeRequest r;
+    r.title = "New Post";
+    r.label = "Post text";
+    r.character_limit = 10;
+    r.initial.text = "@bob ";
+    r.shape.show_visibility = true;
+    r.play_sound = [this](const std::string& event) { sounds.push_back(event); };
+    r.on_change = [this](const ComposeFields&) { ++changes; };
+    return r;
+  }
+  template <typename T>
+  T* find(wxWindow& dialog, const char* name) {
+    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, &dialog));
+  }
+  void toggle(wxCheckBox* box) {
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(box->GetValue());
+    box->GetEventHandler()->ProcessEvent(event);
+  }
+
+  RecordingFeedback feedback;
+  std::vector<std::string> sounds;
+  int changes = 0;
+};
+
+TEST_F(ComposeDialogTest, ControlsInTabOrderWithNamesAndStates) {
+  ui::ComposeDialog dialog(nullptr, feedback, request());
+  std::vector<std::string> names;
+  for (wxWindow* child : dialog.GetChildren())
+    if (!dynamic_cast<wxStaticText*>(child)) names.push_back(child->GetName().utf8_string());
+  EXPECT_EQ(names, (std::vector<std::string>{"Post text",
+                                             "Post visibility",
+                                             "Content warning",
+                                             "Warning text",
+                                             "Thread Mode",
+                                             "Schedule post",
+                                             "Schedule date",
+                                             "Schedule hour",
+                                             "Schedule minute",
+                                             "AM or PM",
+                                             "Poll",
+                                             "Option text",
+                                             "button",
+                                             "button",
+                                             "Poll options",
+                                             "Poll duration",
+                                             "Allow multiple selections",
+                                             "Hide vote counts until poll closes",
+                                             "Media file",
+                                             "button",
+                                             "Alternative text",
+                                             "button",
+                                             "button",
+                                             "button"}));
+  EXPECT_EQ(dialog.GetTitle(), "New Post - 5 of 10 characters");
+  EXPECT_EQ(dialog.GetClientSize(), wxSize(980, 640));
+  EXPECT_EQ(find<wxTextCtrl>(dialog, "Post text")->GetToolTipText(), "Post text");
+  for (const char* disabled : {"Warning text", "Schedule date", "AM or PM", "Option text",
+                               "Poll options", "Poll duration", "Allow multiple selections"})
+    EXPECT_FALSE(find<wxWindow>(dialog, disabled)->IsEnabled()) << disabled;
+  const ComposeFields fields = dialog.fields();
+  EXPECT_EQ(fields.visibility, "Public");
+  EXPECT_EQ(fields.poll_duration, "1 day");
+  EXPECT_FALSE(fields.schedule_hour.empty());
+  EXPECT_FALSE(fields.schedule_ampm.empty());
+
+  toggle(find<wxCheckBox>(dialog, "Content warning"));
+  EXPECT_TRUE(find<wxWindow>(dialog, "Warning text")->IsEnabled());
+  toggle(find<wxCheckBox>(dialog, "Poll"));
+  EXPECT_TRUE(find<wxWindow>(dialog, "Option text")->IsEnabled());
+  EXPECT_FALSE(find<wxWindow>(dialog, "Media file")->IsShown());
+  EXPECT_FALSE(find<wxWindow>(dialog, "Alternative text")->IsEnabled());
+  toggle(find<wxCheckBox>(dialog, "Poll"));
+  EXPECT_TRUE(find<wxWindow>(dialog, "Media file")->IsShown());
+  EXPECT_GE(changes, 3);
+}
+
+TEST_F(ComposeDialogTest, TitleCountsAndTheLengthSoundPlaysOncePerOverrun) {
+  ui::ComposeDialog dialog(nullptr, feedback, request());
+  auto* text = find<wxTextCtrl>(dialog, "Post text");
+  text->AppendText(wxString::FromUTF8("\xc3\xa9\n\xf0\x9f\x98\x80"));  // é, line break, emoji
+  EXPECT_EQ(dialog.GetTitle(), "New Post - 8 of 10 characters");
+  text->AppendText("abc");
+  text->AppendText("d");
+  EXPECT_EQ(dialog.GetTitle(), "New Post - 12 of 10 characters");
+  text->SetValue("short");
+  text->AppendText("123456");
+  EXPECT_EQ(sounds, (std::vector<std::string>{"max_length", "max_length"}));
+  dialog.on_where_am_i();
+  ASSERT_EQ(feedback.spoken.size(), 1u);
+  EXPECT_EQ(feedback.spoken[0].rfind("New Post", 0), 0u);
+  EXPECT_NE(feedback.spoken[0].find("11 characters typed, 1 over the limit"), std::string::npos);
+}
+
+TEST_F(ComposeDialogTest, ShownAgainWithEveryFieldAsWritten) {
+  ComposeRequest r = request();
+  r.restore = true;
+  r.initial.text = "kept\ntext";
+  r.initial.visibility = "Direct";
+  r.initial.content_warning = true;
+  r.initial.warning_text = "cw";
+  r.initial.poll = true;
+  r.initial.poll_options = {"yes", "no"};
+  r.initial.option_text = "maybe";
+  r.initial.poll_duration = "3 days";
+  r.initial.poll_hide_totals = true;
+  r.initial.media_path = "/hidden/while/poll.png";
+  r.initial.alt_text = "alt";
+  ComposeFields today;
+  set_default_schedule(today, system_clock_now().local,
+                       schedule_date_choices(system_clock_now().local, regional_date_style()));
+  r.initial.schedule_date = today.schedule_date;
+  r.initial.schedule_hour = "7";
+  r.initial.schedule_minute = "35";
+  r.initial.schedule_ampm = "PM";
+  ui::ComposeDialog dialog(nullptr, feedback, r);
+  EXPECT_EQ(dialog.fields(), r.initial);
+  EXPECT_FALSE(find<wxWindow>(dialog, "Media file")->IsShown());
+}
+
+// Shown modally and driven by keys: the screen reader's view of every control, Shift+Enter for a
+// line break, Alt+A, Enter in a single-line field refused by the checks, Enter to send.
+TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
+  ComposeRequest r = request();
+  r.character_limit = 500;
+  r.initial.text.clear();
+  bool searched = false;
+  r.autocomplete = [&](const std::string&) {
+    searched = true;
+    return std::vector<Json>{};
+  };
+  ui::ComposeDialog dialog(nullptr, feedback, r);
+  auto* text = find<wxTextCtrl>(dialog, "Post text");
+  auto* poll = find<wxCheckBox>(dialog, "Poll");
+  std::vector<std::string> messages;
+  dialog.set_message_box([&](const std::string& message, bool error) {
+    messages.push_back((error ? "error: " : "info: ") + message);
+  });
+  wxUIActionSimulator keys;
+  int step = 0;
+  int python_exit = -1;
+  bool python_done = false;
+  const auto started = std::chrono::steady_clock::now();
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(40)) {
+      ADD_FAILURE() << "stuck at step " << step;
+      driver.Stop();
+      dialog.EndModal(wxID_CANCEL);
+      return;
+    }
+    switch (step) {
+      case 0: {
+        if (wxWindow::FindFocus() != text) return;
+        auto* process = new wxProcess;
+        process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
+          python_exit = event.GetExitCode();
+          python_done = true;
+          delete process;
+        });
+        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/compose_atspi.py %d",
+                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
+        if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
+          python_done = true;
+          delete process;
+        }
+        step = 1;
+        return;
+      }
+      case 1:
+        if (!python_done) return;
+        keys.Text("hi");
+        keys.Char(WXK_RETURN, wxMOD_SHIFT);
+        keys.Text("there @");
+        step = 2;
+        return;
+      case 2:
+        if (text->GetValue() != "hi\nthere @") return;
+        keys.Char('A', wxMOD_ALT);
+        step = 3;
+        return;
+      case 3:
+        if (messages.empty()) return;
+        keys.Char(WXK_BACK);
+        keys.Char(WXK_BACK);
+        step = 4;
+        return;
+      case 4:
+        if (text->GetValue() != "hi\nthere") return;
+        toggle(poll);
+        step = 5;
+        return;
+      case 5:
+        // Enter in a single-line field is OK, with its checks.
+        if (wxWindow::FindFocus() != find<wxTextCtrl>(dialog, "Option text")) return;
+        keys.Char(WXK_RETURN);
+        step = 6;
+        return;
+      case 6:
+        if (messages.size() < 2) return;
+        toggle(poll);
+        text->SetFocus();
+        step = 7;
+        return;
+      case 7:
+        if (wxWindow::FindFocus() != text) return;
+        keys.Char(WXK_RETURN);
+        step = 8;
+        driver.Stop();
+        return;
+    }
+  });
+  driver.Start(50);
+  const int answer = dialog.ShowModal();
+  EXPECT_EQ(step, 8);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "info: Type part of a username beginning with @ before using auto-complete.",
+                "error: A poll needs at least two options."}));
+  EXPECT_FALSE(searched);
+  EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the compose dialog failed";
+  EXPECT_EQ(answer, wxID_OK);
+  EXPECT_EQ(dialog.get_text(), "hi\nthere");
+  EXPECT_EQ(dialog.get_visibility(), "public");
+}
+
+}  // namespace
+}  // namespace ferrow
