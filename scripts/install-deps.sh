@@ -19,6 +19,7 @@ TEST_PACKAGES=(
   libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng
   orca openbox
+  sox libsox-fmt-all
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/data_folder.hpp"
+#include "app/sound_pack_install.hpp"
 #include "base/json.hpp"
 #include "model/records.hpp"
 #include "net/mastodon_client.hpp"
@@ -20,6 +21,7 @@ MainFrame::MainFrame(Services services, MainView& view)
       data_folder_(ensure_data_folder()),
       secrets_(std::move(services.secrets)),
       client_factory_(std::move(services.client_factory)) {
+  install_default_sound_pack(data_folder_);
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
   store_->load_all();
