@@ -9,7 +9,7 @@ BUILD_PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgumbo-dev libpcre2-dev libutf8proc-dev libinih-dev
   libsndfile1-dev portaudio19-dev libenchant-2-dev hunspell-en-us
-  libspeechd-dev libsecret-1-dev libglib2.0-dev
+  libspeechd-dev libsecret-1-dev libglib2.0-dev scdoc
 )
 GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev orca)
 TEST_PACKAGES=(
@@ -19,7 +19,7 @@ TEST_PACKAGES=(
   libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng
   orca openbox
-  sox libsox-fmt-all
+  sox libsox-fmt-all desktop-file-utils appstream man-db lintian
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -12,3 +12,10 @@ tools/sounds/make-default-pack.sh \"$out\" >/dev/null && diff -r \"$out\" data/s
   set_tests_properties(DefaultSoundPack.RebuildsByteForByteFromItsScript PROPERTIES
     LABELS unit TIMEOUT 120)
 endif()
+
+if(FERROW_GUI AND UNIX AND NOT APPLE)
+  add_test(NAME Install.TreeUnderATemporaryPrefix
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+            ${FERROW_APP_ID} ${PROJECT_VERSION} ${FERROW_DATA_FROM_BINDIR})
+  set_tests_properties(Install.TreeUnderATemporaryPrefix PROPERTIES LABELS unit TIMEOUT 120)
+endif()
