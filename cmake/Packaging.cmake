@@ -46,10 +46,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "orca, speech-dispatcher")
+# CPack puts the summary on the first line itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Mastodon and Bluesky client for screen reader users\n\
-FerrowSocial shows three plain lists (accounts, timelines and posts), speaks\n\
+  "FerrowSocial shows three plain lists (accounts, timelines and posts), speaks\n\
 every result through the screen reader, plays a short sound for most actions\n\
 and names every control for the screen reader. It needs Orca.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Debian's changelog of this native package, compressed as policy asks.
+configure_file(${FERROW_DATA}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+set(FERROW_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${FERROW_CHANGELOG}
+  COMMAND gzip -9nc ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${FERROW_CHANGELOG}
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+  COMMENT "Compressing the package changelog")
+add_custom_target(ferrow_changelog ALL DEPENDS ${FERROW_CHANGELOG})
+install(FILES ${FERROW_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrowsocial)
 include(CPack)

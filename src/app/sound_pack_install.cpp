@@ -1,6 +1,5 @@
 #include "app/sound_pack_install.hpp"
 
-#include <string>
 #include <system_error>
 
 #include "app/data_folder.hpp"
@@ -32,7 +31,7 @@ bool install_default_sound_pack(const fs::path& data_folder, const fs::path& shi
   fs::create_directories(sounds, ec);
   if (ec) return false;
   // What an interrupted copy left is thrown away here, before it is made again.
-  const fs::path partial = sounds / ("." + std::string(DEFAULT_SOUND_PACK) + ".partial");
+  const fs::path partial = sounds / ".Default.partial";
   fs::remove_all(partial, ec);
   fs::copy(shipped, partial, fs::copy_options::recursive, ec);
   if (!ec) fs::rename(partial, target, ec);
