@@ -9,9 +9,11 @@ set(FERROW_DATA ${PROJECT_SOURCE_DIR}/data)
 # reproducibly (gzip -n: no name or time stamp inside).
 find_program(FERROW_SCDOC scdoc REQUIRED)
 set(FERROW_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/ferrowsocial.1.gz)
+# The page names the installed pack's folder, so it is configured for the prefix first.
+configure_file(${FERROW_DATA}/ferrowsocial.1.scd.in ${CMAKE_CURRENT_BINARY_DIR}/ferrowsocial.1.scd @ONLY)
 add_custom_command(OUTPUT ${FERROW_MAN_PAGE}
-  COMMAND sh -c "\"${FERROW_SCDOC}\" < \"${FERROW_DATA}/ferrowsocial.1.scd\" | gzip -9n > \"${FERROW_MAN_PAGE}\""
-  DEPENDS ${FERROW_DATA}/ferrowsocial.1.scd
+  COMMAND sh -c "\"${FERROW_SCDOC}\" < \"${CMAKE_CURRENT_BINARY_DIR}/ferrowsocial.1.scd\" | gzip -9n > \"${FERROW_MAN_PAGE}\""
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/ferrowsocial.1.scd
   COMMENT "Building the man page"
   VERBATIM)
 add_custom_target(ferrow_man_page ALL DEPENDS ${FERROW_MAN_PAGE})
