@@ -9,11 +9,12 @@ BUILD_PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgumbo-dev libpcre2-dev libutf8proc-dev libinih-dev
   libsndfile1-dev portaudio19-dev libenchant-2-dev hunspell-en-us
-  libspeechd-dev libsecret-1-dev libglib2.0-dev
+  libspeechd-dev libsecret-1-dev libglib2.0-dev scdoc
 )
 # xdg-utils: xdg-open hands the sign-in page to the default browser.
 GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev orca xdg-utils)
 TEST_PACKAGES=(
+  sox libsox-fmt-all desktop-file-utils appstream man-db lintian
   ccache libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl

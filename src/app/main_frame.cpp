@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/data_folder.hpp"
+#include "app/sound_pack_install.hpp"
 #include "base/json.hpp"
 #include "model/records.hpp"
 #include "net/bluesky_client.hpp"
@@ -23,6 +24,7 @@ MainFrame::MainFrame(Services services, MainView& view)
       data_folder_(ensure_data_folder()),
       secrets_(std::move(services.secrets)),
       client_factory_(std::move(services.client_factory)) {
+  install_default_sound_pack(data_folder_);
   MastodonSignInService mastodon_sign_in =
       services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");

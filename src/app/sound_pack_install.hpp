@@ -1,0 +1,26 @@
+#pragma once
+// The Default sound pack shipped with the program, and its first copy into the data folder,
+// where the user may then change it like any other pack.
+
+#include <filesystem>
+#include <optional>
+
+namespace ferrow {
+
+inline constexpr const char* DEFAULT_SOUND_PACK = "Default";
+
+// The shipped pack: beside the executable in the portable layout ("sounds/Default"), under the
+// data directory of the installation ("../share/ferrowsocial/sounds/Default" from the binary)
+// in the installed one. nullopt when it is not there.
+std::optional<std::filesystem::path> shipped_sound_pack_dir();
+
+// Copies `shipped` to `data_folder`/Sounds/Default unless that folder already exists, in which
+// case it is the user's and stays as it is. The copy is made beside it and renamed into place,
+// so an interrupted copy is redone at the next start instead of leaving half a pack. True when
+// the pack was copied; every failure only means no copy.
+bool install_default_sound_pack(const std::filesystem::path& data_folder,
+                                const std::filesystem::path& shipped);
+// The same with shipped_sound_pack_dir; nothing happens without a shipped pack.
+bool install_default_sound_pack(const std::filesystem::path& data_folder);
+
+}  // namespace ferrow
