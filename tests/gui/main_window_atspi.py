@@ -127,8 +127,17 @@ def main(exe):
             check(find(app.pid, pyatspi.ROLE_LABEL, "Accounts") is not None, "Accounts label")
             def home_failed():
                 status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
-                return status is not None and status.name.startswith("Could not load Home. ")
-            wait_for(home_failed, "the failed Home load in the status bar")
+                # The core timelines' preload fails the same way half a second later and may
+                # already have replaced Home's failure on a busy machine.
+                return status is not None and status.name.startswith("Could not load ")
+            def status_text():
+                status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
+                return status.name if status is not None else None
+            try:
+                wait_for(home_failed, "the failed Home load in the status bar")
+            except AssertionError:
+                print("status bar reads %r" % status_text())
+                raise
             press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
                                         showing_only=False), "Exit menu item"))
             wait_exit(app, 0, "Exit with accounts")
