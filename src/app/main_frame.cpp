@@ -33,6 +33,9 @@ MainFrame::MainFrame(Services services, MainView& view)
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
+  if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
+  shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
+                                                 hotkeys_.get(), services.tray);
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -42,7 +45,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   live_update_timer_ = ui_.start_timer(
       std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS), [this] { process_stream_events(); },
       true);
-  // The global hotkeys are registered here.
+  register_global_hotkeys();
   start();
   // What start-up had to keep aside or lost is said after the first status, and so are later
   // failed saves.

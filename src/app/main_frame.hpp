@@ -14,6 +14,7 @@
 
 #include "app/commands.hpp"
 #include "output/feedback.hpp"
+#include "output/global_shortcuts.hpp"
 #include "app/prompts.hpp"
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
@@ -32,7 +33,10 @@ class SocialClient;
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
 
-class MainFrame : public ConfirmationPolicy, public TimelineHost, public ReadingHost {
+class MainFrame : public ConfirmationPolicy,
+                  public TimelineHost,
+                  public ReadingHost,
+                  public GlobalShortcutsHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -47,6 +51,10 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
     ClientFactory client_factory;
     // Where sounds are played; null: the default sound device.
     std::shared_ptr<platform::AudioOutput> audio_output;
+    // The window's side of the tray; null: no tray, hiding is refused.
+    TrayWindow* tray = nullptr;
+    // Makes the system-wide hotkeys, whose presses reach on_global_hotkey; empty: none.
+    std::function<std::unique_ptr<platform::GlobalHotkeys>(platform::HotkeyPressed)> hotkeys;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -60,6 +68,7 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   SettingsStore& store() { return *store_; }
   TimelineEngine& timelines() { return *engine_; }
   PostReading& reading() { return *reading_; }
+  GlobalShortcuts& shortcuts() { return *shortcuts_; }
   RowRenderer& rows() { return *rows_; }
   SoundManager& sound_manager() { return *sound_manager_; }
   SoundEvents& sound_events() { return *sound_events_; }
@@ -106,6 +115,26 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   // The Timelines list's selection changed (guarded).
   void on_area_changed();
 
+  // --- global hotkeys and the tray (GlobalShortcuts) -------------------------------------
+  Json& global_shortcuts() { return shortcuts_->global_shortcuts(); }
+  // At start-up and whenever the Options dialog closes with OK.
+  void register_global_hotkeys() { shortcuts_->register_global_hotkeys(); }
+  void on_global_hotkey(int id) {
+    guarded([&] { shortcuts_->on_global_hotkey(id); });
+  }
+  void perform_global_shortcut(const std::string& action) {
+    shortcuts_->perform_global_shortcut(action);
+  }
+  void move_timeline_by(int direction) { shortcuts_->move_timeline_by(direction); }
+  void move_post_by(int direction) { shortcuts_->move_post_by(direction); }
+  void move_post_to_edge(bool start) { shortcuts_->move_post_to_edge(start); }
+  void hide_to_tray() { shortcuts_->hide_to_tray(); }
+  void restore_from_tray() { shortcuts_->restore_from_tray(); }
+  void toggle_tray_visibility() { shortcuts_->toggle_tray_visibility(); }
+  void remove_taskbar_icon() { shortcuts_->remove_taskbar_icon(); }
+  // The window is being minimised; true when it goes to the tray after the event.
+  bool on_iconize() { return shortcuts_->on_iconize(); }
+
   // --- closing -----------------------------------------------------------------------------
   // The window is closing (Exit, close button, Alt+F4, tray exit); never refused.
   void on_close();
@@ -132,8 +161,8 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   virtual void start_live_updates() {}
   virtual void stop_live_updates() {}
   virtual void process_stream_events() {}
-  virtual void unregister_global_hotkeys() {}
-  virtual void remove_tray_icon() {}
+  virtual void unregister_global_hotkeys() { shortcuts_->unregister_global_hotkeys(); }
+  virtual void remove_tray_icon() { shortcuts_->remove_taskbar_icon(); }
 
  private:
   void start();
@@ -191,6 +220,9 @@ class MainFrame : public ConfirmationPolicy, public TimelineHost, public Reading
   std::unique_ptr<RowRenderer> rows_;
   std::unique_ptr<TimelineEngine> engine_;
   std::unique_ptr<PostReading> reading_;
+  // Declared before the shortcuts, which use it until they are gone.
+  std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;
