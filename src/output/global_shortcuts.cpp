@@ -181,7 +181,7 @@ void GlobalShortcuts::register_global_hotkeys() {
     return;
   }
   if (failed) {
-    host_.set_status_text(std::string(HOTKEYS_FAILED_TEXT) + ".");
+    host_.set_status_text(HOTKEYS_FAILED_STATUS);
     host_.speak(HOTKEYS_FAILED_TEXT);
   }
 }
