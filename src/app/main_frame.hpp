@@ -132,6 +132,8 @@ class MainFrame : public ConfirmationPolicy,
   void restore_from_tray() { shortcuts_->restore_from_tray(); }
   void toggle_tray_visibility() { shortcuts_->toggle_tray_visibility(); }
   void remove_taskbar_icon() { shortcuts_->remove_taskbar_icon(); }
+  // For the Options dialog's OK: keys registered again, a stray tray icon removed.
+  void apply_global_shortcut_options() { shortcuts_->on_options_saved(); }
   // The window is being minimised; true when it goes to the tray after the event.
   bool on_iconize() { return shortcuts_->on_iconize(); }
 

@@ -283,6 +283,12 @@ bool GlobalShortcuts::on_iconize() {
   return true;
 }
 
+void GlobalShortcuts::on_options_saved() {
+  register_global_hotkeys();
+  if (tray_ && tray_->window_visible() && !bool_field(store_.settings(), "minimize_to_tray"))
+    remove_taskbar_icon();
+}
+
 void GlobalShortcuts::remove_taskbar_icon() {
   if (tray_) tray_->remove_taskbar_icon();
   in_tray_ = false;

@@ -96,6 +96,9 @@ class GlobalShortcuts {
   // The window is being minimised; true when it goes to the tray instead.
   bool on_iconize();
   void remove_taskbar_icon();
+  // The Options dialog closed with OK: the keys are registered again, and with
+  // "minimize_to_tray" off a shown window keeps no tray icon.
+  void on_options_saved();
   bool in_tray() const { return in_tray_; }
 
  private:

@@ -253,6 +253,23 @@ TEST_F(GlobalShortcutsTest, MinimisingGoesToTheTrayAfterTheEventWhenChosen) {
   EXPECT_TRUE(window_.icon);
 }
 
+TEST_F(GlobalShortcutsTest, SavedOptionsRegisterAgainAndDropTheIconOfAShownWindow) {
+  store_.settings()["minimize_to_tray"] = true;
+  window_.icon = true;  // left over while the window is shown
+  assign("timeline_end", "Alt+End");
+  shortcuts_.on_options_saved();
+  EXPECT_EQ(hotkeys_.grabbed.size(), 1u);
+  EXPECT_TRUE(window_.icon);
+  store_.settings()["minimize_to_tray"] = false;
+  window_.visible = false;  // in the tray: the icon is its way back
+  shortcuts_.on_options_saved();
+  EXPECT_TRUE(window_.icon);
+  window_.visible = true;
+  shortcuts_.on_options_saved();
+  EXPECT_FALSE(window_.icon);
+  EXPECT_EQ(hotkeys_.grabbed.size(), 1u);
+}
+
 TEST_F(GlobalShortcutsTest, WithoutATrayHidingIsRefusedAndTheWindowStays) {
   window_.has_tray = false;
   shortcuts_.perform_global_shortcut("toggle_tray");
