@@ -17,11 +17,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey HOTKEY_KEY_NAMES[] = {
-    {"LEFT", platform::HOTKEY_KEY_LEFT},   {"RIGHT", platform::HOTKEY_KEY_RIGHT},
-    {"UP", platform::HOTKEY_KEY_UP},       {"DOWN", platform::HOTKEY_KEY_DOWN},
-    {"HOME", platform::HOTKEY_KEY_HOME},   {"END", platform::HOTKEY_KEY_END},
+    {"LEFT", platform::HOTKEY_KEY_LEFT},     {"RIGHT", platform::HOTKEY_KEY_RIGHT},
+    {"UP", platform::HOTKEY_KEY_UP},         {"DOWN", platform::HOTKEY_KEY_DOWN},
+    {"HOME", platform::HOTKEY_KEY_HOME},     {"END", platform::HOTKEY_KEY_END},
     {"PAGEUP", platform::HOTKEY_KEY_PAGEUP}, {"PAGEDOWN", platform::HOTKEY_KEY_PAGEDOWN},
-    {"SPACE", platform::HOTKEY_KEY_SPACE}, {"ENTER", platform::HOTKEY_KEY_ENTER},
+    {"SPACE", platform::HOTKEY_KEY_SPACE},   {"ENTER", platform::HOTKEY_KEY_ENTER},
 };
 
 struct Modifier {
@@ -31,9 +31,12 @@ struct Modifier {
 };
 
 constexpr Modifier HOTKEY_MODIFIERS[] = {
-    {"CTRL", platform::HOTKEY_MOD_CONTROL, "Ctrl"}, {"CONTROL", platform::HOTKEY_MOD_CONTROL, "Ctrl"},
-    {"ALT", platform::HOTKEY_MOD_ALT, "Alt"},       {"SHIFT", platform::HOTKEY_MOD_SHIFT, "Shift"},
-    {"WIN", platform::HOTKEY_MOD_WIN, "Win"},       {"WINDOWS", platform::HOTKEY_MOD_WIN, "Win"},
+    {"CTRL", platform::HOTKEY_MOD_CONTROL, "Ctrl"},
+    {"CONTROL", platform::HOTKEY_MOD_CONTROL, "Ctrl"},
+    {"ALT", platform::HOTKEY_MOD_ALT, "Alt"},
+    {"SHIFT", platform::HOTKEY_MOD_SHIFT, "Shift"},
+    {"WIN", platform::HOTKEY_MOD_WIN, "Win"},
+    {"WINDOWS", platform::HOTKEY_MOD_WIN, "Win"},
 };
 
 std::string upper_ascii(std::string text) {
@@ -206,13 +209,20 @@ void GlobalShortcuts::on_global_hotkey(int id) {
 }
 
 void GlobalShortcuts::perform_global_shortcut(const std::string& action) {
-  if (action == "next_timeline") move_timeline_by(1);
-  else if (action == "previous_timeline") move_timeline_by(-1);
-  else if (action == "timeline_up") move_post_by(-1);
-  else if (action == "timeline_down") move_post_by(1);
-  else if (action == "timeline_start") move_post_to_edge(true);
-  else if (action == "timeline_end") move_post_to_edge(false);
-  else if (action == "toggle_tray") toggle_tray_visibility();
+  if (action == "next_timeline")
+    move_timeline_by(1);
+  else if (action == "previous_timeline")
+    move_timeline_by(-1);
+  else if (action == "timeline_up")
+    move_post_by(-1);
+  else if (action == "timeline_down")
+    move_post_by(1);
+  else if (action == "timeline_start")
+    move_post_to_edge(true);
+  else if (action == "timeline_end")
+    move_post_to_edge(false);
+  else if (action == "toggle_tray")
+    toggle_tray_visibility();
 }
 
 void GlobalShortcuts::move_timeline_by(int direction) {

@@ -35,7 +35,8 @@ inline constexpr GlobalShortcutAction GLOBAL_SHORTCUT_ACTIONS[] = {
 
 inline constexpr const char* HOTKEYS_FAILED_STATUS =
     "Some global shortcut keys could not be registered.";
-inline constexpr const char* HOTKEYS_FAILED_TEXT = "Some global shortcut keys could not be registered";
+inline constexpr const char* HOTKEYS_FAILED_TEXT =
+    "Some global shortcut keys could not be registered";
 inline constexpr const char* NO_TRAY_TEXT =
     "There is no system tray on this desktop, so FerrowSocial stays open.";
 

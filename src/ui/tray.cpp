@@ -14,8 +14,10 @@ FerrowSocialTaskBarIcon::FerrowSocialTaskBarIcon(std::function<void()> restore,
                                                  std::function<void()> exit)
     : restore_(std::move(restore)), exit_(std::move(exit)) {
   Bind(wxEVT_TASKBAR_LEFT_DCLICK, [this](wxTaskBarIconEvent&) { on_restore(); });
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_restore(); }, ID_TRAY_RESTORE);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { on_exit(); }, ID_TRAY_EXIT);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { on_restore(); }, ID_TRAY_RESTORE);
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { on_exit(); }, ID_TRAY_EXIT);
 }
 
 void FerrowSocialTaskBarIcon::on_restore() {

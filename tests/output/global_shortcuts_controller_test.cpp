@@ -8,9 +8,7 @@ namespace ferrow {
 namespace {
 using Texts = std::vector<std::string>;
 
-Json post(const std::string& id) {
-  return Json::object({{"id", id}, {"content", "post " + id}});
-}
+Json post(const std::string& id) { return Json::object({{"id", id}, {"content", "post " + id}}); }
 
 // The window's lists, its output and its tray, in memory.
 class FakeWindow : public TimelineHost,
@@ -112,8 +110,8 @@ class GlobalShortcutsTest : public ::testing::Test {
   FakeHotkeys hotkeys_;
   TimelineEngine engine_{window_, window_, window_, store_, fixture_.ui};
   PostReading reading_{window_, window_, engine_, store_, fixture_.ui};
-  GlobalShortcuts shortcuts_{window_, engine_,  reading_, window_, store_,
-                             fixture_.ui, &hotkeys_, &window_};
+  GlobalShortcuts shortcuts_{window_, engine_,     reading_,  window_,
+                             store_,  fixture_.ui, &hotkeys_, &window_};
 };
 
 TEST_F(GlobalShortcutsTest, ConflictsAndHeldKeysFailWithOneMessageAndTheRestStillWork) {
@@ -121,9 +119,10 @@ TEST_F(GlobalShortcutsTest, ConflictsAndHeldKeysFailWithOneMessageAndTheRestStil
   assign("previous_timeline", "ctrl+alt+right");  // the same pair: the first action keeps it
   assign("timeline_up", "Ctrl+Alt+Up");           // held by another program
   assign("timeline_down", "Ctrl+Alt+Down");
-  assign("timeline_start", "F5");                 // no modifier: never registered
+  assign("timeline_start", "F5");  // no modifier: never registered
   assign("timeline_end", "");
-  hotkeys_.held = {{platform::HOTKEY_MOD_CONTROL | platform::HOTKEY_MOD_ALT, platform::HOTKEY_KEY_UP}};
+  hotkeys_.held = {
+      {platform::HOTKEY_MOD_CONTROL | platform::HOTKEY_MOD_ALT, platform::HOTKEY_KEY_UP}};
   shortcuts_.register_global_hotkeys();
   EXPECT_EQ(window_.statuses, Texts{"Some global shortcut keys could not be registered."});
   EXPECT_EQ(window_.spoken, Texts{"Some global shortcut keys could not be registered"});

@@ -13,14 +13,14 @@ using platform::HOTKEY_MOD_WIN;
 TEST(ShortcutText, TypedTextsAreStoredInTheirNormalForm) {
   const std::pair<const char*, const char*> cases[] = {
       {"control-alt-down", "Ctrl+Alt+Down"},
-      {"shift+ctrl+f5", "Shift+Ctrl+F5"},       // modifiers keep the typed order
-      {"ctrl+alt+,", ""},                       // punctuation has no display name
-      {"F5", "F5"},                             // stored, though never registered
+      {"shift+ctrl+f5", "Shift+Ctrl+F5"},  // modifiers keep the typed order
+      {"ctrl+alt+,", ""},                  // punctuation has no display name
+      {"F5", "F5"},                        // stored, though never registered
       {" ctrl + alt + pagedown ", "Ctrl+Alt+Pagedown"},
-      {"Windows+win+a", "Win+A"},               // a modifier counts once
-      {"ctrl+a+b", "Ctrl+B"},                   // a later key replaces an earlier one
-      {"ctrl+alt", ""},                         // no key
-      {"ctrl++alt--9", "Ctrl+Alt+9"},           // empty parts dropped
+      {"Windows+win+a", "Win+A"},      // a modifier counts once
+      {"ctrl+a+b", "Ctrl+B"},          // a later key replaces an earlier one
+      {"ctrl+alt", ""},                // no key
+      {"ctrl++alt--9", "Ctrl+Alt+9"},  // empty parts dropped
       {"alt+f24", "Alt+F24"},
       {"alt+f25", ""},
       {"alt+f0", ""},
@@ -51,8 +51,9 @@ TEST(ShortcutText, ParsingNeedsAModifierAndAKey) {
   using Pair = std::pair<unsigned, int>;
   EXPECT_EQ(parse_hotkey("Ctrl+Alt+Down"),
             Pair(HOTKEY_MOD_CONTROL | HOTKEY_MOD_ALT, platform::HOTKEY_KEY_DOWN));
-  EXPECT_EQ(parse_hotkey("control-shift-windows-f5"),
-            Pair(HOTKEY_MOD_CONTROL | HOTKEY_MOD_SHIFT | HOTKEY_MOD_WIN, platform::HOTKEY_KEY_F1 + 4));
+  EXPECT_EQ(
+      parse_hotkey("control-shift-windows-f5"),
+      Pair(HOTKEY_MOD_CONTROL | HOTKEY_MOD_SHIFT | HOTKEY_MOD_WIN, platform::HOTKEY_KEY_F1 + 4));
   // A hand-edited punctuation key still parses: registration decides whether it exists.
   EXPECT_EQ(parse_hotkey("alt+,"), Pair(HOTKEY_MOD_ALT, ','));
   EXPECT_EQ(parse_hotkey("F5"), std::nullopt);

@@ -79,7 +79,7 @@ TEST(X11GlobalHotkeys, HeldCombinationsFailAndGrabbedOnesArriveWhateverTheLocks)
   hotkeys->unregister_hotkey(2);
   EXPECT_TRUE(other.grab(XK_Down));  // given back, lock variants included
   hotkeys.reset();
-  EXPECT_TRUE(other.grab(XK_K));   // and every grab goes when the facility does
+  EXPECT_TRUE(other.grab(XK_K));  // and every grab goes when the facility does
 }
 
 }  // namespace

@@ -51,16 +51,26 @@ KeySym keysym_for(int key_code) {
   if (key_code >= HOTKEY_KEY_F1 && key_code < HOTKEY_KEY_F1 + 24)
     return XK_F1 + static_cast<KeySym>(key_code - HOTKEY_KEY_F1);
   switch (key_code) {
-    case HOTKEY_KEY_ENTER: return XK_Return;
-    case HOTKEY_KEY_LEFT: return XK_Left;
-    case HOTKEY_KEY_RIGHT: return XK_Right;
-    case HOTKEY_KEY_UP: return XK_Up;
-    case HOTKEY_KEY_DOWN: return XK_Down;
-    case HOTKEY_KEY_HOME: return XK_Home;
-    case HOTKEY_KEY_END: return XK_End;
-    case HOTKEY_KEY_PAGEUP: return XK_Prior;
-    case HOTKEY_KEY_PAGEDOWN: return XK_Next;
-    default: break;
+    case HOTKEY_KEY_ENTER:
+      return XK_Return;
+    case HOTKEY_KEY_LEFT:
+      return XK_Left;
+    case HOTKEY_KEY_RIGHT:
+      return XK_Right;
+    case HOTKEY_KEY_UP:
+      return XK_Up;
+    case HOTKEY_KEY_DOWN:
+      return XK_Down;
+    case HOTKEY_KEY_HOME:
+      return XK_Home;
+    case HOTKEY_KEY_END:
+      return XK_End;
+    case HOTKEY_KEY_PAGEUP:
+      return XK_Prior;
+    case HOTKEY_KEY_PAGEDOWN:
+      return XK_Next;
+    default:
+      break;
   }
   // Latin-1 keysyms are their character codes.
   if (key_code > 32 && key_code < 256) return static_cast<KeySym>(key_code);
@@ -210,8 +220,7 @@ class X11GlobalHotkeys final : public GlobalHotkeys {
           XEvent event;
           XNextEvent(display_, &event);
           if (event.type != KeyPress) continue;
-          const unsigned state =
-              event.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+          const unsigned state = event.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
           for (const auto& [id, grab] : grabs_)
             if (grab.keycode == event.xkey.keycode && grab.modifiers == state)
               pressed_ids.push_back(id);

@@ -17,17 +17,28 @@ UINT virtual_key_for(int key_code) {
   if (key_code >= HOTKEY_KEY_F1 && key_code < HOTKEY_KEY_F1 + 24)
     return static_cast<UINT>(VK_F1 + (key_code - HOTKEY_KEY_F1));
   switch (key_code) {
-    case HOTKEY_KEY_ENTER: return VK_RETURN;
-    case HOTKEY_KEY_SPACE: return VK_SPACE;
-    case HOTKEY_KEY_LEFT: return VK_LEFT;
-    case HOTKEY_KEY_RIGHT: return VK_RIGHT;
-    case HOTKEY_KEY_UP: return VK_UP;
-    case HOTKEY_KEY_DOWN: return VK_DOWN;
-    case HOTKEY_KEY_HOME: return VK_HOME;
-    case HOTKEY_KEY_END: return VK_END;
-    case HOTKEY_KEY_PAGEUP: return VK_PRIOR;
-    case HOTKEY_KEY_PAGEDOWN: return VK_NEXT;
-    default: break;
+    case HOTKEY_KEY_ENTER:
+      return VK_RETURN;
+    case HOTKEY_KEY_SPACE:
+      return VK_SPACE;
+    case HOTKEY_KEY_LEFT:
+      return VK_LEFT;
+    case HOTKEY_KEY_RIGHT:
+      return VK_RIGHT;
+    case HOTKEY_KEY_UP:
+      return VK_UP;
+    case HOTKEY_KEY_DOWN:
+      return VK_DOWN;
+    case HOTKEY_KEY_HOME:
+      return VK_HOME;
+    case HOTKEY_KEY_END:
+      return VK_END;
+    case HOTKEY_KEY_PAGEUP:
+      return VK_PRIOR;
+    case HOTKEY_KEY_PAGEDOWN:
+      return VK_NEXT;
+    default:
+      break;
   }
   if (key_code > 32 && key_code < 0x10000) {
     const SHORT scan = VkKeyScanW(static_cast<WCHAR>(key_code));
@@ -56,10 +67,9 @@ class WindowsGlobalHotkeys final : public GlobalHotkeys {
     window_class.hInstance = instance;
     window_class.lpszClassName = WINDOW_CLASS;
     RegisterClassW(&window_class);  // fails harmlessly when already registered
-    window_ = CreateWindowExW(0, WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              instance, nullptr);
-    if (window_)
-      SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = CreateWindowExW(0, WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                              nullptr);
+    if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
 
   ~WindowsGlobalHotkeys() override {
