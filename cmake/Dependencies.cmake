@@ -15,6 +15,8 @@ pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
 if(UNIX AND NOT APPLE)
   pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  # Global hotkeys grab keys on the X display; without libX11 they are reported unavailable.
+  pkg_check_modules(X11 IMPORTED_TARGET x11)
 endif()
 
 if(FERROW_GUI)

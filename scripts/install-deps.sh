@@ -16,7 +16,7 @@ GUI_PACKAGES=(libwxgtk3.2-dev libgtk-3-dev libx11-dev orca xdg-utils)
 TEST_PACKAGES=(
   sox libsox-fmt-all desktop-file-utils appstream man-db lintian
   ccache libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  xvfb xauth xdotool dbus dbus-x11 at-spi2-core python3 python3-pyatspi
+  xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
   libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng

@@ -56,6 +56,9 @@ MainFrame::MainFrame(Services services, MainView& view)
                                             std::move(mastodon_sign_in),
                                             std::move(bluesky_sign_in));
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
+  if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
+  shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
+                                                 hotkeys_.get(), services.tray);
   // The saved dynamic timelines and the live-update queue join here.
   view_.create_menu_bar();
   view_.build_ui();
@@ -65,7 +68,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   live_update_timer_ = ui_.start_timer(
       std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS), [this] { process_stream_events(); },
       true);
-  // The global hotkeys are registered here.
+  register_global_hotkeys();
   start();
   // What start-up had to keep aside or lost is said after the first status, and so are later
   // failed saves.

@@ -15,6 +15,7 @@
 #include "app/accounts/account_flow.hpp"
 #include "app/commands.hpp"
 #include "output/feedback.hpp"
+#include "output/global_shortcuts.hpp"
 #include "app/prompts.hpp"
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
@@ -38,7 +39,8 @@ class MainFrame : public ConfirmationPolicy,
                   public TimelineHost,
                   public ReadingHost,
                   public AccountHost,
-                  public PostingHost {
+                  public PostingHost,
+                  public GlobalShortcutsHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -57,6 +59,10 @@ class MainFrame : public ConfirmationPolicy,
     std::optional<MastodonSignInService> mastodon_sign_in;
     // The Bluesky sign-in; none: the real service; an empty function: not available.
     std::optional<BlueskySignIn> bluesky_sign_in;
+    // The window's side of the tray; null: no tray, hiding is refused.
+    TrayWindow* tray = nullptr;
+    // Makes the system-wide hotkeys, whose presses reach on_global_hotkey; empty: none.
+    std::function<std::unique_ptr<platform::GlobalHotkeys>(platform::HotkeyPressed)> hotkeys;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -71,6 +77,7 @@ class MainFrame : public ConfirmationPolicy,
   TimelineEngine& timelines() { return *engine_; }
   PostReading& reading() { return *reading_; }
   AccountFlow& accounts() { return *accounts_; }
+  GlobalShortcuts& shortcuts() { return *shortcuts_; }
   RowRenderer& rows() { return *rows_; }
   SoundManager& sound_manager() { return *sound_manager_; }
   SoundEvents& sound_events() { return *sound_events_; }
@@ -119,6 +126,28 @@ class MainFrame : public ConfirmationPolicy,
   // The Timelines list's selection changed (guarded).
   void on_area_changed();
 
+  // --- global hotkeys and the tray (GlobalShortcuts) -------------------------------------
+  Json& global_shortcuts() { return shortcuts_->global_shortcuts(); }
+  // At start-up and whenever the Options dialog closes with OK.
+  void register_global_hotkeys() { shortcuts_->register_global_hotkeys(); }
+  void on_global_hotkey(int id) {
+    guarded([&] { shortcuts_->on_global_hotkey(id); });
+  }
+  void perform_global_shortcut(const std::string& action) {
+    shortcuts_->perform_global_shortcut(action);
+  }
+  void move_timeline_by(int direction) { shortcuts_->move_timeline_by(direction); }
+  void move_post_by(int direction) { shortcuts_->move_post_by(direction); }
+  void move_post_to_edge(bool start) { shortcuts_->move_post_to_edge(start); }
+  void hide_to_tray() { shortcuts_->hide_to_tray(); }
+  void restore_from_tray() { shortcuts_->restore_from_tray(); }
+  void toggle_tray_visibility() { shortcuts_->toggle_tray_visibility(); }
+  void remove_taskbar_icon() { shortcuts_->remove_taskbar_icon(); }
+  // For the Options dialog's OK: keys registered again, a stray tray icon removed.
+  void apply_global_shortcut_options() { shortcuts_->on_options_saved(); }
+  // The window is being minimised; true when it goes to the tray after the event.
+  bool on_iconize() { return shortcuts_->on_iconize(); }
+
   // --- closing -----------------------------------------------------------------------------
   // The window is closing (Exit, close button, Alt+F4, tray exit); never refused.
   void on_close();
@@ -154,8 +183,8 @@ class MainFrame : public ConfirmationPolicy,
   // Opens the sign-in page in the default browser.
   void open_in_browser(const std::string& url) override;
   virtual void process_stream_events() {}
-  virtual void unregister_global_hotkeys() {}
-  virtual void remove_tray_icon() {}
+  virtual void unregister_global_hotkeys() { shortcuts_->unregister_global_hotkeys(); }
+  virtual void remove_tray_icon() { shortcuts_->remove_taskbar_icon(); }
 
  private:
   void start();
@@ -240,6 +269,9 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<PostReading> reading_;
   std::unique_ptr<AccountFlow> accounts_;
   std::unique_ptr<Posting> posting_;
+  // Declared before the shortcuts, which use it until they are gone.
+  std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;

@@ -1,6 +1,7 @@
 #include "ui/main_window.hpp"
 
 #include <wx/accel.h>
+#include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -12,6 +13,8 @@
 #include "ui/command_ids.hpp"
 #include "ui/dialog_where_am_i.hpp"
 #include "ui/list_cursor.hpp"
+#include "ui/tray.hpp"
+#include "platform/global_hotkeys.hpp"
 
 namespace ferrow::ui {
 
@@ -46,10 +49,46 @@ MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
   Bind(wxEVT_MENU, &MainWindow::on_menu, this);
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { show_context_menu(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { core_->on_close(); });
-  core_ = std::make_unique<MainFrame>(MainFrame::Services{ui, prompts_, feedback, nullptr}, *this);
+  Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
+    if (event.IsIconized()) core_->guarded([this] { core_->on_iconize(); });
+    event.Skip();
+  });
+  MainFrame::Services services{ui, prompts_, feedback, nullptr};
+  services.tray = this;
+  services.hotkeys = [&ui](platform::HotkeyPressed pressed) {
+    return platform::make_global_hotkeys(ui, std::move(pressed));
+  };
+  core_ = std::make_unique<MainFrame>(std::move(services), *this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { remove_taskbar_icon(); }
+
+bool MainWindow::tray_available() const { return wxTaskBarIcon::IsAvailable(); }
+
+void MainWindow::ensure_taskbar_icon() {
+  if (taskbar_icon_) return;
+  taskbar_icon_ = new FerrowSocialTaskBarIcon(
+      [this] { core_->guarded([this] { core_->restore_from_tray(); }); }, [this] { Close(true); });
+  taskbar_icon_->SetIcon(
+      wxArtProvider::GetIcon(wxART_INFORMATION, wxART_OTHER, wxSize(16, 16)), APP_NAME);
+}
+
+void MainWindow::remove_taskbar_icon() {
+  if (!taskbar_icon_) return;
+  taskbar_icon_->RemoveIcon();
+  taskbar_icon_->Destroy();
+  taskbar_icon_ = nullptr;
+}
+
+bool MainWindow::window_visible() const { return IsShown() && !IsIconized(); }
+
+void MainWindow::hide_window() { Hide(); }
+
+void MainWindow::restore_window() {
+  Show();
+  Iconize(false);
+  Raise();
+}
 
 void MainWindow::on_menu(wxCommandEvent& event) {
   const std::optional<CommandId> id = command_from_wx_id(event.GetId());

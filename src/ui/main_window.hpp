@@ -10,12 +10,18 @@
 
 #include "output/feedback.hpp"
 #include "app/main_frame.hpp"
+#include "output/global_shortcuts.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/wx_ui_services.hpp"
 
 namespace ferrow::ui {
 
-class MainWindow final : public wxFrame, public MainView, public ConfirmationPolicy {
+class FerrowSocialTaskBarIcon;
+
+class MainWindow final : public wxFrame,
+                         public MainView,
+                         public ConfirmationPolicy,
+                         public TrayWindow {
  public:
   // Throws what MainFrame throws (a data folder that cannot be created).
   MainWindow(WxUiServices& ui, Feedback& feedback);
@@ -54,6 +60,15 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
   void close() override;
   void destroy() override;
 
+  // TrayWindow
+  bool tray_available() const override;
+  void ensure_taskbar_icon() override;
+  void remove_taskbar_icon() override;
+  bool window_visible() const override;
+  void hide_window() override;
+  void restore_window() override;
+  FerrowSocialTaskBarIcon* taskbar_icon() const { return taskbar_icon_; }
+
   // ConfirmationPolicy
   bool should_provide_confirmations() override { return core_->should_provide_confirmations(); }
 
@@ -67,6 +82,8 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
   wxListBox* accounts_list_ = nullptr;
   wxListBox* areas_ = nullptr;
   wxListBox* posts_ = nullptr;
+  // Present only while the window is hidden to the tray.
+  FerrowSocialTaskBarIcon* taskbar_icon_ = nullptr;
   std::unique_ptr<MainFrame> core_;
 };
 
