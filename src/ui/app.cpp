@@ -37,6 +37,8 @@ bool FerrowSocialApp::OnInit() {
     window_ = new MainWindow(*ui_, *feedback_);
   } catch (const std::exception& error) {
     // Without a data folder nothing can be kept: say why and stop.
+    set_worker_holder(nullptr);
+    ui_->shut_down();
     wxMessageBox(wxString::FromUTF8(error.what()), APP_NAME, wxOK | wxICON_ERROR);
     refusal_exit_code = 1;
     return false;
