@@ -23,16 +23,19 @@ class QueuedSpeechOutput final : public SpeechOutput {
   }
 
   ~QueuedSpeechOutput() override {
-    // Hands this object's share of the slot to the background thread; the queue drops the job.
+    // Hands this object's share of the slot to the background thread, where the service lives.
+    // Without a text there is no thread and no service.
+    if (!used_) return;
     try {
       queue_.push([slot = std::move(slot_)] {});
     } catch (...) {
-      // No thread was ever started, so no service was opened.
+      // No memory: the service is closed on this thread instead.
     }
   }
 
   void speak(const std::string& text) override {
     try {
+      used_ = true;
       queue_.push([slot = slot_, text = utf8::sanitize(text)] {
         if (!slot->service) slot->service = slot->open();
         if (slot->service) slot->service->say(text);
@@ -48,6 +51,7 @@ class QueuedSpeechOutput final : public SpeechOutput {
 
  private:
   std::shared_ptr<ServiceSlot> slot_;
+  bool used_ = false;
   BackgroundQueue queue_{MAX_QUEUED_TEXTS};
 };
 }  // namespace
