@@ -15,7 +15,8 @@ class UiServices {
 
   virtual ~UiServices() = default;
 
-  // Runs `call` on the GUI thread soon; safe from any thread.
+  // Runs `call` on the GUI thread soon; safe from any thread. Once the loop has shut down the
+  // call is dropped: a worker that outlives the window posts into nothing (see set_worker_holder).
   virtual void post(std::function<void()> call) = 0;
   // Starts a timer on the GUI thread; a repeating timer fires every `delay` until cancelled.
   // Returns an id that is never 0.

@@ -1,10 +1,6 @@
 #include "platform/queued_speech.hpp"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
+#include "base/background_queue.hpp"
 #include "base/utf8.hpp"
 
 namespace ferrow::platform {
@@ -12,74 +8,51 @@ namespace {
 // A stalled service must not make the queue grow without end; the oldest texts go first.
 constexpr std::size_t MAX_QUEUED_TEXTS = 100;
 
-struct SpeechQueue {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::string> texts;
-  bool busy = false;  // the worker holds a text it has not finished with
-  bool worker_started = false;
-  bool stopping = false;
-  std::function<std::unique_ptr<SpeechService>()> open_service;
-};
-
-void speech_worker(std::shared_ptr<SpeechQueue> queue) {
+// Opened on the background thread by the first text and used there alone; every job holds it,
+// so it also goes there, with the last job.
+struct ServiceSlot {
+  std::function<std::unique_ptr<SpeechService>()> open;
   std::unique_ptr<SpeechService> service;
-  std::unique_lock lock(queue->mutex);
-  while (true) {
-    queue->changed.wait(lock, [&] { return queue->stopping || !queue->texts.empty(); });
-    if (queue->stopping) return;
-    std::string text = std::move(queue->texts.front());
-    queue->texts.pop_front();
-    queue->busy = true;
-    lock.unlock();
-    try {
-      if (!service) service = queue->open_service();
-      if (service) service->say(text);
-    } catch (...) {
-      // Speech never reports its own failures.
-    }
-    lock.lock();
-    queue->busy = false;
-    queue->changed.notify_all();
-  }
-}
+};
 
 class QueuedSpeechOutput final : public SpeechOutput {
  public:
   explicit QueuedSpeechOutput(std::function<std::unique_ptr<SpeechService>()> open_service)
-      : queue_(std::make_shared<SpeechQueue>()) {
-    queue_->open_service = std::move(open_service);
+      : slot_(std::make_shared<ServiceSlot>()) {
+    slot_->open = std::move(open_service);
   }
 
   ~QueuedSpeechOutput() override {
-    std::lock_guard lock(queue_->mutex);
-    queue_->stopping = true;
-    queue_->changed.notify_all();
+    // Hands this object's share of the slot to the background thread, where the service lives.
+    // Without a text there is no thread and no service.
+    if (!used_) return;
+    try {
+      queue_.push([slot = std::move(slot_)] {});
+    } catch (...) {
+      // No memory: the service is closed on this thread instead.
+    }
   }
 
   void speak(const std::string& text) override {
     try {
-      std::lock_guard lock(queue_->mutex);
-      if (queue_->texts.size() >= MAX_QUEUED_TEXTS) queue_->texts.pop_front();
-      queue_->texts.push_back(utf8::sanitize(text));
-      if (!queue_->worker_started) {
-        std::thread(speech_worker, queue_).detach();
-        queue_->worker_started = true;
-      }
-      queue_->changed.notify_all();
+      used_ = true;
+      queue_.push([slot = slot_, text = utf8::sanitize(text)] {
+        if (!slot->service) slot->service = slot->open();
+        if (slot->service) slot->service->say(text);
+      });
     } catch (...) {
-      // No thread or no memory: this text is not spoken.
+      // No thread or no memory: this text is not spoken. Speech never reports its failures.
     }
   }
 
   bool wait_until_idle(std::chrono::milliseconds timeout) override {
-    std::unique_lock lock(queue_->mutex);
-    return queue_->changed.wait_for(lock, timeout,
-                                    [&] { return queue_->texts.empty() && !queue_->busy; });
+    return queue_.wait_until_idle(timeout);
   }
 
  private:
-  std::shared_ptr<SpeechQueue> queue_;
+  std::shared_ptr<ServiceSlot> slot_;
+  bool used_ = false;
+  BackgroundQueue queue_{MAX_QUEUED_TEXTS};
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/data_folder.hpp"
+#include "base/workers.hpp"
 #include "output/output_feedback.hpp"
 #include "platform/paths.hpp"
 #include "ui/main_window.hpp"
@@ -29,12 +30,15 @@ bool FerrowSocialApp::OnInit() {
     wxMessageBox("FerrowSocial is already running.", APP_NAME, wxOK | wxICON_INFORMATION);
     return false;
   }
-  ui_ = std::make_unique<WxUiServices>();
+  ui_ = std::make_shared<WxUiServices>();
+  set_worker_holder(ui_);
   feedback_ = std::make_unique<OutputFeedback>(speaker);
   try {
     window_ = new MainWindow(*ui_, *feedback_);
   } catch (const std::exception& error) {
     // Without a data folder nothing can be kept: say why and stop.
+    set_worker_holder(nullptr);
+    ui_->shut_down();
     wxMessageBox(wxString::FromUTF8(error.what()), APP_NAME, wxOK | wxICON_ERROR);
     refusal_exit_code = 1;
     return false;
@@ -48,7 +52,10 @@ bool FerrowSocialApp::OnInit() {
 
 int FerrowSocialApp::OnExit() {
   window_ = nullptr;
-  ui_.reset();
+  // A worker may finish at any time from now on: its result is dropped. The services stay
+  // (shut down) while a window left to wx's clean-up may still cancel its timers.
+  set_worker_holder(nullptr);
+  if (ui_) ui_->shut_down();
   instance_checker_.reset();
   return wxApp::OnExit();
 }

@@ -22,7 +22,8 @@ class FerrowSocialApp final : public wxApp {
 
  private:
   std::unique_ptr<wxSingleInstanceChecker> instance_checker_;
-  std::unique_ptr<WxUiServices> ui_;
+  // Shared with the workers still running when the program ends (set_worker_holder).
+  std::shared_ptr<WxUiServices> ui_;
   // The speaker and the sound manager plug in here.
   std::unique_ptr<Feedback> feedback_;
   MainWindow* window_ = nullptr;

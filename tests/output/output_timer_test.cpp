@@ -35,5 +35,22 @@ TEST(BackgroundTimer, ATimerPendingAtDestructionNeverFires) {
   EXPECT_EQ(calls, 0);
 }
 
+// The thread sleeps until the earliest timer is due. Cancelling that timer, or destroying the
+// whole timer, frees its entry while the thread waits for it; waking must not read it.
+TEST(BackgroundTimer, TheTimerBeingWaitedForMayBeCancelledOrDestroyed) {
+  auto timer = make_background_timer();
+  const auto waited = timer->call_later(std::chrono::seconds(30), [] {});
+  std::this_thread::sleep_for(milliseconds(50));  // the thread is waiting for `waited` now
+  timer->cancel(waited);
+  std::promise<void> fired;
+  timer->call_later(milliseconds(10), [&] { fired.set_value(); });
+  ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+  timer->call_later(std::chrono::seconds(30), [] {});
+  std::this_thread::sleep_for(milliseconds(50));
+  timer.reset();
+  std::this_thread::sleep_for(milliseconds(50));  // the thread wakes and ends
+}
+
 }  // namespace
 }  // namespace ferrow

@@ -6,13 +6,15 @@ ManualUiLoop::ManualUiLoop() : ui_thread_(std::this_thread::get_id()) {}
 
 void ManualUiLoop::post(std::function<void()> call) {
   std::lock_guard lock(mutex_);
-  posted_.push_back(std::move(call));
+  // A dropped call is destroyed on the posting thread, after the lock is released.
+  if (!shut_down_) posted_.push_back(std::move(call));
 }
 
 UiServices::TimerId ManualUiLoop::start_timer(Milliseconds delay, std::function<void()> call,
                                               bool repeating) {
   std::lock_guard lock(mutex_);
   TimerId id = next_id_++;
+  if (shut_down_) return id;
   timers_[id] = Timer{now_ + delay, delay, repeating, std::move(call)};
   return id;
 }
@@ -68,6 +70,15 @@ void ManualUiLoop::advance(Milliseconds by) {
 std::size_t ManualUiLoop::pending_timers() const {
   std::lock_guard lock(mutex_);
   return timers_.size();
+}
+
+void ManualUiLoop::shut_down() {
+  std::deque<std::function<void()>> posted;
+  std::map<TimerId, Timer> timers;
+  std::lock_guard lock(mutex_);
+  shut_down_ = true;
+  posted.swap(posted_);
+  timers.swap(timers_);
 }
 
 std::size_t ManualUiLoop::pending_posts() const {

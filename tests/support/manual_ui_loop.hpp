@@ -29,6 +29,9 @@ class ManualUiLoop final : public UiServices {
   Milliseconds now() const { return now_; }
   std::size_t pending_timers() const;
   std::size_t pending_posts() const;
+  // As the program's loop ends: waiting calls and timers are dropped, and so is every call
+  // posted or timer started from then on.
+  void shut_down();
 
  private:
   struct Timer {
@@ -43,6 +46,7 @@ class ManualUiLoop final : public UiServices {
   std::map<TimerId, Timer> timers_;
   TimerId next_id_ = 1;
   Milliseconds now_{0};
+  bool shut_down_ = false;
   std::thread::id ui_thread_;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/wx_ui_services.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -20,14 +23,17 @@ void run_until(const std::function<bool()>& done) {
   }
 }
 
+void ensure_app() {
+  if (wxTheApp) return;
+  static int argc = 1;
+  static char name[] = "ferrow_gui_tests";
+  static char* argv[] = {name, nullptr};
+  wxApp::SetInstance(new wxApp);
+  ASSERT_TRUE(wxEntryStart(argc, argv));
+}
+
 TEST(WxUiServices, PostsAndTimersRunOnTheEventLoop) {
-  if (!wxTheApp) {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
+  ensure_app();
   ui::WxUiServices services;
   std::vector<std::string> events;
   bool from_worker = false;
@@ -52,6 +58,26 @@ TEST(WxUiServices, PostsAndTimersRunOnTheEventLoop) {
   EXPECT_TRUE(from_worker);
   EXPECT_EQ(events, std::vector<std::string>{"once"});
   EXPECT_EQ(ticks, 3);
+}
+
+// As at exit: what waits is dropped with the loop, and a worker still holding the services
+// posts into nothing and may be the one to destroy them.
+TEST(WxUiServices, AfterShutDownNothingRunsAndAWorkerMayDestroyThem) {
+  ensure_app();
+  auto services = std::make_shared<ui::WxUiServices>();
+  std::atomic<int> ran{0};
+  services->call_later(std::chrono::milliseconds(10), [&] { ++ran; });
+  services->post([&] { ++ran; });
+  services->shut_down();
+  services->call_later(std::chrono::milliseconds(10), [&] { ++ran; });
+  std::thread worker([held = std::move(services), &ran]() mutable {
+    held->post([&] { ++ran; });
+    held.reset();
+  });
+  worker.join();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  run_until([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(ran, 0);
 }
 
 }  // namespace
