@@ -33,7 +33,8 @@ struct SilentView : MainView {
   void select_post_row(std::size_t, bool) override {}
   std::optional<std::size_t> selected_post_row() const override { return {}; }
   std::size_t post_row_count() const override { return posts.size(); }
-  Focus focus() const override { return Focus::posts; }
+  bool focus_in_window() const override { return true; }
+  FocusPlace focus_place() const override { return FocusPlace::Posts; }
   std::string focused_control_name() const override { return {}; }
   std::string selected_account_row_text() const override { return {}; }
   bool put_on_clipboard(const std::string&) override { return true; }
