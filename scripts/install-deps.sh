@@ -18,7 +18,7 @@ TEST_PACKAGES=(
   ccache libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
-  libsimdjson-dev clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  libsimdjson-dev clang clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix
   speech-dispatcher speech-dispatcher-espeak-ng
   orca openbox
   nodejs postgresql
