@@ -63,6 +63,9 @@ std::unique_ptr<User> new_user(const std::string& stem) {
   user->client = std::make_shared<BlueskyClient>(
       account, [raw = user.get()](const Account& renewed) { raw->saved.push_back(renewed); },
       BlueskyClientOptions{"", network().chat_did, ""});
+  // Posting answers with the author's profile from the AppView, which knows a new account only
+  // once it has indexed it.
+  process();
   return user;
 }
 
