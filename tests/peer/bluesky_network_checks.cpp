@@ -49,10 +49,16 @@ struct User {
   std::vector<Account> saved;  // what the session callback was given
 };
 
-std::unique_ptr<User> new_user(const std::string& stem) {
+// Handles and search words must not repeat on one network, which outlives a test program under
+// ctest --repeat and a test under --gtest_repeat: the whole process id and a per-process count.
+std::string unique_name(const std::string& stem) {
   static std::atomic<int> counter{0};
+  return stem + std::to_string(getpid()) + "n" + std::to_string(++counter);
+}
+
+std::unique_ptr<User> new_user(const std::string& stem) {
   auto user = std::make_unique<User>();
-  user->handle = stem + std::to_string(getpid() % 100000) + "n" + std::to_string(++counter) + ".test";
+  user->handle = unique_name(stem) + ".test";
   const std::string password = "pw-" + user->handle;
   http_json_request(network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
                     Json{{"handle", user->handle},
@@ -63,6 +69,9 @@ std::unique_ptr<User> new_user(const std::string& stem) {
   user->client = std::make_shared<BlueskyClient>(
       account, [raw = user.get()](const Account& renewed) { raw->saved.push_back(renewed); },
       BlueskyClientOptions{"", network().chat_did, ""});
+  // Posting answers with the author's profile from the AppView, which knows a new account only
+  // once it has indexed it.
+  process();
   return user;
 }
 
@@ -250,8 +259,8 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
 }
 
 // An account that is created but never signed in: its DID only.
-std::string bare_account(const std::string& stem, int index) {
-  const std::string handle = stem + std::to_string(getpid() % 100000) + "k" + std::to_string(index) + ".test";
+std::string bare_account(const std::string& stem) {
+  const std::string handle = unique_name(stem) + ".test";
   Json answer = http_json_request(network().pds + "/xrpc/com.atproto.server.createAccount", "POST",
                                   "", Json{{"handle", handle},
                                            {"email", handle + "@mail.test"},
@@ -266,7 +275,7 @@ TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
   std::vector<std::thread> makers;
   for (int t = 0; t < 8; ++t)
     makers.emplace_back([&, t] {
-      for (int i = t; i < COUNT; i += 8) dids[i] = bare_account("pf", i);
+      for (int i = t; i < COUNT; i += 8) dids[i] = bare_account("pf");
     });
   for (auto& maker : makers) maker.join();
   for (const auto& did : dids) star->client->follow(did);
@@ -286,7 +295,7 @@ TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
 
 TEST(BlueskyNetwork, SearchFindsPostsUsersAndTags) {
   auto alice = new_user("sa");
-  const std::string word = "zq" + std::to_string(getpid()) + "word";
+  const std::string word = unique_name("zq") + "word";
   const std::string found = post(*alice, "A post with " + word + " and #" + word);
   process();
   Json results = alice->client->search(word, "", 20);
