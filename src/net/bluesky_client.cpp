@@ -518,9 +518,17 @@ Json BlueskyClient::post_status(const StatusDraft& draft) {
     record["embed"] = {{"$type", "app.bsky.embed.record"}, {"record", strong_ref(quoted)}};
   }
   Json answer = create_record("app.bsky.feed.post", record);
+  // The post exists now: a profile the service cannot give yet (a new account not indexed) must
+  // not turn it into a failure the user would answer by posting again.
+  Json author;
+  try {
+    author = raw_profile();
+  } catch (const std::exception&) {
+    author = {{"did", own_did()}, {"handle", own_handle()}};
+  }
   Json post = {{"uri", text_field(answer, "uri")},
                {"cid", text_field(answer, "cid")},
-               {"author", raw_profile()},
+               {"author", std::move(author)},
                {"record", std::move(record)}};
   return status_from_post(post);
 }

@@ -258,6 +258,20 @@ TEST_F(BlueskyOperationsTest, AConversationNestedWithoutEndIsWalkedToABoundedDep
   }
 }
 
+TEST_F(BlueskyOperationsTest, APostIsSentEvenWhenTheServiceDoesNotKnowTheOwnProfileYet) {
+  // A new account's profile is not indexed at once; the post exists, so posting succeeded.
+  serve_profiles({});
+  server_.on("POST", xrpc("com.atproto.repo.createRecord"),
+             json_answer({{"uri", "at://did:plc:me/app.bsky.feed.post/new"}, {"cid", "cnew"}}));
+  StatusDraft draft;
+  draft.text = "first post";
+  draft.visibility = "public";
+  Json status = client_.post_status(draft);
+  EXPECT_EQ(status["id"], "at://did:plc:me/app.bsky.feed.post/new");
+  EXPECT_EQ(status["account"]["acct"], "me.test");
+  EXPECT_EQ(server_.requests("POST", xrpc("com.atproto.repo.createRecord")).size(), 1u);
+}
+
 TEST_F(BlueskyOperationsTest, PostingBuildsTheRecordWithReplyQuoteAndFacets) {
   const std::string parent_uri = "at://did:plc:b/app.bsky.feed.post/parent";
   const std::string quoted_uri = "at://did:plc:c/app.bsky.feed.post/quoted";
