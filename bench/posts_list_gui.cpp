@@ -70,7 +70,8 @@ std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count) {
   items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     Json item = base[i % base.size()];
-    const std::string suffix = "-" + std::to_string(i / base.size());
+    std::string suffix = "-";
+    suffix += std::to_string(i / base.size());
     for (Json* record : {&item, item.contains("reblog") && item["reblog"].is_object()
                                     ? &item["reblog"]
                                     : nullptr}) {
