@@ -157,14 +157,28 @@ int main(int argc, char** argv) {
 
       std::printf("%-44s %10s %10s %8s\n", "step (GUI-thread CPU, median of runs)", "core ms",
                   "to idle ms", "rows");
+      // What waiting for quiet costs by itself, with nothing to do: part of every figure below.
+      {
+        std::vector<double> waits;
+        for (int run = 0; run < 5; ++run) {
+          const double start = thread_cpu_ms();
+          run_until_idle(loop);
+          waits.push_back(thread_cpu_ms() - start);
+        }
+        std::printf("%-44s %10s %10.2f\n", "waiting for quiet alone (50 ms)", "", median(waits));
+        const double start = thread_cpu_ms();
+        run_until_idle(loop, std::chrono::milliseconds(20));
+        std::printf("%-44s %10s %10.2f\n", "waiting for quiet alone (20 ms)", "",
+                    thread_cpu_ms() - start);
+      }
       double fill_200 = 0;
       for (std::size_t count : {200u, 1000u, 5000u}) {
         const std::vector<Json> items = statuses(base, count);
         std::vector<double> core, total;
         for (int run = 0; run < 5; ++run) {
-          engine.on_area_loaded(key, "Home", {}, false);
+          engine.on_area_loaded(key, "Home", std::vector<Record>{}, false);
           run_until_idle(loop);
-          std::vector<Json> delivered = items;
+          std::vector<Record> delivered = make_records(items);
           const double start = thread_cpu_ms();
           engine.on_area_loaded(key, "Home", std::move(delivered), false);
           const double filled = thread_cpu_ms();
@@ -182,8 +196,8 @@ int main(int argc, char** argv) {
 
       // Two cached timelines of 200; each switch shows the other from its cache.
       const std::vector<Json> items = statuses(base, 200);
-      engine.timeline_cache()["Home"] = items;
-      engine.timeline_cache()[*other] = items;
+      engine.timeline_cache()["Home"] = make_records(items);
+      engine.timeline_cache()[*other] = make_records(items);
       std::vector<double> core, total;
       for (int run = 0; run < 10; ++run) {
         const double start = thread_cpu_ms();
@@ -199,13 +213,13 @@ int main(int argc, char** argv) {
       // Live rows: each arrives on its own and goes on top, the loop idles between them.
       engine.select_timeline(home_row);
       run_until_idle(loop);
-      const std::vector<Json> live = statuses(base, 1000);
+      const std::vector<Record> live = make_records(statuses(base, 1000));
       double live_core = 0, live_total = 0;
-      for (const Json& item : live) {
+      for (const Record& item : live) {
         const double start = thread_cpu_ms();
-        Json row = row_item(item);
-        engine.current_statuses().insert(engine.current_statuses().begin(), row);
-        engine.append_visible_post_row(0, row);
+        Record row = row_record(item);
+        engine.current_statuses().insert(0, row);
+        engine.append_visible_post_row(0, *row);
         live_core += thread_cpu_ms() - start;
         run_until_idle(loop, std::chrono::milliseconds(20));
         live_total += thread_cpu_ms() - start;
