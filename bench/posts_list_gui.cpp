@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
       engine.select_timeline(home_row);
       run_until_idle(loop);
       const std::vector<Record> live = make_records(statuses(base, 1000));
-      double live_core = 0, live_total = 0;
+      double live_core = 0, live_total = 0, first_100 = 0, last_100 = 0;
+      std::size_t inserted = 0;
       for (const Record& item : live) {
         const double start = thread_cpu_ms();
         Record row = row_record(item);
@@ -222,11 +223,20 @@ int main(int argc, char** argv) {
         engine.append_visible_post_row(0, *row);
         live_core += thread_cpu_ms() - start;
         run_until_idle(loop, std::chrono::milliseconds(20));
-        live_total += thread_cpu_ms() - start;
+        const double spent = thread_cpu_ms() - start;
+        live_total += spent;
+        if (inserted < 100) first_100 += spent;
+        if (inserted >= live.size() - 100) last_100 += spent;
+        ++inserted;
       }
       std::printf("%-44s %10.2f %10.2f %8zu\n", "1000 live rows one at a time (sum)", live_core,
                   live_total, engine.posts_count());
       std::printf("%-44s %10.3f %10.3f\n", "  per live row", live_core / 1000, live_total / 1000);
+      // A row that costs the same on a long list as on a short one measured only itself.
+      std::printf("%-44s %10s %10.3f\n", "  per live row, first 100 (200+ rows)", "",
+                  first_100 / 100);
+      std::printf("%-44s %10s %10.3f\n", "  per live row, last 100 (1100+ rows)", "",
+                  last_100 / 100);
     }
     window->Destroy();
     run_until_idle(loop, std::chrono::milliseconds(10));
