@@ -7,6 +7,7 @@
 // Usage: posts_list_gui_bench [home-200.json]. Without an argument the statuses are read from
 // ../shared/bench beside the repository; without the file the program says so and exits 0.
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -110,6 +111,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<Json> base(parsed->begin(), parsed->end());
+  {
+    // What one timeline of the file's statuses holds in memory, prepared texts included, against
+    // the bytes the server sent.
+    const std::size_t before = mallinfo2().uordblks;
+    const std::vector<Record> held = make_records(statuses(base, base.size()));
+    const std::size_t after = mallinfo2().uordblks;
+    std::printf("memory held by %zu statuses: %.2f MB, %.2fx the %.2f MB of JSON\n", held.size(),
+                static_cast<double>(after - before) / 1e6,
+                static_cast<double>(after - before) / static_cast<double>(text.str().size()),
+                static_cast<double>(text.str().size()) / 1e6);
+  }
 
   // A data root of its own, with one account on a closed loopback port: loads fail at once and
   // never reach the network.
