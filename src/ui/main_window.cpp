@@ -164,8 +164,16 @@ void MainWindow::set_title(const std::string& title) { SetTitle(wxString::FromUT
 
 void MainWindow::set_status_text(const std::string& text) {
   const wxString shown = wxString::FromUTF8(text);
-  SetStatusText(shown);
+  // The screen reader gets the text at once. The bar paints itself on every change, so one
+  // action that says three things in a row paints only the last, once the action is done.
   set_status_bar_accessible_text(GetStatusBar(), shown);
+  pending_status_ = shown;
+  if (status_posted_) return;
+  status_posted_ = true;
+  CallAfter([this] {
+    status_posted_ = false;
+    SetStatusText(pending_status_);
+  });
 }
 
 void MainWindow::set_accounts(const std::vector<std::string>& labels, std::size_t selected,

@@ -67,6 +67,9 @@ class MainWindow final : public wxFrame, public MainView, public ConfirmationPol
   wxListBox* accounts_list_ = nullptr;
   wxListBox* areas_ = nullptr;
   wxListBox* posts_ = nullptr;
+  // The status text not yet painted, and whether its paint is posted.
+  wxString pending_status_;
+  bool status_posted_ = false;
   std::unique_ptr<MainFrame> core_;
 };
 
