@@ -175,5 +175,32 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
   EXPECT_FALSE(palette_open_when_run);
 }
 
+// Several texts in one action: the screen reader's name follows each at once, the bar shows the
+// last once the action is done. The Posts list keeps its rows and selection through a fill and an
+// insertion on top.
+TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
+  ui::WxUiServices services;
+  RecordingFeedback feedback;
+  auto* window = new ui::MainWindow(services, feedback);
+  window->Show();
+  window->set_status_text("Loading Home.");
+  window->set_status_text("Home loaded. 3 items.");
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "Home loaded. 3 items.");
+
+  window->set_posts("Posts", {"one", "two", "three"});
+  window->select_post_row(1, false);
+  window->insert_post_row(0, "zero");
+  ASSERT_EQ(window->post_row_count(), 4u);
+  EXPECT_EQ(window->posts()->GetString(0), "zero");
+  EXPECT_EQ(window->posts()->GetString(3), "three");
+  EXPECT_EQ(window->selected_post_row(), std::optional<std::size_t>(2));
+  window->set_posts("Posts", {});
+  EXPECT_EQ(window->post_row_count(), 0u);
+  window->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+
 }  // namespace
 }  // namespace ferrow
