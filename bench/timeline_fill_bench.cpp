@@ -77,7 +77,8 @@ struct Fixture {
 
 void BM_DeliveredItemsToFilledList(benchmark::State& state) {
   Fixture f(true);
-  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+  const std::vector<Record> records = make_records(f.items);
+  for (auto _ : state) f.engine.show_statuses("Home", records, false, true);
   state.counters["rows"] = static_cast<double>(f.host.count);
 }
 
@@ -97,7 +98,8 @@ void BM_CachedAreaSwitch(benchmark::State& state) {
 
 void BM_DeliveredItemsUnprepared(benchmark::State& state) {
   Fixture f(false);
-  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+  const std::vector<Record> records = make_records(f.items);
+  for (auto _ : state) f.engine.show_statuses("Home", records, false, true);
 }
 
 BENCHMARK(BM_DeliveredItemsToFilledList)->Unit(benchmark::kMillisecond);
