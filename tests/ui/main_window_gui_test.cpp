@@ -8,6 +8,10 @@
 #include <wx/process.h>
 #include <wx/uiaction.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "model/json_files.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/command_palette_dialog.hpp"
@@ -196,6 +200,17 @@ TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
   EXPECT_EQ(window->posts()->GetString(0), "zero");
   EXPECT_EQ(window->posts()->GetString(3), "three");
   EXPECT_EQ(window->selected_post_row(), std::optional<std::size_t>(2));
+#ifdef __WXGTK__
+  // Rows of one fixed height; the column as wide as the list, also after the window grows.
+  auto* view = GTK_TREE_VIEW(window->posts()->GetConnectWidget());
+  EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(view));
+  window->SetSize(wxSize(1000, 700));
+  window->Layout();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(gtk_tree_view_column_get_fixed_width(gtk_tree_view_get_column(view, 0)),
+            window->posts()->GetClientSize().GetWidth());
+  EXPECT_GT(window->posts()->GetClientSize().GetWidth(), 400);
+#endif
   window->set_posts("Posts", {});
   EXPECT_EQ(window->post_row_count(), 0u);
   window->Destroy();
