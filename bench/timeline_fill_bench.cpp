@@ -43,7 +43,7 @@ class CountingHost : public TimelineHost, public TimelinesList, public PostsList
   }
   std::size_t post_row_count() const override { return count; }
   std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
-  std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
+  std::vector<std::string> row_texts(const RowList& rows) override {
     return rows_.single_row_texts(rows);
   }
 
@@ -77,14 +77,15 @@ struct Fixture {
 
 void BM_DeliveredItemsToFilledList(benchmark::State& state) {
   Fixture f(true);
-  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+  const std::vector<Record> records = make_records(f.items);
+  for (auto _ : state) f.engine.show_statuses("Home", records, false, true);
   state.counters["rows"] = static_cast<double>(f.host.count);
 }
 
 void BM_CachedAreaSwitch(benchmark::State& state) {
   Fixture f(true);
-  f.engine.timeline_cache()["Home"] = f.items;
-  f.engine.timeline_cache()["Mentions"] = f.items;
+  f.engine.timeline_cache()["Home"] = make_records(f.items);
+  f.engine.timeline_cache()["Mentions"] = make_records(f.items);
   int row = 0;
   for (auto _ : state) {
     f.host.timeline_row = row;
@@ -97,7 +98,8 @@ void BM_CachedAreaSwitch(benchmark::State& state) {
 
 void BM_DeliveredItemsUnprepared(benchmark::State& state) {
   Fixture f(false);
-  for (auto _ : state) f.engine.show_statuses("Home", f.items, false, true);
+  const std::vector<Record> records = make_records(f.items);
+  for (auto _ : state) f.engine.show_statuses("Home", records, false, true);
 }
 
 BENCHMARK(BM_DeliveredItemsToFilledList)->Unit(benchmark::kMillisecond);

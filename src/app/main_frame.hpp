@@ -221,7 +221,7 @@ class MainFrame : public ConfirmationPolicy,
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
   std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
-  std::vector<std::string> row_texts(const std::vector<Json>& rows) override {
+  std::vector<std::string> row_texts(const RowList& rows) override {
     return rows_->single_row_texts(rows);
   }
 

@@ -246,7 +246,9 @@ Json BlueskyClient::facets_for_text(const std::string& text) {
   for (std::size_t at = 0;;) {
     auto match = MENTION.match(text, at);
     if (!match.found) break;
-    auto [start, end] = match.groups[0];
+    // Plain variables: a lambda may not capture structured bindings on every compiler we use.
+    const std::size_t start = match.groups[0].first;
+    const std::size_t end = match.groups[0].second;
     at = end > start ? end : end + 1;
     bool overlaps = std::any_of(claimed.begin(), claimed.end(), [&](const auto& link) {
       return start < link.second && link.first < end;

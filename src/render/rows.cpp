@@ -351,6 +351,15 @@ std::vector<std::string> RowRenderer::single_row_texts(const std::vector<Json>& 
   return lines;
 }
 
+std::vector<std::string> RowRenderer::single_row_texts(const RowList& items) {
+  Context ctx = context();
+  std::vector<std::size_t> indices = selected_post_column_indices();
+  std::vector<std::string> lines;
+  lines.reserve(items.size());
+  for (const Json& item : items) lines.push_back(row_line(ctx, indices, item));
+  return lines;
+}
+
 std::string RowRenderer::apply_nicknames(std::string_view text, std::string_view key) {
   return ferrow::apply_nicknames(text, settings_.nicknames(key));
 }
@@ -390,7 +399,7 @@ std::string RowRenderer::row_text(const std::vector<Json>& rows, std::size_t ind
 
 // --- selection ---------------------------------------------------------------------------------
 
-std::optional<std::size_t> selected_row_index(const std::vector<Json>& rows,
+std::optional<std::size_t> selected_row_index(RowsView rows,
                                               std::optional<std::size_t> selection) {
   if (rows.empty()) return std::nullopt;
   std::size_t index = selection.value_or(0);
@@ -400,7 +409,7 @@ std::optional<std::size_t> selected_row_index(const std::vector<Json>& rows,
 
 namespace {
 
-const Json* selected_item(const std::vector<Json>& rows, std::optional<std::size_t> selection) {
+const Json* selected_item(RowsView rows, std::optional<std::size_t> selection) {
   auto index = selected_row_index(rows, selection);
   return index ? &rows[*index] : nullptr;
 }
@@ -412,7 +421,7 @@ const Json* item_post(const Json& item) {
 
 }  // namespace
 
-const Json* selected_status(const std::vector<Json>& rows, std::optional<std::size_t> selection,
+const Json* selected_status(RowsView rows, std::optional<std::size_t> selection,
                             bool boost_context) {
   const Json* item = selected_item(rows, selection);
   const Json* post = item ? item_post(*item) : nullptr;
@@ -420,7 +429,7 @@ const Json* selected_status(const std::vector<Json>& rows, std::optional<std::si
   return &displayed_post(*post);
 }
 
-std::optional<std::string> selected_result_url(const std::vector<Json>& rows,
+std::optional<std::string> selected_result_url(RowsView rows,
                                                std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
   if (!item) return std::nullopt;
@@ -430,7 +439,7 @@ std::optional<std::string> selected_result_url(const std::vector<Json>& rows,
   return std::nullopt;
 }
 
-const Json* selected_account_for_relationship(const std::vector<Json>& rows,
+const Json* selected_account_for_relationship(RowsView rows,
                                               std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
   if (!item) return nullptr;
@@ -443,7 +452,7 @@ const Json* selected_account_for_relationship(const std::vector<Json>& rows,
   return account && account->is_object() ? account : nullptr;
 }
 
-const Json* selected_notification(const std::vector<Json>& rows,
+const Json* selected_notification(RowsView rows,
                                   std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
   if (!item || !is_pair_record(*item)) return nullptr;

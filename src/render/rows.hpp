@@ -13,6 +13,7 @@
 
 #include "model/settings_store.hpp"
 #include "base/json.hpp"
+#include "timelines/areas.hpp"
 #include "timelines/nicknames.hpp"
 
 namespace ferrow {
@@ -48,6 +49,7 @@ class RowRenderer {
   std::string single_row_text(const Json& item);
   // The same for many rows, reading the settings once.
   std::vector<std::string> single_row_texts(const std::vector<Json>& items);
+  std::vector<std::string> single_row_texts(const RowList& items);
   // `second` is the notification or result record of the row (nullptr: the status itself).
   ColumnValues status_columns(const Json& status, const Json* second = nullptr);
   // The five values of a row item (a pair: its status with its notification); all empty when
@@ -104,19 +106,36 @@ class RowRenderer {
 // --- what is behind the selected row ---------------------------------------------------------
 // `selection` is the list's selected row; none selected with rows present counts as row 0.
 
-std::optional<std::size_t> selected_row_index(const std::vector<Json>& rows,
+// The rows as these read them: a plain list of items, or the Posts list's shared rows.
+class RowsView {
+ public:
+  RowsView() = default;
+  RowsView(const std::vector<Json>& rows) : plain_(&rows) {}  // NOLINT: a view of either kind
+  RowsView(const RowList& rows) : shared_(&rows) {}          // NOLINT
+  std::size_t size() const { return plain_ ? plain_->size() : shared_ ? shared_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const Json& operator[](std::size_t index) const {
+    return plain_ ? (*plain_)[index] : (*shared_)[index];
+  }
+
+ private:
+  const std::vector<Json>* plain_ = nullptr;
+  const RowList* shared_ = nullptr;
+};
+
+std::optional<std::size_t> selected_row_index(RowsView rows,
                                               std::optional<std::size_t> selection);
 // The row's post (a pair's status); a boost gives the boosted post unless `boost_context`.
-const Json* selected_status(const std::vector<Json>& rows, std::optional<std::size_t> selection,
+const Json* selected_status(RowsView rows, std::optional<std::size_t> selection,
                             bool boost_context = false);
 // The web address of a user or hashtag result.
-std::optional<std::string> selected_result_url(const std::vector<Json>& rows,
+std::optional<std::string> selected_result_url(RowsView rows,
                                                std::optional<std::size_t> selection);
 // A user result's account, else the author of the (boost resolved) post.
-const Json* selected_account_for_relationship(const std::vector<Json>& rows,
+const Json* selected_account_for_relationship(RowsView rows,
                                               std::optional<std::size_t> selection);
 // The notification of a pair record.
-const Json* selected_notification(const std::vector<Json>& rows,
+const Json* selected_notification(RowsView rows,
                                   std::optional<std::size_t> selection);
 
 }  // namespace ferrow

@@ -22,6 +22,20 @@ Json row_item(const Json& item) {
   return status.is_object() ? status : item;
 }
 
+std::vector<Record> make_records(std::vector<Json> items) {
+  std::vector<Record> records;
+  records.reserve(items.size());
+  for (Json& item : items) records.push_back(std::make_shared<const Json>(std::move(item)));
+  return records;
+}
+
+Record row_record(const Record& item) {
+  if (!text_field(*item, "type").empty()) return std::make_shared<const Json>(row_item(*item));
+  const Json& status = member(*item, "status");
+  // The alias keeps the whole delivered record alive and points at its status.
+  return status.is_object() ? Record(item, &status) : item;
+}
+
 const Json& displayed_status(const Json& row) {
   const Json& status = is_pair_record(row) ? member(row, "status") : row;
   const Json& reblog = member(status, "reblog");

@@ -1,7 +1,11 @@
 #pragma once
 // Timeline areas, row items and the ids by which items are known.
 
+#include <cstddef>
+#include <iterator>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,9 +21,64 @@ extern const std::vector<std::string> PRELOAD_TIMELINES;
 
 bool is_base_timeline(const std::string& area);
 
+// A record parsed once on a worker and never copied again: caches, rows and the result handed
+// to the GUI thread all hold the same one.
+using Record = std::shared_ptr<const Json>;
+
+// The rows of the Posts list: shared records, read as a list of Json.
+class RowList {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Json;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Json*;
+    using reference = const Json&;
+    const_iterator() = default;
+    explicit const_iterator(std::vector<Record>::const_iterator at) : at_(at) {}
+    const Json& operator*() const { return **at_; }
+    const Json* operator->() const { return at_->get(); }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) { return const_iterator(at_++); }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    std::vector<Record>::const_iterator at_;
+  };
+
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const Json& operator[](std::size_t index) const { return *rows_[index]; }
+  const_iterator begin() const { return const_iterator(rows_.begin()); }
+  const_iterator end() const { return const_iterator(rows_.end()); }
+  const Record& record(std::size_t index) const { return rows_[index]; }
+  const std::vector<Record>& records() const { return rows_; }
+  void clear() { rows_.clear(); }
+  void reserve(std::size_t count) { rows_.reserve(count); }
+  void push_back(Record row) { rows_.push_back(std::move(row)); }
+  // At `index`, or at the end when past it.
+  void insert(std::size_t index, Record row) {
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(index, rows_.size())),
+                 std::move(row));
+  }
+
+ private:
+  std::vector<Record> rows_;
+};
+
+// Shares each item as a record (the items are moved, not copied).
+std::vector<Record> make_records(std::vector<Json> items);
+
 // What one row of the Posts list stands for: a notification becomes a pair record with "status"
 // and "notification"; any other item its "status" member when that is an object, else itself.
 Json row_item(const Json& item);
+// The same as a record: the item itself, or its "status" member, share the delivered record;
+// only a notification's pair is a record of its own.
+Record row_record(const Record& item);
 
 // The status a row displays (a pair's "status", else the row), its boost resolved.
 const Json& displayed_status(const Json& row);
@@ -33,6 +92,6 @@ std::string duplicate_key(const Json& row);
 std::string startup_item_id(const Json& item);
 
 // Area name -> items exactly as delivered, newest first.
-using TimelineCache = std::map<std::string, std::vector<Json>>;
+using TimelineCache = std::map<std::string, std::vector<Record>>;
 
 }  // namespace ferrow

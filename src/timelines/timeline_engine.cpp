@@ -107,15 +107,15 @@ void TimelineEngine::load_current_area() {
   TimelineCache& cache = timeline_cache();
   if (const std::string* reason = unoffered_reason(area)) {
     auto cached = cache.find(area);
-    show_statuses(area, cached == cache.end() ? std::vector<Json>{} : cached->second,
+    show_statuses(area, cached == cache.end() ? std::vector<Record>{} : cached->second,
                   /*from_cache=*/true, /*announce=*/false);
     host_.set_status_text(*reason);
     return;
   }
   const bool dynamic = host_.dynamic_timeline_config(area) != nullptr;
   if (auto cached = cache.find(area); cached != cache.end()) {
-    const std::vector<Json> items = cached->second;
-    show_statuses(area, items, /*from_cache=*/true, /*announce=*/false);
+    // The cache's records are shared with the rows, not copied: a switch costs the rows.
+    show_statuses(area, cached->second, /*from_cache=*/true, /*announce=*/false);
     if (is_base_timeline(area)) {
       host_.set_status_text(area + " loaded from cache. Refreshing.");
       refresh_area_in_background(area, false);
@@ -160,9 +160,11 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
                                       bool announce) {
   std::function<void()> result;
   try {
-    std::vector<Json> items = loader(area, limit);
-    // The plain text of every body is worked out here, so filling the list costs little.
-    for (Json& item : items) prepare_post_texts(item);
+    std::vector<Json> loaded = loader(area, limit);
+    // The plain text of every body is worked out here, so filling the list costs little; the
+    // records are shared from here on, so handing them over copies only pointers.
+    for (Json& item : loaded) prepare_post_texts(item);
+    std::vector<Record> items = make_records(std::move(loaded));
     result = [=, items = std::move(items)]() mutable {
       if (alive.lock()) engine->on_area_loaded(account_key, area, std::move(items), announce);
     };
@@ -185,14 +187,14 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
 }
 
 void TimelineEngine::on_area_loaded(const std::string& account_key, const std::string& area,
-                                    std::vector<Json> items, bool announce) {
+                                    std::vector<Record> items, bool announce) {
   const std::string key = current_key(account_key);
   loading_[key].erase(area);
   if (key != store_.active_account_key()) {
     timeline_cache_for_account(key)[area] = std::move(items);
     return;
   }
-  std::vector<Json>& cached = timeline_cache()[area];
+  std::vector<Record>& cached = timeline_cache()[area];
   cached = std::move(items);
   host_.check_startup_summary(area, cached);
   host_.schedule_pending_quote_refreshes(cached);
@@ -208,7 +210,7 @@ void TimelineEngine::on_area_load_failed(const std::string& account_key, const s
   if (key != store_.active_account_key()) return;
   const bool selected = area == selected_area();
   if (selected && !timeline_cache().count(area))
-    show_statuses(area, {}, /*from_cache=*/false, /*announce=*/false);
+    show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
   host_.set_status_text("Could not load " + area + ". " + error);
   if (selected && announce) host_.speak("Could not load " + area);
 }
@@ -221,7 +223,7 @@ void TimelineEngine::on_area_unoffered(const std::string& account_key, const std
   if (key != store_.active_account_key()) return;
   const bool selected = area == selected_area();
   if (selected && !timeline_cache().count(area))
-    show_statuses(area, {}, /*from_cache=*/false, /*announce=*/false);
+    show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
   host_.set_status_text(reason);
   if (selected && announce) host_.speak(reason);
 }
@@ -254,15 +256,21 @@ std::vector<Json> TimelineEngine::load_timeline_items_sync(const std::string& ar
 
 void TimelineEngine::show_statuses(const std::string& area, const std::vector<Json>& items,
                                    bool from_cache, bool announce) {
+  show_statuses(area, make_records(items), from_cache, announce);
+}
+
+void TimelineEngine::show_statuses(const std::string& area, const std::vector<Record>& items,
+                                   bool from_cache, bool announce) {
   if (area == store_.current_area()) host_.update_window_title();
   current_statuses_.clear();
   current_column_ = 0;
   const bool reverse = store_.reverse_timelines();
   std::unordered_set<std::string> seen;
-  auto take = [&](const Json& item) {
-    Json row = row_item(item);
-    if (host_.is_item_filtered(row, area)) return;
-    std::string id = duplicate_key(row);
+  current_statuses_.reserve(items.size());
+  auto take = [&](const Record& item) {
+    Record row = row_record(item);
+    if (host_.is_item_filtered(*row, area)) return;
+    std::string id = duplicate_key(*row);
     if (!id.empty() && !seen.insert(id).second) return;
     current_statuses_.push_back(std::move(row));
   };
@@ -271,7 +279,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
   else
     std::for_each(items.begin(), items.end(), take);
 
-  host_.schedule_pending_quote_refreshes(current_statuses_);
+  host_.schedule_pending_quote_refreshes(current_statuses_.records());
   populate_posts_control();
   if (!current_statuses_.empty()) restore_timeline_position();
   const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";

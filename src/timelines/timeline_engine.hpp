@@ -34,7 +34,7 @@ class TimelineHost {
 
   // The text of a row item as the list shows it, and of many at once for a fill.
   virtual std::string row_text(const Json& row) = 0;
-  virtual std::vector<std::string> row_texts(const std::vector<Json>& rows) {
+  virtual std::vector<std::string> row_texts(const RowList& rows) {
     std::vector<std::string> texts;
     texts.reserve(rows.size());
     for (const Json& row : rows) texts.push_back(row_text(row));
@@ -46,8 +46,9 @@ class TimelineHost {
   virtual const Json* dynamic_timeline_config(const std::string& /*area*/) { return nullptr; }
   virtual void refresh_dynamic_timeline(const std::string& /*area*/, bool /*announce*/) {}
   virtual std::vector<Json> load_dynamic_items_sync(const std::string& /*area*/) { return {}; }
-  virtual void check_startup_summary(const std::string& /*area*/, const std::vector<Json>& /*items*/) {}
-  virtual void schedule_pending_quote_refreshes(const std::vector<Json>& /*items*/) {}
+  virtual void check_startup_summary(const std::string& /*area*/,
+                                     const std::vector<Record>& /*items*/) {}
+  virtual void schedule_pending_quote_refreshes(const std::vector<Record>& /*items*/) {}
 };
 
 class TimelineEngine {
@@ -63,8 +64,8 @@ class TimelineEngine {
   std::map<std::string, TimelineCache>& timeline_caches_by_account() { return caches_; }
   // The areas whose load is in flight for the active account.
   std::set<std::string>& loading_timelines() { return loading_[store_.active_account_key()]; }
-  const std::vector<Json>& current_statuses() const { return current_statuses_; }
-  std::vector<Json>& current_statuses() { return current_statuses_; }
+  const RowList& current_statuses() const { return current_statuses_; }
+  RowList& current_statuses() { return current_statuses_; }
   int current_column() const { return current_column_; }
   void set_current_column(int column) { current_column_ = column; }
   // An account's key changed (its id was learned): its settings (positions among them), caches,
@@ -79,7 +80,7 @@ class TimelineEngine {
   void load_current_area();
   void refresh_area_in_background(const std::string& area, bool announce);
   void on_area_loaded(const std::string& account_key, const std::string& area,
-                      std::vector<Json> items, bool announce);
+                      std::vector<Record> items, bool announce);
   void on_area_load_failed(const std::string& account_key, const std::string& area,
                            const std::string& error, bool announce);
   void preload_core_timelines();
@@ -87,6 +88,9 @@ class TimelineEngine {
   std::vector<Json> load_timeline_items_sync(const std::string& area);
 
   // --- the Posts list ----------------------------------------------------------------------
+  void show_statuses(const std::string& area, const std::vector<Record>& items, bool from_cache,
+                     bool announce);
+  // The same for items not yet shared (they are copied once into records).
   void show_statuses(const std::string& area, const std::vector<Json>& items, bool from_cache,
                      bool announce);
   void populate_posts_control();
@@ -125,7 +129,7 @@ class TimelineEngine {
   std::map<std::string, std::map<std::string, std::string>> unoffered_;
   // Old account key -> the key it became.
   std::map<std::string, std::string> renamed_keys_;
-  std::vector<Json> current_statuses_;
+  RowList current_statuses_;
   int current_column_ = 0;
   // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

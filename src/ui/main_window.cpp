@@ -16,6 +16,10 @@
 #include "ui/tray.hpp"
 #include "platform/global_hotkeys.hpp"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace ferrow::ui {
 
 namespace {
@@ -40,6 +44,27 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
     }
   }
 }
+
+#ifdef __WXGTK__
+// A GtkTreeView measures the text of every row after a fill, and again for all of them when one
+// row is inserted: seconds for a few thousand posts. With rows of one fixed height and a column
+// of a fixed width it measures only the rows it paints. The column follows the list's width, so
+// nothing is cut that a wider column would show.
+void measure_only_visible_rows(wxListBox* list) {
+  auto* view = GTK_TREE_VIEW(list->GetConnectWidget());
+  GtkTreeViewColumn* column = view ? gtk_tree_view_get_column(view, 0) : nullptr;
+  if (!column) return;
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(column, std::max(1, list->GetClientSize().GetWidth()));
+  gtk_tree_view_set_fixed_height_mode(view, TRUE);
+  list->Bind(wxEVT_SIZE, [list, column](wxSizeEvent& event) {
+    event.Skip();
+    gtk_tree_view_column_set_fixed_width(column, std::max(1, list->GetClientSize().GetWidth()));
+  });
+}
+#else
+void measure_only_visible_rows(wxListBox*) {}
+#endif
 
 }  // namespace
 
@@ -157,6 +182,7 @@ void MainWindow::build_ui() {
   set_accessible_name(areas_, "Timelines");
   set_accessible_name(posts_, "Posts", true);
   for (wxListBox* list : {accounts_list_, areas_, posts_}) make_accessible_list(list);
+  measure_only_visible_rows(posts_);
 
   accounts_list_->Bind(wxEVT_LISTBOX,
                        [this](wxCommandEvent& event) { core_->on_account_changed(event.GetSelection()); });
@@ -178,8 +204,16 @@ void MainWindow::set_title(const std::string& title) { SetTitle(wxString::FromUT
 
 void MainWindow::set_status_text(const std::string& text) {
   const wxString shown = wxString::FromUTF8(text);
-  SetStatusText(shown);
+  // The screen reader gets the text at once. The bar paints itself on every change, so one
+  // action that says three things in a row paints only the last, once the action is done.
   set_status_bar_accessible_text(GetStatusBar(), shown);
+  pending_status_ = shown;
+  if (status_posted_) return;
+  status_posted_ = true;
+  CallAfter([this] {
+    status_posted_ = false;
+    SetStatusText(pending_status_);
+  });
 }
 
 void MainWindow::set_accounts(const std::vector<std::string>& labels, std::size_t selected,

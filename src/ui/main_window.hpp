@@ -84,6 +84,9 @@ class MainWindow final : public wxFrame,
   wxListBox* posts_ = nullptr;
   // Present only while the window is hidden to the tray.
   FerrowSocialTaskBarIcon* taskbar_icon_ = nullptr;
+  // The status text not yet painted, and whether its paint is posted.
+  wxString pending_status_;
+  bool status_posted_ = false;
   std::unique_ptr<MainFrame> core_;
 };
 

@@ -246,6 +246,27 @@ TEST_F(TimelineEngineTest, NotificationsAreToldApartByTheirOwnIds) {
   EXPECT_EQ(host_.statuses.back(), "Notifications loaded. 2 items.");
 }
 
+// A loaded record is shared from the worker on: the cache and the rows hold the same one, also
+// after a switch away and back, and a wrapped status is the wrapper's own member, not a copy.
+TEST_F(TimelineEngineTest, RowsShareTheCachedRecordsAcrossSwitches) {
+  host_.answers["Home"] = {status("1", "first"), Json{{"status", status("2", "wrapped")}}};
+  host_.answers["Mentions"] = {status("m", "mention")};
+  engine_.load_current_area();
+  deliver();
+  select("Mentions");
+  deliver();
+  select("Home");
+  EXPECT_EQ(host_.posts, (Texts{"first", "wrapped"}));
+  const std::vector<Record>& cached = engine_.timeline_cache().at("Home");
+  const RowList& rows = engine_.current_statuses();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.record(0).get(), cached[0].get());
+  EXPECT_EQ(rows.record(1).get(), &member(*cached[1], "status"));
+  // The rows keep their records alive when the cache lets them go.
+  engine_.timeline_cache().erase("Home");
+  EXPECT_EQ(text_field(rows[1], "id"), "2");
+}
+
 TEST_F(TimelineEngineTest, AnAreaTheServerDoesNotOfferIsAskedForOncePerAccount) {
   const std::string sentence = "This server offers no list of conversations.";
   host_.unsupported["Messages"] = sentence;

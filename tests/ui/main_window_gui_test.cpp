@@ -1,12 +1,19 @@
 // The real main window and command palette under Xvfb: keys driven by wxUIActionSimulator, the
 // palette's accessible tree read back through AT-SPI by a python check.
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <wx/app.h>
 #include <wx/process.h>
 #include <wx/uiaction.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "model/json_files.hpp"
 #include "support/temp_dir.hpp"
@@ -173,6 +180,55 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
                                          select_timeline_command(2)}));
   EXPECT_EQ(window_timeline_row, 2);
   EXPECT_FALSE(palette_open_when_run);
+}
+
+// Several texts in one action: the screen reader's name follows each at once, the bar shows the
+// last once the action is done. The Posts list keeps its rows and selection through a fill and an
+// insertion on top.
+TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
+  // One account, so start-up does not open the add-account dialog when events are processed.
+  save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
+            *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
+                             "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
+  ui::WxUiServices services;
+  RecordingFeedback feedback;
+  auto* window = new ui::MainWindow(services, feedback);
+  window->Show();
+  // Home's load fails at once on the closed port; let its status arrive before the checks.
+  for (int tries = 0; tries < 500; ++tries) {
+    wxTheApp->ProcessPendingEvents();
+    if (window->GetStatusBar()->GetStatusText().StartsWith("Could not load")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const wxString before = window->GetStatusBar()->GetStatusText();
+  window->set_status_text("Loading Home.");
+  window->set_status_text("Home loaded. 3 items.");
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(), before);
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "Home loaded. 3 items.");
+
+  window->set_posts("Posts", {"one", "two", "three"});
+  window->select_post_row(1, false);
+  window->insert_post_row(0, "zero");
+  ASSERT_EQ(window->post_row_count(), 4u);
+  EXPECT_EQ(window->posts()->GetString(0), "zero");
+  EXPECT_EQ(window->posts()->GetString(3), "three");
+  EXPECT_EQ(window->selected_post_row(), std::optional<std::size_t>(2));
+#ifdef __WXGTK__
+  // Rows of one fixed height; the column as wide as the list, also after the window grows.
+  auto* view = GTK_TREE_VIEW(window->posts()->GetConnectWidget());
+  EXPECT_TRUE(gtk_tree_view_get_fixed_height_mode(view));
+  window->SetSize(wxSize(1000, 700));
+  window->Layout();
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(gtk_tree_view_column_get_fixed_width(gtk_tree_view_get_column(view, 0)),
+            window->posts()->GetClientSize().GetWidth());
+  EXPECT_GT(window->posts()->GetClientSize().GetWidth(), 400);
+#endif
+  window->set_posts("Posts", {});
+  EXPECT_EQ(window->post_row_count(), 0u);
+  window->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+// What the user waits for: the real main window under Xvfb, its Posts list filled from a
+// delivered Home of 200, 1000 and 5000 rows, a switch to a cached timeline, and live rows
+// inserted one at a time. Each figure is GUI-thread CPU time (CLOCK_THREAD_CPUTIME_ID) from the
+// delivered result until the event loop has been quiet for a while, so the toolkit's deferred
+// work (row measuring, accessibility, painting) counts too.
+//
+// Usage: posts_list_gui_bench [home-200.json]. Without an argument the statuses are read from
+// ../shared/bench beside the repository; without the file the program says so and exits 0.
+
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include "base/json.hpp"
+#include "model/json_files.hpp"
+#include "render/post_text.hpp"
+#include "ui/main_window.hpp"
+
+namespace {
+
+using namespace ferrow;
+using Clock = std::chrono::steady_clock;
+
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct NullFeedback : Feedback {
+  void speak(const std::string&) override {}
+};
+
+// Runs the loop until nothing happened for `quiet` (a frame clock tick is 16 ms, so 50 ms of
+// silence means the toolkit has painted and has nothing left to do).
+void run_until_idle(wxGUIEventLoop& loop, std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
+  auto last_work = Clock::now();
+  while (Clock::now() - last_work < quiet) {
+    bool worked = false;
+    while (loop.Pending()) {
+      loop.Dispatch();
+      worked = true;
+    }
+    if (wxTheApp->HasPendingEvents()) {
+      wxTheApp->ProcessPendingEvents();
+      worked = true;
+    }
+    if (loop.ProcessIdle()) worked = true;
+    if (worked)
+      last_work = Clock::now();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// `count` statuses: the file's 200 repeated, each copy with ids of its own so the duplicate rule
+// keeps every row. Texts are prepared, as the load's worker does before it hands them over.
+std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count) {
+  std::vector<Json> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Json item = base[i % base.size()];
+    std::string suffix = "-";
+    suffix += std::to_string(i / base.size());
+    for (Json* record : {&item, item.contains("reblog") && item["reblog"].is_object()
+                                    ? &item["reblog"]
+                                    : nullptr}) {
+      if (!record) continue;
+      std::string id = text_field(*record, "id");
+      id.append(suffix);
+      (*record)["id"] = std::move(id);
+    }
+    prepare_post_texts(item);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path source =
+      argc > 1 ? std::filesystem::path(argv[1])
+               : std::filesystem::path(FERROW_SHARED_BENCH_DIR) / "home-200.json";
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    std::printf("posts_list_gui_bench: %s not found; nothing measured.\n", source.c_str());
+    return 0;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::optional<Json> parsed = parse_json(text.str());
+  if (!parsed || !parsed->is_array() || parsed->empty()) {
+    std::printf("posts_list_gui_bench: %s holds no statuses.\n", source.c_str());
+    return 1;
+  }
+  const std::vector<Json> base(parsed->begin(), parsed->end());
+  {
+    // What one timeline of the file's statuses holds in memory, prepared texts included, against
+    // the bytes the server sent.
+    const std::size_t before = mallinfo2().uordblks;
+    const std::vector<Record> held = make_records(statuses(base, base.size()));
+    const std::size_t after = mallinfo2().uordblks;
+    std::printf("memory held by %zu statuses: %.2f MB, %.2fx the %.2f MB of JSON\n", held.size(),
+                static_cast<double>(after - before) / 1e6,
+                static_cast<double>(after - before) / static_cast<double>(text.str().size()),
+                static_cast<double>(text.str().size()) / 1e6);
+  }
+
+  // A data root of its own, with one account on a closed loopback port: loads fail at once and
+  // never reach the network.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("ferrow_gui_bench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  setenv("FERROW_DATA_ROOT", root.c_str(), 1);
+  save_json(root / "FerrowSocial" / "Settings" / "accounts.json",
+            *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
+                             "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
+
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv)) {
+    std::printf("posts_list_gui_bench: no display.\n");
+    return 1;
+  }
+  int status = 0;
+  {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    ui::WxUiServices services;
+    NullFeedback feedback;
+    auto* window = new ui::MainWindow(services, feedback);
+    window->Show();
+    window->posts()->SetFocus();
+    // The start-up loads fail against the closed port; let them come back before measuring.
+    const auto settle_until = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < settle_until) run_until_idle(loop);
+
+    TimelineEngine& engine = window->core().timelines();
+    SettingsStore& store = window->core().store();
+    const std::string key = store.active_account_key();
+    const auto& order = store.timeline_order();
+    const auto home = std::find(order.begin(), order.end(), "Home");
+    const auto other = std::find_if(order.begin(), order.end(),
+                                    [](const std::string& area) { return area != "Home"; });
+    if (home == order.end() || other == order.end()) {
+      std::printf("posts_list_gui_bench: no Home and second timeline to switch between.\n");
+      status = 1;
+    } else {
+      const int home_row = static_cast<int>(home - order.begin());
+      const int other_row = static_cast<int>(other - order.begin());
+      engine.select_timeline(home_row);
+      run_until_idle(loop);
+
+      std::printf("%-44s %10s %10s %8s\n", "step (GUI-thread CPU, median of runs)", "core ms",
+                  "to idle ms", "rows");
+      // What waiting for quiet costs by itself, with nothing to do: part of every figure below.
+      {
+        std::vector<double> waits;
+        for (int run = 0; run < 5; ++run) {
+          const double start = thread_cpu_ms();
+          run_until_idle(loop);
+          waits.push_back(thread_cpu_ms() - start);
+        }
+        std::printf("%-44s %10s %10.2f\n", "waiting for quiet alone (50 ms)", "", median(waits));
+        const double start = thread_cpu_ms();
+        run_until_idle(loop, std::chrono::milliseconds(20));
+        std::printf("%-44s %10s %10.2f\n", "waiting for quiet alone (20 ms)", "",
+                    thread_cpu_ms() - start);
+      }
+      double fill_200 = 0;
+      for (std::size_t count : {200u, 1000u, 5000u}) {
+        const std::vector<Json> items = statuses(base, count);
+        std::vector<double> core, total;
+        for (int run = 0; run < 5; ++run) {
+          engine.on_area_loaded(key, "Home", std::vector<Record>{}, false);
+          run_until_idle(loop);
+          std::vector<Record> delivered = make_records(items);
+          const double start = thread_cpu_ms();
+          engine.on_area_loaded(key, "Home", std::move(delivered), false);
+          const double filled = thread_cpu_ms();
+          run_until_idle(loop);
+          core.push_back(filled - start);
+          total.push_back(thread_cpu_ms() - start);
+        }
+        if (count == 200) fill_200 = median(total);
+        std::printf("%-44s %10.2f %10.2f %8zu\n", ("delivered result to idle, " +
+                                                    std::to_string(count)).c_str(),
+                    median(core), median(total), engine.posts_count());
+        if (count == 5000)
+          std::printf("%-44s %21.2fx\n", "5000 rows against 200", median(total) / fill_200);
+      }
+
+      // Two cached timelines of 200; each switch shows the other from its cache.
+      const std::vector<Json> items = statuses(base, 200);
+      engine.timeline_cache()["Home"] = make_records(items);
+      engine.timeline_cache()[*other] = make_records(items);
+      std::vector<double> core, total;
+      for (int run = 0; run < 10; ++run) {
+        const double start = thread_cpu_ms();
+        engine.select_timeline(run % 2 ? home_row : other_row);
+        const double shown = thread_cpu_ms();
+        run_until_idle(loop);
+        core.push_back(shown - start);
+        total.push_back(thread_cpu_ms() - start);
+      }
+      std::printf("%-44s %10.2f %10.2f %8zu\n", "cached switch, 200", median(core), median(total),
+                  engine.posts_count());
+
+      // Live rows: each arrives on its own and goes on top, the loop idles between them.
+      engine.select_timeline(home_row);
+      run_until_idle(loop);
+      const std::vector<Record> live = make_records(statuses(base, 1000));
+      double live_core = 0, live_total = 0, first_100 = 0, last_100 = 0;
+      std::size_t inserted = 0;
+      for (const Record& item : live) {
+        const double start = thread_cpu_ms();
+        Record row = row_record(item);
+        engine.current_statuses().insert(0, row);
+        engine.append_visible_post_row(0, *row);
+        live_core += thread_cpu_ms() - start;
+        run_until_idle(loop, std::chrono::milliseconds(20));
+        const double spent = thread_cpu_ms() - start;
+        live_total += spent;
+        if (inserted < 100) first_100 += spent;
+        if (inserted >= live.size() - 100) last_100 += spent;
+        ++inserted;
+      }
+      std::printf("%-44s %10.2f %10.2f %8zu\n", "1000 live rows one at a time (sum)", live_core,
+                  live_total, engine.posts_count());
+      std::printf("%-44s %10.3f %10.3f\n", "  per live row", live_core / 1000, live_total / 1000);
+      // A row that costs the same on a long list as on a short one measured only itself.
+      std::printf("%-44s %10s %10.3f\n", "  per live row, first 100 (200+ rows)", "",
+                  first_100 / 100);
+      std::printf("%-44s %10s %10.3f\n", "  per live row, last 100 (1100+ rows)", "",
+                  last_100 / 100);
+    }
+    window->Destroy();
+    run_until_idle(loop, std::chrono::milliseconds(10));
+  }
+  wxEntryCleanup();
+  std::filesystem::remove_all(root);
+  return status;
+}
