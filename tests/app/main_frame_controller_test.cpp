@@ -313,6 +313,14 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_EDIT_POST) {
       EXPECT_TRUE(logged("box FerrowSocial: You can only edit posts you have sent."));
+    } else if (info.id == C::ID_OPEN_LINKS) {
+      EXPECT_TRUE(logged("box FerrowSocial: No external links found in this post."));
+    } else if (info.id == C::ID_PLAY_MEDIA) {
+      EXPECT_TRUE(logged("box FerrowSocial: No playable audio or stream links found in this post."));
+    } else if (info.id == C::ID_DESCRIBE_IMAGE) {
+      EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
+    } else if (info.id == C::ID_OPEN_POST_WEB) {
+      EXPECT_EQ(log_, Log{});  // the post has no address
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));
