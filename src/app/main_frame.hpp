@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/accounts/account_flow.hpp"
+#include "app/data_folder.hpp"
 #include "app/commands.hpp"
 #include "output/feedback.hpp"
 #include "output/global_shortcuts.hpp"
@@ -274,6 +275,9 @@ class MainFrame : public ConfirmationPolicy,
   void show_text(const std::string& title, const std::string& label,
                  const std::string& text) override {
     prompts_.show_text_view(title, label, text);
+  }
+  bool ask_yes_no(const std::string& question) override {
+    return prompts_.ask_yes_no(question, APP_NAME);
   }
   MediaLauncher media_launcher() override;
   ImageDescriptionService description_service() override;

@@ -4,6 +4,8 @@
 
 #include "base/strings.hpp"
 #include "base/workers.hpp"
+#include "integrations/image_text.hpp"
+#include "net/http.hpp"
 #include "platform/browser.hpp"
 
 namespace ferrow {
@@ -21,7 +23,8 @@ std::vector<std::string> image_entry_texts(const std::vector<Json>& images) {
   return texts;
 }
 
-Integrations::Integrations(IntegrationsHost& host, UiServices& ui) : host_(host), ui_(ui) {}
+Integrations::Integrations(IntegrationsHost& host, UiServices& ui)
+    : image_text_available(ferrow::image_text_available), host_(host), ui_(ui) {}
 
 namespace {
 
@@ -107,17 +110,25 @@ void Integrations::describe_image_worker(const std::string& image_url) {
   start_worker([this, alive, service = std::move(service), image_url, &ui = ui_] {
     std::string description;
     std::string error;
+    // Without a key, or without a way to the service, the text in the image can still help.
+    bool offer_text = false;
     try {
       description = describe_image_with_openai(service, image_url);
+    } catch (const NetworkError& failure) {
+      error = failure.what();
+      offer_text = true;
     } catch (const std::exception& failure) {
       error = failure.what();
+      offer_text = error.rfind("OpenAI API key ", 0) == 0;
     } catch (...) {
       error = "Unknown error.";
     }
-    ui.post([this, alive, description = std::move(description), error = std::move(error)] {
+    ui.post([this, alive, image_url, offer_text, description = std::move(description),
+             error = std::move(error)] {
       if (alive.expired()) return;
-      if (!error.empty()) return host_.show_error("Could not describe image. " + error);
-      show_image_description(description);
+      if (error.empty()) return show_image_description(description);
+      host_.show_error("Could not describe image. " + error);
+      if (offer_text) offer_image_text(image_url);
     });
   });
 }
@@ -125,6 +136,33 @@ void Integrations::describe_image_worker(const std::string& image_url) {
 void Integrations::show_image_description(const std::string& description) {
   host_.speak("Image description ready");
   host_.show_text("Image Description", "Image description", description);
+}
+
+void Integrations::offer_image_text(const std::string& image_url) {
+  if (!image_text_available || !image_text_available()) return;
+  if (!host_.ask_yes_no("Read the text visible in the image instead?")) return;
+  host_.set_status_text("Reading text in image.");
+  host_.speak("Reading text in image");
+  read_image_text_worker(image_url);
+}
+
+void Integrations::read_image_text_worker(const std::string& image_url) {
+  std::weak_ptr<bool> alive = alive_;
+  start_worker([this, alive, image_url, &ui = ui_] {
+    std::string text;
+    std::string error;
+    try {
+      text = recognise_image_text(download_image(image_url));
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    ui.post([this, alive, text = std::move(text), error = std::move(error)] {
+      if (alive.expired()) return;
+      if (!error.empty()) return host_.show_error("Could not read text in image. " + error);
+      host_.speak("Image text ready");
+      host_.show_text(IMAGE_TEXT_TITLE, IMAGE_TEXT_LABEL, image_text_view(text));
+    });
+  });
 }
 
 }  // namespace ferrow

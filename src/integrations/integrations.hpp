@@ -3,6 +3,7 @@
 // to a player, images to the description service. Runs on the GUI thread; only the description
 // request runs on a worker.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class IntegrationsHost {
   virtual ImageChoiceAnswer choose_image(const std::vector<Json>& images) = 0;
   virtual void show_text(const std::string& title, const std::string& label,
                          const std::string& text) = 0;
+  // A Yes/No question; true only for Yes.
+  virtual bool ask_yes_no(const std::string& question) = 0;
   // Read when a command runs, so option changes count at once.
   virtual MediaLauncher media_launcher() = 0;
   virtual ImageDescriptionService description_service() = 0;
@@ -70,9 +73,15 @@ class Integrations {
   // Runs on a worker; hands the description or the error to the GUI thread.
   void describe_image_worker(const std::string& image_url);
   void show_image_description(const std::string& description);
+  // Downloads the image and reads the text in it, on a worker.
+  void read_image_text_worker(const std::string& image_url);
+
+  // Whether the text recognition program is installed (tests replace it).
+  std::function<bool()> image_text_available;
 
  private:
   void play(const std::string& url, const std::string& label);
+  void offer_image_text(const std::string& image_url);
 
   IntegrationsHost& host_;
   UiServices& ui_;

@@ -51,6 +51,10 @@ struct FakeHost : IntegrationsHost {
     return launcher;
   }
   ImageDescriptionService description_service() override { return service; }
+  bool ask_yes_no(const std::string& question) override {
+    log.push_back("ask " + question);
+    return yes;
+  }
 
   Log log;
   std::optional<Json> post;
@@ -59,11 +63,15 @@ struct FakeHost : IntegrationsHost {
   ImageChoiceAnswer image_choice;
   std::filesystem::path root;
   ImageDescriptionService service;
+  bool yes = false;
 };
 
 class IntegrationsTest : public ::testing::Test {
  protected:
-  IntegrationsTest() { host_.root = dir_.path(); }
+  IntegrationsTest() {
+    host_.root = dir_.path();
+    integrations_.image_text_available = [] { return false; };
+  }
   void install_media_centre() {
     const auto centre = dir_ / "a" / "FerrowMedia Centre" / "ferrow_media_centre";
     std::filesystem::create_directories(centre.parent_path());
@@ -207,6 +215,47 @@ TEST_F(IntegrationsTest, DescribeImageRunsOnAWorker) {
   workers.run_all();
   ui_.run_pending();
   EXPECT_EQ(host_.log.back(), "error Could not describe image. OpenAI API key could not be decoded.");
+}
+
+// Without a key the error is reported, then the text in the image is offered.
+TEST_F(IntegrationsTest, WithoutAKeyTheTextInTheImageIsOffered) {
+  testing::TestServer server;
+  server.on("GET", "/p.png", testing::ScriptedResponse{200, "not really a png", "image/png"});
+  host_.service.key_file = dir_ / "missing.ini";
+  integrations_.image_text_available = [] { return true; };
+  testing::WorkerQueue workers;
+  host_.post = post_with("", Json::array({Json{{"type", "image"}, {"url", server.url() + "/p.png"}}}));
+  integrations_.on_describe_image();
+  workers.run_all();
+  ui_.run_pending();
+  EXPECT_EQ(host_.log, (Log{"status Describing image.", "speak Describing image",
+                            "error Could not describe image. OpenAI API key file is missing.",
+                            "ask Read the text visible in the image instead?"}));
+  EXPECT_EQ(workers.size(), 0u);
+
+  host_.log.clear();
+  host_.yes = true;
+  integrations_.on_describe_image();
+  workers.run_all();
+  ui_.run_pending();
+  workers.run_all();  // the download and the reading
+  ui_.run_pending();
+  ASSERT_EQ(host_.log.size(), 7u);
+  EXPECT_EQ(host_.log[4], "status Reading text in image.");
+  EXPECT_EQ(server.count("GET", "/p.png"), 1u);
+  EXPECT_EQ(host_.log[6].rfind("error Could not read text in image. ", 0), 0u) << host_.log[6];
+
+  // Another failure (an HTTP error answer) offers nothing.
+  host_.log.clear();
+  server.on("POST", "/v1/responses", testing::ScriptedResponse{500, "{}"});
+  host_.service.api_url = server.url();
+  host_.service.key_file = openai_access_ini(dir_.path());
+  std::filesystem::create_directories(host_.service.key_file.parent_path());
+  std::ofstream(host_.service.key_file) << "[APIKey]\nAPIKey=sk-1\n";
+  integrations_.on_describe_image();
+  workers.run_all();
+  ui_.run_pending();
+  EXPECT_EQ(host_.log.back(), "error Could not describe image. HTTP Error 500: Internal Server Error");
 }
 
 }  // namespace

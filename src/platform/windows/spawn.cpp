@@ -62,3 +62,12 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 }
 
 }  // namespace ferrow::platform
+
+namespace ferrow::platform {
+
+// Text recognition runs on Linux only for now.
+std::string run_and_capture(const std::vector<std::string>& argv, std::size_t, double) {
+  throw std::runtime_error("Could not start " + (argv.empty() ? std::string() : argv[0]) + ".");
+}
+
+}  // namespace ferrow::platform
