@@ -147,10 +147,9 @@ std::string describe_image_with_openai(const ImageDescriptionService& service,
   const std::string key = read_openai_api_key(service.key_file);
   std::string base = trim(service.api_url);
   while (!base.empty() && base.back() == '/') base.pop_back();
-  const Json reply =
-      http_json_request(base + "/v1/responses", "POST", key,
-                        image_description_request(image_url, service.model), std::nullopt,
-                        service.timeout_seconds);
+  const Json reply = http_json_request(base + "/v1/responses", "POST", key,
+                                       image_description_request(image_url, service.model),
+                                       std::nullopt, service.timeout_seconds);
   const std::string text = reply.is_object() ? response_output_text(reply) : std::string();
   if (text.empty()) throw std::runtime_error("No image description was returned.");
   return text;

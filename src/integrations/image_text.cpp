@@ -102,8 +102,8 @@ std::string download_image(const std::string& url, std::uint64_t max_bytes,
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status >= 300)
-    throw std::runtime_error("Could not download the image. HTTP Error " +
-                             std::to_string(status) + ".");
+    throw std::runtime_error("Could not download the image. HTTP Error " + std::to_string(status) +
+                             ".");
   const char* type = nullptr;
   curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
   if (!type || utf8::ascii_lower(trim(type)).rfind("image/", 0) != 0)

@@ -162,8 +162,8 @@ std::optional<std::filesystem::path> find_media_centre_script(
 }
 
 std::vector<std::string> media_centre_arguments(const std::string& url, const std::string& label) {
-  return {"--play-url",       url,
-          "--station-name",   label.empty() ? std::string(DEFAULT_STATION_NAME) : label,
+  return {"--play-url",         url,
+          "--station-name",     label.empty() ? std::string(DEFAULT_STATION_NAME) : label,
           "--station-category", std::string(STATION_CATEGORY)};
 }
 
@@ -185,8 +185,7 @@ LaunchResult launch_media_centre_url(const MediaLauncher& launcher, const std::s
                                      const std::string& label) {
   const ProcessStarter start = launcher.start ? launcher.start : platform::spawn_detached;
   if (const auto found = find_media_centre_script(launcher.program_folder, launcher.data_root)) {
-    start(media_centre_command(*found, launcher.script_runtime, url, label),
-          found->parent_path());
+    start(media_centre_command(*found, launcher.script_runtime, url, label), found->parent_path());
     return {};
   }
 #ifdef _WIN32

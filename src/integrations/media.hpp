@@ -33,8 +33,8 @@ std::string media_attachment_label(const Json& attachment, int number);
 LinkList extract_playable_media(const Json& post);
 
 // Where the media centre is looked for, in order.
-std::vector<std::filesystem::path> media_centre_locations(const std::filesystem::path& program_folder,
-                                                          const std::filesystem::path& data_root);
+std::vector<std::filesystem::path> media_centre_locations(
+    const std::filesystem::path& program_folder, const std::filesystem::path& data_root);
 std::optional<std::filesystem::path> find_media_centre_script(
     const std::filesystem::path& program_folder, const std::filesystem::path& data_root);
 // The media centre's own arguments (after the program, or the runtime and the script).

@@ -25,7 +25,8 @@ class DescribeImage : public ::testing::Test {
 };
 
 TEST_F(DescribeImage, SendsTheRequestAndReadsEitherReply) {
-  server_.on("POST", "/v1/responses", testing::ScriptedResponse{200, R"({"output_text": " A dog. "})"});
+  server_.on("POST", "/v1/responses",
+             testing::ScriptedResponse{200, R"({"output_text": " A dog. "})"});
   EXPECT_EQ(describe_image_with_openai(service_, "https://files.example/dog.png"), "A dog.");
   const testing::RecordedRequest request = server_.last();
   EXPECT_EQ(request.header("Authorization"), "Bearer sk-secret");
@@ -60,8 +61,9 @@ TEST_F(DescribeImage, FailuresPassOn) {
   }
 
   // The answer's body may quote the key; only the status reaches the user.
-  server_.on("POST", "/v1/responses",
-             testing::ScriptedResponse{401, R"({"error": {"message": "Incorrect API key sk-secret"}})"});
+  server_.on(
+      "POST", "/v1/responses",
+      testing::ScriptedResponse{401, R"({"error": {"message": "Incorrect API key sk-secret"}})"});
   try {
     describe_image_with_openai(service_, "https://files.example/a.png");
     FAIL();
@@ -71,7 +73,10 @@ TEST_F(DescribeImage, FailuresPassOn) {
   }
 
   server_.on("POST", "/v1/responses",
-             testing::ScriptedResponse{200, R"({"output_text": "late"})", "application/json", {},
+             testing::ScriptedResponse{200,
+                                       R"({"output_text": "late"})",
+                                       "application/json",
+                                       {},
                                        std::chrono::milliseconds(3000)});
   service_.timeout_seconds = 1;
   EXPECT_THROW(describe_image_with_openai(service_, "https://files.example/a.png"), NetworkError);

@@ -16,7 +16,7 @@ TEST(OpenAiKey, FileForms) {
   const std::string unfilled = encoded.substr(0, encoded.find('='));
   struct Case {
     std::string file;
-    std::string key;    // empty: `error`
+    std::string key;  // empty: `error`
     std::string error;
   };
   const std::vector<Case> cases = {

@@ -26,10 +26,12 @@ std::string error_of(const std::function<void()>& call) {
 
 TEST(ImageText, DownloadIsLimitedToWebImages) {
   testing::TestServer server;
-  server.on("GET", "/a.png", testing::ScriptedResponse{200, std::string("\x89PNG-bytes", 10), "image/png"});
+  server.on("GET", "/a.png",
+            testing::ScriptedResponse{200, std::string("\x89PNG-bytes", 10), "image/png"});
   server.on("GET", "/page", testing::ScriptedResponse{200, "<html></html>", "text/html"});
   server.on("GET", "/gone.png", testing::ScriptedResponse{404, "", "image/png"});
-  server.on("GET", "/moved", testing::ScriptedResponse{302, "", "text/plain", {{"Location", "file:///etc/passwd"}}});
+  server.on("GET", "/moved",
+            testing::ScriptedResponse{302, "", "text/plain", {{"Location", "file:///etc/passwd"}}});
   EXPECT_EQ(download_image(server.url() + "/a.png"), std::string("\x89PNG-bytes", 10));
   EXPECT_EQ(error_of([&] { download_image(server.url() + "/a.png", 4); }),
             "The image is too large to read.");
@@ -48,8 +50,9 @@ TEST(ImageText, TesseractReadsTheWordsOfAGeneratedImage) {
     GTEST_SKIP() << "tesseract or pango-view is not installed";
   testing::TempDir dir;
   const auto png = dir / "words.png";
-  const std::string command = "pango-view --no-display --font 'DejaVu Sans 36' --text 'Ferrow reads words' -o '" +
-                              png.string() + "' 2>/dev/null";
+  const std::string command =
+      "pango-view --no-display --font 'DejaVu Sans 36' --text 'Ferrow reads words' -o '" +
+      png.string() + "' 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(png, std::ios::binary);
   std::ostringstream bytes;

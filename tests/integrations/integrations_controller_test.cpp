@@ -23,11 +23,12 @@ struct FakeHost : IntegrationsHost {
   std::optional<std::string> selected_result_url() override { return result_url; }
   void open_in_browser(const std::string& url) override { log.push_back("browser " + url); }
   LinkListAnswer choose_link(const LinkListRequest& request) override {
-    std::string line = "list " + request.title + "/" + request.list_label + "/" +
-                       request.action_label;
+    std::string line =
+        "list " + request.title + "/" + request.list_label + "/" + request.action_label;
     for (const auto& [label, url] : request.links) line += " | " + link_entry_text(label, url);
     log.push_back(line);
-    if (!link_choice || *link_choice >= request.links.size()) return {link_choice.has_value(), {}, {}};
+    if (!link_choice || *link_choice >= request.links.size())
+      return {link_choice.has_value(), {}, {}};
     const auto& chosen = request.links[*link_choice];
     return {true, chosen.second, chosen.first};
   }
@@ -139,13 +140,16 @@ TEST_F(IntegrationsTest, PlayMedia) {
 
   // One item plays at once; without the media centre or a player the error says so.
   host_.log.clear();
-  host_.post = post_with("", Json::array({Json{{"type", "audio"}, {"url", "https://f.example/s.mp3"}}}));
+  host_.post =
+      post_with("", Json::array({Json{{"type", "audio"}, {"url", "https://f.example/s.mp3"}}}));
   {
     testing::ScopedEnv path("PATH", dir_.path().string());
     integrations_.on_play_media();
   }
   ASSERT_EQ(host_.log.size(), 1u);
-  EXPECT_EQ(host_.log[0].rfind("error Could not play media. Ferrow Media Centre could not be found.", 0), 0u);
+  EXPECT_EQ(
+      host_.log[0].rfind("error Could not play media. Ferrow Media Centre could not be found.", 0),
+      0u);
 
   install_media_centre();
   host_.log.clear();
@@ -157,13 +161,15 @@ TEST_F(IntegrationsTest, PlayMedia) {
 
   // Several: the list with its words; Cancel plays nothing, OK plays the chosen item.
   host_.log.clear();
-  host_.post = post_with("<p><a href=\"https://pod.example/e.ogg\">Episode</a></p>",
-                         Json::array({Json{{"type", "audio"}, {"url", "https://f.example/s.mp3"}}}));
+  host_.post =
+      post_with("<p><a href=\"https://pod.example/e.ogg\">Episode</a></p>",
+                Json::array({Json{{"type", "audio"}, {"url", "https://f.example/s.mp3"}}}));
   integrations_.on_play_media();
   host_.link_choice = 1;
   integrations_.on_play_media();
   const std::string list =
-      "list Media/Media/&Play | s.mp3: https://f.example/s.mp3 | Episode: https://pod.example/e.ogg";
+      "list Media/Media/&Play | s.mp3: https://f.example/s.mp3 | Episode: "
+      "https://pod.example/e.ogg";
   EXPECT_EQ(host_.log, (Log{list, list,
                             "start [python3] [" + centre_ +
                                 "] [--play-url] [https://pod.example/e.ogg] [--station-name] "
@@ -178,9 +184,10 @@ TEST_F(IntegrationsTest, DescribeImageChoosesAndChecksTheImage) {
 
   host_.log.clear();
   host_.post = post_with(
-      "", Json::array({Json{{"type", "image"}, {"description", "A cat"}, {"url", "https://f/1.png"}},
-                       Json{{"type", "image"}, {"description", "A dog"}, {"url", ""}},
-                       Json{{"type", "image"}, {"preview_url", ""}}}));
+      "",
+      Json::array({Json{{"type", "image"}, {"description", "A cat"}, {"url", "https://f/1.png"}},
+                   Json{{"type", "image"}, {"description", "A dog"}, {"url", ""}},
+                   Json{{"type", "image"}, {"preview_url", ""}}}));
   integrations_.on_describe_image();  // Cancel
   host_.image_choice = {true, 2};
   integrations_.on_describe_image();
@@ -190,14 +197,16 @@ TEST_F(IntegrationsTest, DescribeImageChoosesAndChecksTheImage) {
 
 TEST_F(IntegrationsTest, DescribeImageRunsOnAWorker) {
   testing::TestServer server;
-  server.on("POST", "/v1/responses", testing::ScriptedResponse{200, R"({"output_text": "A cat."})"});
+  server.on("POST", "/v1/responses",
+            testing::ScriptedResponse{200, R"({"output_text": "A cat."})"});
   host_.service.api_url = server.url();
   host_.service.key_file = openai_access_ini(dir_.path());
   std::filesystem::create_directories(host_.service.key_file.parent_path());
   std::ofstream(host_.service.key_file) << "[APIKey]\nAPIKey=sk-1\n";
 
   testing::WorkerQueue workers;
-  host_.post = post_with("", Json::array({Json{{"type", "image"}, {"preview_url", "https://f/p.png"}}}));
+  host_.post =
+      post_with("", Json::array({Json{{"type", "image"}, {"preview_url", "https://f/p.png"}}}));
   integrations_.on_describe_image();
   EXPECT_EQ(host_.log, (Log{"status Describing image.", "speak Describing image"}));
   EXPECT_EQ(server.count("POST", "/v1/responses"), 0u);  // nothing waited for on this thread
@@ -214,7 +223,8 @@ TEST_F(IntegrationsTest, DescribeImageRunsOnAWorker) {
   integrations_.on_describe_image();
   workers.run_all();
   ui_.run_pending();
-  EXPECT_EQ(host_.log.back(), "error Could not describe image. OpenAI API key could not be decoded.");
+  EXPECT_EQ(host_.log.back(),
+            "error Could not describe image. OpenAI API key could not be decoded.");
 }
 
 // Without a key the error is reported, then the text in the image is offered.
@@ -224,7 +234,8 @@ TEST_F(IntegrationsTest, WithoutAKeyTheTextInTheImageIsOffered) {
   host_.service.key_file = dir_ / "missing.ini";
   integrations_.image_text_available = [] { return true; };
   testing::WorkerQueue workers;
-  host_.post = post_with("", Json::array({Json{{"type", "image"}, {"url", server.url() + "/p.png"}}}));
+  host_.post =
+      post_with("", Json::array({Json{{"type", "image"}, {"url", server.url() + "/p.png"}}}));
   integrations_.on_describe_image();
   workers.run_all();
   ui_.run_pending();
@@ -255,7 +266,8 @@ TEST_F(IntegrationsTest, WithoutAKeyTheTextInTheImageIsOffered) {
   integrations_.on_describe_image();
   workers.run_all();
   ui_.run_pending();
-  EXPECT_EQ(host_.log.back(), "error Could not describe image. HTTP Error 500: Internal Server Error");
+  EXPECT_EQ(host_.log.back(),
+            "error Could not describe image. HTTP Error 500: Internal Server Error");
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST(MediaRules, AudioAndStreamAddresses) {
       {"https://cdn.example/show/EPISODE.MP3?download=1#t=10", true, true},
       {"HTTP://cdn.example/a/b.Opus", true, true},
       {"https://cdn.example/a%2Fb/my%20song%2Eflac", true, true},  // percent-decoded name
-      {"https://cdn.example/music/.ogg", false, false},              // a name that begins with its dot
-      {"https://cdn.example/page?file=x.mp3", false, false},         // the query plays no part
-      {"https://cdn.example/x.mp3/", false, false},                  // the last segment is empty
+      {"https://cdn.example/music/.ogg", false, false},       // a name that begins with its dot
+      {"https://cdn.example/page?file=x.mp3", false, false},  // the query plays no part
+      {"https://cdn.example/x.mp3/", false, false},           // the last segment is empty
       {"https://cdn.example/index.html", false, false},
       {"ftp://cdn.example/a.mp3", false, false},
       {"file:///home/me/a.mp3", false, false},
@@ -36,11 +36,11 @@ TEST(MediaRules, AudioAndStreamAddresses) {
       {"http://radio.example:8000/stream", false, true},  // port and path
       {"http://203.0.113.5:8000/", false, false},         // port, empty path, no word
       {"http://203.0.113.5:8000/main", false, true},
-      {"https://news.example/live", false, true},           // a word in the path
-      {"https://mastodon.live/@dj", false, true},            // a word in the host
+      {"https://news.example/live", false, true},  // a word in the path
+      {"https://mastodon.live/@dj", false, true},  // a word in the host
       {"https://news.example/LISTEN/now", false, true},
-      {"http://news.example:port/x", false, false},          // a bad port counts as none
-      {"http://radio.example:99999/", false, true},          // out of range: none, the word counts
+      {"http://news.example:port/x", false, false},  // a bad port counts as none
+      {"http://radio.example:99999/", false, true},  // out of range: none, the word counts
       {"https://news.example/article", false, false},
   };
   for (const Case& c : cases) {
@@ -72,11 +72,12 @@ Json post_with(const std::string& content, Json media = Json::array()) {
 }
 
 TEST(MediaRules, PlayableMediaOrderAndDuplicates) {
-  const Json audio = Json::array(
-      {Json{{"type", "audio"}, {"url", "https://files.example/one.mp3"}},
-       Json{{"type", "image"}, {"url", "https://files.example/pic.png"}},
-       Json{{"type", "audio"}, {"description", "No address"}},
-       Json{{"type", "audio"}, {"description", "Second"}, {"url", "https://files.example/two.ogg"}}});
+  const Json audio = Json::array({Json{{"type", "audio"}, {"url", "https://files.example/one.mp3"}},
+                                  Json{{"type", "image"}, {"url", "https://files.example/pic.png"}},
+                                  Json{{"type", "audio"}, {"description", "No address"}},
+                                  Json{{"type", "audio"},
+                                       {"description", "Second"},
+                                       {"url", "https://files.example/two.ogg"}}});
   const Json post = post_with(
       "<p><a href=\"https://radio.example/live\">Radio</a> "
       "<a href=\"https://files.example/one.mp3\">Again</a> "
@@ -114,21 +115,27 @@ TEST(MediaCentre, LocationsAndCommandLine) {
     EXPECT_EQ(find_media_centre_script(program, data), place);
   }
 
-  const std::vector<std::string> script = {
-      "python3", first.string(), "--play-url", "https://r.example/a b?x=1;rm -rf ~",
-      "--station-name", "FerrowSocial media", "--station-category", "FerrowSocial"};
+  const std::vector<std::string> script = {"python3",
+                                           first.string(),
+                                           "--play-url",
+                                           "https://r.example/a b?x=1;rm -rf ~",
+                                           "--station-name",
+                                           "FerrowSocial media",
+                                           "--station-category",
+                                           "FerrowSocial"};
   EXPECT_EQ(media_centre_command(first, "python3", "https://r.example/a b?x=1;rm -rf ~", ""),
             script);
-  EXPECT_EQ(media_centre_command("C:/M/FerrowMediaCentre.EXE", "python3", "u", "Label"),
-            (std::vector<std::string>{"C:/M/FerrowMediaCentre.EXE", "--play-url", "u",
-                                      "--station-name", "Label", "--station-category",
-                                      "FerrowSocial"}));
+  EXPECT_EQ(
+      media_centre_command("C:/M/FerrowMediaCentre.EXE", "python3", "u", "Label"),
+      (std::vector<std::string>{"C:/M/FerrowMediaCentre.EXE", "--play-url", "u", "--station-name",
+                                "Label", "--station-category", "FerrowSocial"}));
 }
 
 void write_script(const fs::path& path, const fs::path& out) {
   std::ofstream script(path);
   script << "#!/bin/sh\npwd > '" << out.string() << ".tmp'\nprintf '%s\\n' \"$0\" \"$@\" >> '"
-         << out.string() << ".tmp'\n/bin/mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+         << out.string() << ".tmp'\n/bin/mv '" << out.string() << ".tmp' '" << out.string()
+         << "'\n";
   script.close();
   ::chmod(path.c_str(), 0755);
 }
@@ -156,8 +163,8 @@ TEST(MediaCentre, StartedWithEachArgumentSeparateInItsFolder) {
   const LaunchResult result = launch_media_centre_url(launcher, url, "");
   EXPECT_TRUE(result.media_centre);
   EXPECT_EQ(wait_for_lines(out),
-            (std::vector<std::string>{centre.parent_path().string(), centre.string(),
-                                      "--play-url", url, "--station-name", "FerrowSocial media",
+            (std::vector<std::string>{centre.parent_path().string(), centre.string(), "--play-url",
+                                      url, "--station-name", "FerrowSocial media",
                                       "--station-category", "FerrowSocial"}));
 }
 
@@ -196,8 +203,7 @@ TEST(MediaCentre, WithoutItTheUsersPlayerGetsTheAddressAlone) {
   launcher.fallback_player = "mplayer";
   EXPECT_THROW(launch_media_centre_url(launcher, url, "A"), std::runtime_error);
   launcher.fallback_player.clear();
-  EXPECT_THROW(launch_media_centre_url(launcher, "-playlist=/etc/passwd", "A"),
-               std::runtime_error);
+  EXPECT_THROW(launch_media_centre_url(launcher, "-playlist=/etc/passwd", "A"), std::runtime_error);
 }
 
 }  // namespace

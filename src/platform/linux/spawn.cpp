@@ -1,11 +1,11 @@
 // Linux: posix_spawn with an argument vector, so nothing in an address is read by a shell.
 #include "platform/spawn.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>

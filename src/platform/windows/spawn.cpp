@@ -21,8 +21,10 @@ std::string quote_argument(const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(backslashes * 2 + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out += c;
   }
@@ -55,8 +57,8 @@ void spawn_detached(const std::vector<std::string>& argv,
 std::optional<std::filesystem::path> find_on_path(const std::string& name) {
   wchar_t found[MAX_PATH];
   const std::u16string wide = utf8::to_utf16(name);
-  if (SearchPathW(nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), L".exe", MAX_PATH,
-                  found, nullptr) == 0)
+  if (SearchPathW(nullptr, reinterpret_cast<const wchar_t*>(wide.c_str()), L".exe", MAX_PATH, found,
+                  nullptr) == 0)
     return std::nullopt;
   return std::filesystem::path(found);
 }

@@ -98,8 +98,8 @@ TextViewDialog::TextViewDialog(wxWindow* parent, Feedback& feedback, const std::
   const wxString caption = wxString::FromUTF8(label);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, caption), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-  text_ = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition,
-                         wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY);
+  text_ = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition, wxDefaultSize,
+                         wxTE_MULTILINE | wxTE_READONLY);
   sizer->Add(text_, 1, wxEXPAND | wxALL, 8);
   // The one button is the escape button too, so Escape closes the window.
   auto* close = new wxButton(this, wxID_CLOSE, "&Close");
