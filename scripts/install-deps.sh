@@ -22,6 +22,9 @@ TEST_PACKAGES=(
   speech-dispatcher speech-dispatcher-espeak-ng
   orca openbox
   nodejs postgresql
+  # tesseract reads the text in an image when no description can be had; pango-view draws
+  # the test's image.
+  tesseract-ocr tesseract-ocr-eng pango1.0-tools
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

@@ -81,10 +81,12 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_USER_TIMELINE, "ID_USER_TIMELINE", "User Timeline", "Ctrl+U");
   b.add(C::ID_VIEW_PROFILE, "ID_VIEW_PROFILE", "View Profile", "Ctrl+Shift+P");
   b.add(C::ID_SPEAK_RELATIONSHIP, "ID_SPEAK_RELATIONSHIP", "Speak Relationship", "Ctrl+Shift+Y");
-  b.add(C::ID_OPEN_LINKS, "ID_OPEN_LINKS", "Open Links", "Ctrl+O");
-  b.add(C::ID_PLAY_MEDIA, "ID_PLAY_MEDIA", "Play Media", "Ctrl+Enter");
-  b.add(C::ID_DESCRIBE_IMAGE, "ID_DESCRIBE_IMAGE", "Describe Image with ChatGPT", "");
-  b.add(C::ID_OPEN_POST_WEB, "ID_OPEN_POST_WEB", "Open Post on Web", "");
+  b.add(C::ID_OPEN_LINKS, "ID_OPEN_LINKS", "Open Links", "Ctrl+O", &MainFrame::on_open_links);
+  b.add(C::ID_PLAY_MEDIA, "ID_PLAY_MEDIA", "Play Media", "Ctrl+Enter",
+        &MainFrame::on_play_media_command);
+  b.add(C::ID_DESCRIBE_IMAGE, "ID_DESCRIBE_IMAGE", "Describe Image with ChatGPT", "",
+        &MainFrame::on_describe_image);
+  b.add(C::ID_OPEN_POST_WEB, "ID_OPEN_POST_WEB", "Open Post on Web", "", &MainFrame::on_open_web);
   b.add(C::ID_FIND, "ID_FIND", "Find", "Ctrl+F", &MainFrame::on_find);
   b.add(C::ID_FIND_NEXT, "ID_FIND_NEXT", "Find Again", "F3", &MainFrame::on_find_next);
   b.add(C::ID_FIND_PREVIOUS, "ID_FIND_PREVIOUS", "Find Previous", "Shift+F3",

@@ -7,11 +7,13 @@
 #include "app/data_folder.hpp"
 #include "app/sound_pack_install.hpp"
 #include "base/json.hpp"
+#include "base/strings.hpp"
 #include "model/records.hpp"
 #include "net/bluesky_client.hpp"
 #include "net/client_factory.hpp"
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
+#include "platform/paths.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -56,6 +58,7 @@ MainFrame::MainFrame(Services services, MainView& view)
                                             std::move(mastodon_sign_in),
                                             std::move(bluesky_sign_in));
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
+  integrations_ = std::make_unique<Integrations>(*this, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -304,6 +307,34 @@ bool MainFrame::has_image_attachments(const Json& post) {
 }
 
 bool MainFrame::has_audio_attachments(const Json& post) { return ferrow::has_audio_attachments(post); }
+
+bool MainFrame::has_playable_media(const Json& post) {
+  return !extract_playable_media(post).empty();
+}
+
+std::optional<std::string> MainFrame::selected_result_url() {
+  return ferrow::selected_result_url(engine_->current_statuses(), view_.selected_post_row());
+}
+
+MediaLauncher MainFrame::media_launcher() {
+  MediaLauncher launcher;
+  launcher.program_folder = platform::executable_path().parent_path();
+  launcher.data_root = platform::companion_data_root();
+  launcher.fallback_player = trim(text_field(store_->settings(), "media_player"));
+  return launcher;
+}
+
+ImageDescriptionService MainFrame::description_service() {
+  // A compatible self-hosted service can stand in for OpenAI's.
+  const Json& settings = store_->settings();
+  ImageDescriptionService service;
+  service.key_file = openai_access_ini(platform::companion_data_root());
+  if (std::string url = trim(text_field(settings, "openai_api_url")); !url.empty())
+    service.api_url = url;
+  if (std::string model = trim(text_field(settings, "openai_image_model")); !model.empty())
+    service.model = model;
+  return service;
+}
 
 std::vector<std::string> MainFrame::status_columns(const Json& row) {
   const ColumnValues values = rows_->row_columns(row);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/accounts/account_flow.hpp"
+#include "app/data_folder.hpp"
 #include "app/commands.hpp"
 #include "output/feedback.hpp"
 #include "output/global_shortcuts.hpp"
@@ -21,6 +22,7 @@
 #include "app/view.hpp"
 #include "compose/posting.hpp"
 #include "base/ui_services.hpp"
+#include "integrations/integrations.hpp"
 #include "output/post_reading.hpp"
 #include "output/sound_events.hpp"
 #include "output/sound_manager.hpp"
@@ -40,7 +42,8 @@ class MainFrame : public ConfirmationPolicy,
                   public ReadingHost,
                   public AccountHost,
                   public PostingHost,
-                  public GlobalShortcutsHost {
+                  public GlobalShortcutsHost,
+                  public IntegrationsHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -84,6 +87,7 @@ class MainFrame : public ConfirmationPolicy,
   // The client of the active account, or null without accounts.
   std::shared_ptr<SocialClient> client() const override { return client_; }
   Posting& posting() { return *posting_; }
+  Integrations& integrations() { return *integrations_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -209,6 +213,11 @@ class MainFrame : public ConfirmationPolicy,
   void on_reply_all();
   void on_quote();
   void on_edit_post();
+  void on_open_web();
+  void on_open_links();
+  // The table's handler; on_play_media() is the list's Ctrl+Enter, which runs the command.
+  void on_play_media_command();
+  void on_describe_image();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -245,6 +254,7 @@ class MainFrame : public ConfirmationPolicy,
   std::function<Json(const std::string&)> status_loader() override;
   bool has_image_attachments(const Json& post) override;
   bool has_audio_attachments(const Json& post) override;
+  bool has_playable_media(const Json& post) override;
   std::vector<std::string> status_columns(const Json& row) override;
   std::string copyable_post_text(const Json& post, const Json* notification) override {
     return rows_->copyable_post_text(post, notification);
@@ -252,6 +262,25 @@ class MainFrame : public ConfirmationPolicy,
   std::optional<std::string> ask_find_text(const std::string& initial) override {
     return prompts_.ask_single_field("Find", "Find text", initial);
   }
+
+  // --- IntegrationsHost --------------------------------------------------------------------
+  std::optional<Json> selected_post() override { return selected_status(false); }
+  std::optional<std::string> selected_result_url() override;
+  LinkListAnswer choose_link(const LinkListRequest& request) override {
+    return prompts_.choose_link(request);
+  }
+  ImageChoiceAnswer choose_image(const std::vector<Json>& images) override {
+    return prompts_.choose_image(images);
+  }
+  void show_text(const std::string& title, const std::string& label,
+                 const std::string& text) override {
+    prompts_.show_text_view(title, label, text);
+  }
+  bool ask_yes_no(const std::string& question) override {
+    return prompts_.ask_yes_no(question, APP_NAME);
+  }
+  MediaLauncher media_launcher() override;
+  ImageDescriptionService description_service() override;
 
   UiServices& ui_;
   Prompts& prompts_;
@@ -269,6 +298,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<PostReading> reading_;
   std::unique_ptr<AccountFlow> accounts_;
   std::unique_ptr<Posting> posting_;
+  std::unique_ptr<Integrations> integrations_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -15,5 +15,9 @@ void MainFrame::on_reply() { posting_->on_reply(); }
 void MainFrame::on_reply_all() { posting_->on_reply_all(); }
 void MainFrame::on_quote() { posting_->on_quote(); }
 void MainFrame::on_edit_post() { posting_->on_edit_post(); }
+void MainFrame::on_open_web() { integrations_->on_open_web(); }
+void MainFrame::on_open_links() { integrations_->on_open_links(); }
+void MainFrame::on_play_media_command() { integrations_->on_play_media(); }
+void MainFrame::on_describe_image() { integrations_->on_describe_image(); }
 
 }  // namespace ferrow

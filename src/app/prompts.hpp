@@ -11,6 +11,7 @@
 #include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
 #include "compose/compose_request.hpp"
+#include "integrations/integrations.hpp"
 
 namespace ferrow {
 
@@ -54,6 +55,15 @@ class Prompts {
   virtual ComposeResult compose(const ComposeRequest& request) {
     return ComposeResult{false, request.initial, {}};
   }
+
+  // --- links, media and images (each answers as if cancelled unless a window implements it) -
+  // The list dialog over (label, address) pairs.
+  virtual LinkListAnswer choose_link(const LinkListRequest& /*request*/) { return {}; }
+  // The image chooser over a post's image attachments.
+  virtual ImageChoiceAnswer choose_image(const std::vector<Json>& /*images*/) { return {}; }
+  // A read-only text window; returns when it closed.
+  virtual void show_text_view(const std::string& /*title*/, const std::string& /*label*/,
+                              const std::string& /*text*/) {}
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -49,6 +49,11 @@ class WxPrompts final : public Prompts {
   std::unique_ptr<BusyIndicator> show_busy(const std::string& title, const std::string& text,
                                            std::function<void()> on_cancel) override;
   ComposeResult compose(const ComposeRequest& request) override;  // ui/compose/
+  // The link, image and text dialogs (ui/integrations/integration_prompts.cpp).
+  LinkListAnswer choose_link(const LinkListRequest& request) override;
+  ImageChoiceAnswer choose_image(const std::vector<Json>& images) override;
+  void show_text_view(const std::string& title, const std::string& label,
+                      const std::string& text) override;
 
  private:
   wxWindow* parent_;

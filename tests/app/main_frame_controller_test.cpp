@@ -1,11 +1,14 @@
 #include "app/main_frame.hpp"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "app/data_folder.hpp"
 #include "model/json_files.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 #include "support/worker_queue.hpp"
 
 namespace ferrow {
@@ -313,11 +316,45 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_EDIT_POST) {
       EXPECT_TRUE(logged("box FerrowSocial: You can only edit posts you have sent."));
+    } else if (info.id == C::ID_OPEN_LINKS) {
+      EXPECT_TRUE(logged("box FerrowSocial: No external links found in this post."));
+    } else if (info.id == C::ID_PLAY_MEDIA) {
+      EXPECT_TRUE(logged("box FerrowSocial: No playable audio or stream links found in this post."));
+    } else if (info.id == C::ID_DESCRIBE_IMAGE) {
+      EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
+    } else if (info.id == C::ID_OPEN_POST_WEB) {
+      EXPECT_EQ(log_, Log{});  // the post has no address
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));
     }
   }
+}
+
+// The image of a boosted post is described from the boost's row, with the key file under the
+// companion data root and the service address from the settings.
+TEST_F(MainFrameTest, DescribeImageOfABoostUsesTheDataRootKeyAndTheConfiguredService) {
+  write_accounts(1);
+  auto frame = make_frame();
+  testing::TestServer server;
+  server.on("POST", "/v1/responses", testing::ScriptedResponse{200, R"({"output_text": "A hat."})"});
+  frame->store().settings()["openai_api_url"] = server.url();
+  std::filesystem::create_directories(root_ / "chat");
+  std::ofstream(root_ / "chat" / "Access.ini") << "[APIKey]\nAPIKey = sk-root\n";
+  Json boost = post("2", "");
+  boost["reblog"] = post("1", "inner");
+  boost["reblog"]["media_attachments"] =
+      Json::array({Json{{"type", "image"}, {"url", "https://files.example/hat.png"}}});
+  frame->timelines().show_statuses(frame->store().current_area(), {boost}, true, false);
+  view_.post_row = 0;
+  testing::WorkerQueue describe;
+  log_.clear();
+  frame->run_command(CommandId::ID_DESCRIBE_IMAGE);
+  EXPECT_EQ(log_, (Log{"status Describing image.", "speak Describing image"}));
+  describe.run_all();
+  loop_.run_pending();
+  EXPECT_EQ(server.last().header("Authorization"), "Bearer sk-root");
+  EXPECT_EQ(log_.back(), "speak Image description ready");
 }
 
 TEST_F(MainFrameTest, PaletteCommandIsPostedAfterThePaletteCloses) {
