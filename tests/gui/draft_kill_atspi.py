@@ -15,8 +15,8 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import (check, copy_program, find, press, summary, texts_below, wait_for,
-                           walk)
+from atspi_support import (check, copy_program, failures, find, press, summary, texts_below,
+                           wait_for, walk)
 from compose_atspi import dialog_of
 from timeline_reading_atspi import HOME_ROWS, STUB, focus_window, key, start, wait_rows
 
@@ -87,6 +87,8 @@ def main(exe):
         kill(app)
         check(draft_texts(drafts) == [TEXT], "the draft outlives SIGKILL, got %r"
               % draft_texts(drafts))
+        if failures:  # nothing to offer back: the restart would only wait for a question
+            return summary()
 
         app = start(program, env)
         apps.append(app)
