@@ -20,6 +20,7 @@
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
 #include "compose/posting.hpp"
+#include "compose/direct_messages.hpp"
 #include "base/ui_services.hpp"
 #include "output/post_reading.hpp"
 #include "output/sound_events.hpp"
@@ -209,6 +210,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_reply_all();
   void on_quote();
   void on_edit_post();
+  void on_direct_message();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -269,6 +271,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<PostReading> reading_;
   std::unique_ptr<AccountFlow> accounts_;
   std::unique_ptr<Posting> posting_;
+  std::unique_ptr<DirectMessages> direct_messages_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

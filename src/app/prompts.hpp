@@ -11,6 +11,7 @@
 #include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
 #include "compose/compose_request.hpp"
+#include "compose/direct_messages.hpp"
 
 namespace ferrow {
 
@@ -53,6 +54,10 @@ class Prompts {
   // The compose dialog; returns when it closed (not accepted when there is none to show).
   virtual ComposeResult compose(const ComposeRequest& request) {
     return ComposeResult{false, request.initial, {}};
+  }
+  // The direct-message dialog; not accepted when there is none to show.
+  virtual DirectMessageResult direct_message(const DirectMessageRequest& request) {
+    return DirectMessageResult{false, request.username, request.message};
   }
 };
 

@@ -49,6 +49,7 @@ class WxPrompts final : public Prompts {
   std::unique_ptr<BusyIndicator> show_busy(const std::string& title, const std::string& text,
                                            std::function<void()> on_cancel) override;
   ComposeResult compose(const ComposeRequest& request) override;  // ui/compose/
+  DirectMessageResult direct_message(const DirectMessageRequest& request) override;  // ui/compose/
 
  private:
   wxWindow* parent_;
