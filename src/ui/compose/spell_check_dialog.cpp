@@ -7,6 +7,7 @@
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
+#include "ui/dialog_where_am_i.hpp"
 
 namespace ferrow::ui {
 
@@ -92,6 +93,7 @@ void SpellCheckDialog::build() {
     if (!pending_letters_.empty()) feedback_.speak(pending_letters_);
     pending_letters_.clear();
   });
+  bind_dialog_where_am_i(this, feedback_);
   make_accessible_dialog(this);
   CentreOnParent();
 }
