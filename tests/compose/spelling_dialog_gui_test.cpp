@@ -14,6 +14,7 @@
 #include <wx/process.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "compose/spelling.hpp"
 #include "support/temp_dir.hpp"
@@ -136,6 +137,48 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
   EXPECT_EQ(feedback.spoken.front(), "Misspelled word helo, h e l o");
   EXPECT_EQ(feedback.spoken.back(), "Spell check complete");
   EXPECT_EQ(compose.GetTitle(), "New Post - 22 of 500 characters");
+}
+
+TEST_F(SpellingDialogTest, DeleteInReplacementIgnoresAndFinishKeepsTheRest) {
+  ui::SpellCheckDialog spell(nullptr, feedback, "helo wrld thier");
+  auto* word = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Misspelled word", &spell));
+  auto* replacement = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Replacement", &spell));
+  ASSERT_TRUE(word && replacement);
+  wxUIActionSimulator keys;
+  int step = 0;
+  const auto started = std::chrono::steady_clock::now();
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20)) {
+      ADD_FAILURE() << "stuck at step " << step;
+      driver.Stop();
+      spell.EndModal(wxID_CANCEL);
+      return;
+    }
+    switch (step) {
+      case 0:
+        if (word->GetValue() != "helo") return;
+        replacement->SetFocus();
+        step = 1;
+        return;
+      case 1:
+        if (wxWindow::FindFocus() != replacement) return;
+        keys.Char(WXK_DELETE);
+        step = 2;
+        return;
+      case 2:
+        if (word->GetValue() != "wrld") return;
+        step = 3;
+        driver.Stop();
+        spell.on_finish();
+        return;
+    }
+  });
+  driver.Start(50);
+  EXPECT_EQ(spell.ShowModal(), wxID_OK);
+  EXPECT_EQ(step, 3);
+  EXPECT_EQ(spell.corrected_text(), "helo wrld thier");
+  EXPECT_EQ(feedback.spoken.front(), "Misspelled word helo, h e l o");
 }
 
 TEST_F(SpellingDialogTest, MissingDictionaryIsReportedWhenTheCheckStarts) {
