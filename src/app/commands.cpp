@@ -60,7 +60,8 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_REPLY, "ID_REPLY", "Reply", "Ctrl+R", &MainFrame::on_reply);
   b.add(C::ID_REPLY_ALL, "ID_REPLY_ALL", "Reply All", "Ctrl+Shift+R", &MainFrame::on_reply_all);
   b.add(C::ID_QUOTE, "ID_QUOTE", "Quote", "Ctrl+Q", &MainFrame::on_quote);
-  b.add(C::ID_DIRECT_MESSAGE, "ID_DIRECT_MESSAGE", "Direct Message", "Ctrl+D");
+  b.add(C::ID_DIRECT_MESSAGE, "ID_DIRECT_MESSAGE", "Direct Message", "Ctrl+D",
+        &MainFrame::on_direct_message);
   b.add(C::ID_EDIT_POST, "ID_EDIT_POST", "Edit Post", "Alt+E", &MainFrame::on_edit_post);
   b.add(C::ID_DELETE_POST, "ID_DELETE_POST", "Delete Post", "Delete", nullptr, S::remove)
       .in_accelerators = false;

@@ -59,6 +59,9 @@ MainFrame::MainFrame(Services services, MainView& view)
                                             std::move(bluesky_sign_in));
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
   integrations_ = std::make_unique<Integrations>(*this, ui_);
+  direct_messages_ = std::make_unique<DirectMessages>(
+      *this, *posting_,
+      [this](const DirectMessageRequest& request) { return prompts_.direct_message(request); });
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -364,5 +367,7 @@ void MainFrame::on_area_changed() {
 void MainFrame::on_account_changed(int row) {
   guarded([this, row] { accounts_->on_account_changed(row); });
 }
+
+void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
 
 }  // namespace ferrow

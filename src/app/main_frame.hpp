@@ -21,6 +21,7 @@
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
 #include "compose/posting.hpp"
+#include "compose/direct_messages.hpp"
 #include "base/ui_services.hpp"
 #include "integrations/integrations.hpp"
 #include "output/post_reading.hpp"
@@ -218,6 +219,7 @@ class MainFrame : public ConfirmationPolicy,
   // The table's handler; on_play_media() is the list's Ctrl+Enter, which runs the command.
   void on_play_media_command();
   void on_describe_image();
+  void on_direct_message();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -299,6 +301,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<AccountFlow> accounts_;
   std::unique_ptr<Posting> posting_;
   std::unique_ptr<Integrations> integrations_;
+  std::unique_ptr<DirectMessages> direct_messages_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -12,6 +12,7 @@
 #include "app/commands.hpp"
 #include "compose/compose_request.hpp"
 #include "integrations/integrations.hpp"
+#include "compose/direct_messages.hpp"
 
 namespace ferrow {
 
@@ -64,6 +65,10 @@ class Prompts {
   // A read-only text window; returns when it closed.
   virtual void show_text_view(const std::string& /*title*/, const std::string& /*label*/,
                               const std::string& /*text*/) {}
+  // The direct-message dialog; not accepted when there is none to show.
+  virtual DirectMessageResult direct_message(const DirectMessageRequest& request) {
+    return DirectMessageResult{false, request.username, request.message};
+  }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -54,6 +54,7 @@ class WxPrompts final : public Prompts {
   ImageChoiceAnswer choose_image(const std::vector<Json>& images) override;
   void show_text_view(const std::string& title, const std::string& label,
                       const std::string& text) override;
+  DirectMessageResult direct_message(const DirectMessageRequest& request) override;  // ui/compose/
 
  private:
   wxWindow* parent_;

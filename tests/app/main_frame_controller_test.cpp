@@ -314,6 +314,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
                info.id == C::ID_REPLY_ALL || info.id == C::ID_QUOTE) {
       // The dialog opens once the server's limits, read on a worker, are in.
       EXPECT_EQ(log_, Log{});
+    } else if (info.id == C::ID_DIRECT_MESSAGE) {
+      EXPECT_EQ(log_, Log{});  // the scripted prompts cancel the dialog
     } else if (info.id == C::ID_EDIT_POST) {
       EXPECT_TRUE(logged("box FerrowSocial: You can only edit posts you have sent."));
     } else if (info.id == C::ID_OPEN_LINKS) {

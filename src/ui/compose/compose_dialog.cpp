@@ -13,6 +13,7 @@
 #include "ui/command_ids.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/dialog_where_am_i.hpp"
+#include "ui/compose/spell_check_dialog.hpp"
 
 namespace ferrow::ui {
 
@@ -196,8 +197,7 @@ void ComposeDialog::build() {
   poll_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { on_poll_toggled(); });
   add_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_option(); });
   remove_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_option(); });
-  spell->Bind(wxEVT_BUTTON,
-              [this](wxCommandEvent&) { info("Spell checking is not available yet."); });
+  spell->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_spell_check(); });
   ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { try_ok(); });
   for (wxWindow* field : std::initializer_list<wxWindow*>{warning_text_, option_text_})
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { changed(); });
@@ -413,6 +413,21 @@ void ComposeDialog::on_where_am_i() {
   const ComposeFields f = fields();
   feedback_.speak(compose_where_am_i({request_.title, focused_control_name(this),
                                       character_count(f.text), request_.character_limit, &f}));
+}
+
+void ComposeDialog::on_spell_check() {
+  const std::string text = utf8_of(text_->GetValue());
+  if (trim(text).empty()) return info("There is no text to spell check.");
+  const SpellCheckParts parts = spell_check_text_parts(text);
+  if (trim(parts.rest).empty()) return info("There is no message text to spell check.");
+  const std::optional<std::string> corrected =
+      run_spell_check(this, feedback_, parts.rest, message_box_);
+  if (!corrected) return;
+  text_->SetValue(wx(parts.prefix + *corrected));
+  text_->SetInsertionPointEnd();
+  text_->SetFocus();
+  update_title();
+  feedback_.speak("Spell check complete");
 }
 
 ComposeResult run_compose_dialog(wxWindow* parent, Feedback& feedback,

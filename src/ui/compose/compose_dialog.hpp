@@ -47,6 +47,7 @@ class ComposeDialog final : public wxDialog {
   void try_ok();
   void on_autocomplete();
   void on_where_am_i();
+  void on_spell_check();
 
  private:
   void build();
