@@ -13,6 +13,7 @@
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
 #include "render/post_text.hpp"
+#include "timelines/areas.hpp"
 
 namespace ferrow {
 
@@ -56,6 +57,7 @@ MainFrame::MainFrame(Services services, MainView& view)
                                             std::move(mastodon_sign_in),
                                             std::move(bluesky_sign_in));
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
+  actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -289,6 +291,35 @@ std::optional<Json> MainFrame::selected_status(bool boost_context) {
   const Json* post = ferrow::selected_status(engine_->current_statuses(),
                                              view_.selected_post_row(), boost_context);
   return post ? std::optional<Json>(*post) : std::nullopt;
+}
+
+std::optional<Json> MainFrame::selected_relationship_account() {
+  const Json* account = ferrow::selected_account_for_relationship(engine_->current_statuses(),
+                                                                  view_.selected_post_row());
+  return account ? std::optional<Json>(*account) : std::nullopt;
+}
+
+std::string MainFrame::selected_item_id() {
+  const int row = engine_->selected_post_index();
+  const std::vector<Json>& rows = engine_->current_statuses();
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
+  return display_item_id(rows[static_cast<std::size_t>(row)]);
+}
+
+void MainFrame::keep_item_selected(const std::string& item_id) {
+  // The stored position is what a reload restores; the row is selected again now when the
+  // list moved under it while the action ran.
+  if (!store_->current_area().empty()) {
+    store_->timeline_positions()[store_->current_area()] = item_id;
+    store_->save_position_soon();
+  }
+  const std::vector<Json>& rows = engine_->current_statuses();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (display_item_id(rows[i]) != item_id) continue;
+    if (engine_->selected_post_index() != static_cast<int>(i))
+      engine_->select_post_row(static_cast<int>(i), /*focus=*/false);
+    return;
+  }
 }
 
 bool MainFrame::ctrl_enter_to_send() {
