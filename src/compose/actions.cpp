@@ -63,6 +63,19 @@ bool is_not_found(const std::exception& error) {
 
 }  // namespace
 
+std::string handle_from_user_choice(const std::string& value) {
+  std::string text = trim(value);
+  const std::size_t colon = text.find(':');
+  if (colon != std::string::npos) text = trim(text.substr(colon + 1));
+  return strip_leading_at(text);
+}
+
+std::string report_category(const std::string& reason) {
+  const std::string folded = utf8::fold_case(trim(reason));
+  if (folded == "spam" || folded == "legal") return folded;
+  return "other";
+}
+
 Json Actions::run_resolved_status_id_sync(SocialClient& client, const Json& status,
                                           const StatusCall& action) {
   const std::string first_id = id_field(status, "id");

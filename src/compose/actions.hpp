@@ -36,6 +36,12 @@ struct ReportAnswer {
   bool forward = false;
 };
 
+// The handle a user-choice entry gives: trimmed; after the first ":" when there is one
+// ("Boosted by: ann" gives "ann"); without leading "@".
+std::string handle_from_user_choice(const std::string& value);
+// The report category of a reason shown in the report dialog: "other", "spam" or "legal".
+std::string report_category(const std::string& reason);
+
 // The post view as its buttons need it.
 class PostViewWindow {
  public:

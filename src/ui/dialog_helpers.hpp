@@ -49,6 +49,11 @@ class WxPrompts final : public Prompts {
   std::unique_ptr<BusyIndicator> show_busy(const std::string& title, const std::string& text,
                                            std::function<void()> on_cancel) override;
   ComposeResult compose(const ComposeRequest& request) override;  // ui/compose/
+  // The action dialogs (ui/compose/action_dialogs.cpp).
+  std::optional<std::string> ask_user_choice(const std::string& title,
+                                             const std::vector<std::string>& entries) override;
+  std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
+  std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
 
  private:
   wxWindow* parent_;

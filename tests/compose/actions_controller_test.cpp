@@ -474,5 +474,20 @@ TEST_F(ActionsTest, PostViewButtonsActOnTheListedItem) {
   EXPECT_FALSE(nameless.closed);
 }
 
+TEST(ActionsText, UserChoiceEntriesGiveTheBareHandle) {
+  const std::tuple<const char*, const char*> cases[] = {
+      {"  Quoted author: @ann@far.example ", "ann@far.example"},
+      {"Boosted by: bob", "bob"},
+      {"@@carol", "carol"},
+      {"Author: a:b", "a:b"},
+      {"   ", ""},
+  };
+  for (const auto& [entry, handle] : cases) EXPECT_EQ(handle_from_user_choice(entry), handle);
+  EXPECT_EQ(report_category("Spam"), "spam");
+  EXPECT_EQ(report_category("Legal"), "legal");
+  EXPECT_EQ(report_category("Other"), "other");
+  EXPECT_EQ(report_category(""), "other");
+}
+
 }  // namespace
 }  // namespace ferrow
