@@ -418,6 +418,17 @@ TEST_F(ActionsTest, RelationshipWithoutFollowedBySearchesTheOwnFollowers) {
                              "following me.");
 }
 
+TEST_F(ActionsTest, RelationshipLooksUpAUserKnownOnlyByHandle) {
+  host.rows = {Json{{"_result_type", "user"}, {"account", {{"acct", "ann@far.example"}}}}};
+  host.fake->relation = Json{{"following", true}, {"followed_by", false}};
+  actions.on_speak_relationship();
+  settle();
+  EXPECT_EQ(host.fake->calls,
+            (Log{"account_lookup ann@far.example", "relationship u-ann@far.example"}));
+  EXPECT_EQ(host.log.back(),
+            "speak I am following ann@far.example. ann@far.example is not following me.");
+}
+
 TEST_F(ActionsTest, RelationshipErrors) {
   actions.on_speak_relationship();
   EXPECT_EQ(host.log, Log{"error No user is selected."});
