@@ -160,9 +160,9 @@ void Actions::own_status_action(StatusCall action, const std::string& refusal,
   if (!status) return;
   if (!host_.owns_status(*status)) return host_.show_error(refusal);
   const std::shared_ptr<SocialClient> client = host_.client();
-  run_keeping_selection([client, action = std::move(action),
-                         id = id_field(*status, "id")] { action(*client, id); },
-                        message, refresh);
+  run_keeping_selection(
+      [client, action = std::move(action), id = id_field(*status, "id")] { action(*client, id); },
+      message, refresh);
 }
 
 void Actions::on_pin_post() {
@@ -207,8 +207,9 @@ void Actions::on_vote_poll() {
   const std::optional<std::vector<int>> choices = host_.choose_poll_options(poll);
   if (!choices) return;
   const std::shared_ptr<SocialClient> client = host_.client();
-  run_keeping_selection([client, poll_id, choices = *choices] { client->vote_poll(poll_id, choices); },
-                        "Poll vote sent", true);
+  run_keeping_selection(
+      [client, poll_id, choices = *choices] { client->vote_poll(poll_id, choices); },
+      "Poll vote sent", true);
 }
 
 void Actions::user_action_from_dialog(const std::string& title, const std::string& message,
@@ -243,9 +244,8 @@ void Actions::on_mute_user() {
 }
 
 void Actions::on_unmute_user() {
-  user_action_from_dialog("Unmute User", "User unmuted", [](SocialClient& c, const std::string& id) {
-    return c.unmute_user(id);
-  });
+  user_action_from_dialog("Unmute User", "User unmuted",
+                          [](SocialClient& c, const std::string& id) { return c.unmute_user(id); });
 }
 
 void Actions::on_block_user() {
@@ -254,10 +254,9 @@ void Actions::on_block_user() {
 }
 
 void Actions::on_unblock_user() {
-  user_action_from_dialog("Unblock User", "User unblocked",
-                          [](SocialClient& c, const std::string& id) {
-                            return c.unblock_user(id);
-                          });
+  user_action_from_dialog(
+      "Unblock User", "User unblocked",
+      [](SocialClient& c, const std::string& id) { return c.unblock_user(id); });
 }
 
 void Actions::report_selected_item(bool include_post) {
@@ -363,12 +362,11 @@ void Actions::detail_account_action(PostViewWindow& view, AccountCall action,
                                     const std::string& message) {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return;
-  const std::string author_id =
-      id_field(member(shown_post(view.listed_item()), "account"), "id");
+  const std::string author_id = id_field(member(shown_post(view.listed_item()), "account"), "id");
   if (author_id.empty()) return;
-  posting_.run_status_action([client, author_id, action = std::move(action)] {
-    action(*client, author_id);
-  }, message, false);
+  posting_.run_status_action(
+      [client, author_id, action = std::move(action)] { action(*client, author_id); }, message,
+      false);
 }
 
 void Actions::detail_status_action(PostViewWindow& view, StatusCall action,
@@ -384,8 +382,8 @@ void Actions::detail_status_action(PostViewWindow& view, StatusCall action,
 }
 
 void Actions::on_detail_follow(PostViewWindow& view) {
-  detail_account_action(view, [](SocialClient& c, const std::string& id) { return c.follow(id); },
-                        "User followed");
+  detail_account_action(
+      view, [](SocialClient& c, const std::string& id) { return c.follow(id); }, "User followed");
 }
 
 void Actions::on_detail_unfollow(PostViewWindow& view) {
@@ -402,8 +400,9 @@ void Actions::on_detail_mention(PostViewWindow& view) {
 }
 
 void Actions::on_detail_boost(PostViewWindow& view) {
-  detail_status_action(view, [](SocialClient& c, const std::string& id) { return c.reblog(id); },
-                       boost_message(view.listed_item()));
+  detail_status_action(
+      view, [](SocialClient& c, const std::string& id) { return c.reblog(id); },
+      boost_message(view.listed_item()));
 }
 
 void Actions::on_detail_favourite(PostViewWindow& view) {

@@ -23,8 +23,8 @@ inline constexpr int FOLLOW_GRAPH_COMPARE_LIMIT = 2000;
 
 // What the report dialog is opened with.
 struct ReportForm {
-  std::string title;          // "Report Post" or "Report User"
-  std::string reported_name;  // display name, else acct, else "Unknown"
+  std::string title;           // "Report Post" or "Report User"
+  std::string reported_name;   // display name, else acct, else "Unknown"
   bool post_included = false;  // Report Post: the post check box is checked and enabled
 };
 
@@ -132,15 +132,14 @@ class Actions {
   void on_detail_bookmark(PostViewWindow& view);
 
  private:
-  // The selected post for an action on it, or nullopt (reported) when there is none.
+  // The selected post for an action on it; nullopt without a post, a client or an account.
   std::optional<Json> action_status();
   void status_action(StatusCall action, const std::string& message, bool refresh);
-  void own_status_action(StatusCall action, const std::string& refusal,
-                         const std::string& message, bool refresh);
+  void own_status_action(StatusCall action, const std::string& refusal, const std::string& message,
+                         bool refresh);
   void run_keeping_selection(std::function<void()> action, const std::string& message,
                              bool refresh);
-  void detail_account_action(PostViewWindow& view, AccountCall action,
-                             const std::string& message);
+  void detail_account_action(PostViewWindow& view, AccountCall action, const std::string& message);
   void detail_status_action(PostViewWindow& view, StatusCall action, const std::string& message);
   std::string boost_message(const Json& status);
 

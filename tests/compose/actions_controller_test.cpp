@@ -241,7 +241,8 @@ TEST_F(ActionsTest, ReloadsOnlyWhereTheRowWouldOtherwiseStayStale) {
     EXPECT_EQ(host.log.back() == "reload", c.reload);
     // The position is stored before the reload, so the reload comes back to the same row.
     if (c.reload) {
-      const auto keep = std::find(host.log.begin(), host.log.end(), "keep " + id_field(host.rows[0], "id"));
+      const auto keep =
+          std::find(host.log.begin(), host.log.end(), "keep " + id_field(host.rows[0], "id"));
       EXPECT_LT(keep, host.log.end() - 1);
     }
   }
@@ -406,16 +407,17 @@ TEST_F(ActionsTest, RelationshipWithoutFollowedBySearchesTheOwnFollowers) {
   host.fake->followers = Json::parse(R"([{"id":"did:plc:bob"},{"id":"did:plc:ann"}])");
   actions.on_speak_relationship();
   settle();
-  EXPECT_EQ(host.fake->calls,
-            (Log{"relationship did:plc:ANN", "account_followers 42 2000"}));
-  EXPECT_EQ(host.log.back(), "speak I am not following ann.bsky.social. ann.bsky.social is "
-                             "following me.");
+  EXPECT_EQ(host.fake->calls, (Log{"relationship did:plc:ANN", "account_followers 42 2000"}));
+  EXPECT_EQ(host.log.back(),
+            "speak I am not following ann.bsky.social. ann.bsky.social is "
+            "following me.");
 
   host.fake->followers = Json::parse(R"([{"id":"did:plc:bob"}])");
   actions.on_speak_relationship();
   settle();
-  EXPECT_EQ(host.log.back(), "speak I am not following ann.bsky.social. ann.bsky.social is not "
-                             "following me.");
+  EXPECT_EQ(host.log.back(),
+            "speak I am not following ann.bsky.social. ann.bsky.social is not "
+            "following me.");
 }
 
 TEST_F(ActionsTest, RelationshipLooksUpAUserKnownOnlyByHandle) {
@@ -438,8 +440,8 @@ TEST_F(ActionsTest, RelationshipErrors) {
   host.fake->failing = "relationship 7";
   actions.on_speak_relationship();
   settle();
-  EXPECT_EQ(host.log,
-            (Log{"status Checking relationship.", "error Could not check relationship. Server said no"}));
+  EXPECT_EQ(host.log, (Log{"status Checking relationship.",
+                           "error Could not check relationship. Server said no"}));
 }
 
 TEST_F(ActionsTest, IsFollowingAuthorIsAbsentWhenItCannotBeTold) {

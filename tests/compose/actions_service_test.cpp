@@ -33,8 +33,10 @@ class ActionsServiceTest : public ::testing::Test {
 TEST_F(ActionsServiceTest, FavouriteOfARemotePostIsSentForTheHomeCopy) {
   server_.on("POST", "/api/v1/statuses/r1/favourite",
              ScriptedResponse{404, R"({"error":"Record not found"})"});
-  server_.on("GET", "/api/v2/search",
-             ScriptedResponse{200, R"({"statuses":[{"id":"77","uri":"https://far.example/users/x/statuses/1"}]})"});
+  server_.on(
+      "GET", "/api/v2/search",
+      ScriptedResponse{
+          200, R"({"statuses":[{"id":"77","uri":"https://far.example/users/x/statuses/1"}]})"});
   server_.on("POST", "/api/v1/statuses/77/favourite", ScriptedResponse{200, R"({"id":"77"})"});
   EXPECT_EQ(Actions::run_resolved_status_id_sync(client_, remote_, favourite_)["id"], "77");
   EXPECT_EQ(server_.count("POST", "/api/v1/statuses/77/favourite"), 1u);
@@ -42,8 +44,7 @@ TEST_F(ActionsServiceTest, FavouriteOfARemotePostIsSentForTheHomeCopy) {
 
 TEST_F(ActionsServiceTest, OtherFailuresAreNotResolved) {
   server_.on("POST", "/api/v1/statuses/r1/favourite", ScriptedResponse{500, "{}"});
-  EXPECT_THROW(Actions::run_resolved_status_id_sync(client_, remote_, favourite_),
-               std::exception);
+  EXPECT_THROW(Actions::run_resolved_status_id_sync(client_, remote_, favourite_), std::exception);
   EXPECT_EQ(server_.count("GET", "/api/v2/search"), 0u);
 }
 
