@@ -63,17 +63,21 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_DIRECT_MESSAGE, "ID_DIRECT_MESSAGE", "Direct Message", "Ctrl+D",
         &MainFrame::on_direct_message);
   b.add(C::ID_EDIT_POST, "ID_EDIT_POST", "Edit Post", "Alt+E", &MainFrame::on_edit_post);
-  b.add(C::ID_DELETE_POST, "ID_DELETE_POST", "Delete Post", "Delete", nullptr, S::remove)
+  b.add(C::ID_DELETE_POST, "ID_DELETE_POST", "Delete Post", "Delete", &MainFrame::on_delete_post_command,
+        S::remove)
       .in_accelerators = false;
-  b.add(C::ID_BOOST, "ID_BOOST", "Boost", "Ctrl+B");
-  b.add(C::ID_FAVOURITE, "ID_FAVOURITE", "Favourite", "Ctrl+Shift+F");
-  b.add(C::ID_UNFAVOURITE, "ID_UNFAVOURITE", "Unfavourite", "Ctrl+Alt+F");
-  b.add(C::ID_BOOKMARK, "ID_BOOKMARK", "Bookmark", "Ctrl+K");
-  b.add(C::ID_UNBOOKMARK, "ID_UNBOOKMARK", "Remove Bookmark", "Ctrl+Shift+K");
-  b.add(C::ID_VOTE_POLL, "ID_VOTE_POLL", "Vote in Poll", "Ctrl+Shift+V");
+  b.add(C::ID_BOOST, "ID_BOOST", "Boost", "Ctrl+B", &MainFrame::on_boost);
+  b.add(C::ID_FAVOURITE, "ID_FAVOURITE", "Favourite", "Ctrl+Shift+F", &MainFrame::on_favourite);
+  b.add(C::ID_UNFAVOURITE, "ID_UNFAVOURITE", "Unfavourite", "Ctrl+Alt+F",
+        &MainFrame::on_unfavourite);
+  b.add(C::ID_BOOKMARK, "ID_BOOKMARK", "Bookmark", "Ctrl+K", &MainFrame::on_bookmark);
+  b.add(C::ID_UNBOOKMARK, "ID_UNBOOKMARK", "Remove Bookmark", "Ctrl+Shift+K",
+        &MainFrame::on_unbookmark);
+  b.add(C::ID_VOTE_POLL, "ID_VOTE_POLL", "Vote in Poll", "Ctrl+Shift+V",
+        &MainFrame::on_vote_poll);
   b.separate();
-  b.add(C::ID_REPORT_POST, "ID_REPORT_POST", "Report Post", "");
-  b.add(C::ID_REPORT_USER, "ID_REPORT_USER", "Report User", "");
+  b.add(C::ID_REPORT_POST, "ID_REPORT_POST", "Report Post", "", &MainFrame::on_report_post);
+  b.add(C::ID_REPORT_USER, "ID_REPORT_USER", "Report User", "", &MainFrame::on_report_user);
 
   b.in_menu("Navigate");
   b.add(C::ID_CONVERSATION, "ID_CONVERSATION", "Conversation", "Ctrl+G");
@@ -81,7 +85,8 @@ std::vector<CommandInfo> detail::build_command_table() {
         "Ctrl+Shift+Semicolon", &MainFrame::on_speak_reference_post);
   b.add(C::ID_USER_TIMELINE, "ID_USER_TIMELINE", "User Timeline", "Ctrl+U");
   b.add(C::ID_VIEW_PROFILE, "ID_VIEW_PROFILE", "View Profile", "Ctrl+Shift+P");
-  b.add(C::ID_SPEAK_RELATIONSHIP, "ID_SPEAK_RELATIONSHIP", "Speak Relationship", "Ctrl+Shift+Y");
+  b.add(C::ID_SPEAK_RELATIONSHIP, "ID_SPEAK_RELATIONSHIP", "Speak Relationship", "Ctrl+Shift+Y",
+        &MainFrame::on_speak_relationship);
   b.add(C::ID_OPEN_LINKS, "ID_OPEN_LINKS", "Open Links", "Ctrl+O", &MainFrame::on_open_links);
   b.add(C::ID_PLAY_MEDIA, "ID_PLAY_MEDIA", "Play Media", "Ctrl+Enter",
         &MainFrame::on_play_media_command);
@@ -127,21 +132,25 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S");
   b.add(C::ID_FILTERS_MANAGER, "ID_FILTERS_MANAGER", "Filters Manager", "");
   b.add(C::ID_NICKNAMES_MANAGER, "ID_NICKNAMES_MANAGER", "Nicknames Manager", "");
-  b.add(C::ID_PIN_POST, "ID_PIN_POST", "Pin Post to Profile", "");
-  b.add(C::ID_UNPIN_POST, "ID_UNPIN_POST", "Unpin Post from Profile", "");
-  b.add(C::ID_MUTE_CONVERSATION, "ID_MUTE_CONVERSATION", "Mute Conversation", "");
-  b.add(C::ID_MUTE_USER, "ID_MUTE_USER", "Mute User", "");
-  b.add(C::ID_UNMUTE_USER, "ID_UNMUTE_USER", "Unmute User", "");
-  b.add(C::ID_BLOCK_USER, "ID_BLOCK_USER", "Block User", "");
-  b.add(C::ID_UNBLOCK_USER, "ID_UNBLOCK_USER", "Unblock User", "");
+  b.add(C::ID_PIN_POST, "ID_PIN_POST", "Pin Post to Profile", "", &MainFrame::on_pin_post);
+  b.add(C::ID_UNPIN_POST, "ID_UNPIN_POST", "Unpin Post from Profile", "",
+        &MainFrame::on_unpin_post);
+  b.add(C::ID_MUTE_CONVERSATION, "ID_MUTE_CONVERSATION", "Mute Conversation", "",
+        &MainFrame::on_mute_conversation);
+  b.add(C::ID_MUTE_USER, "ID_MUTE_USER", "Mute User", "", &MainFrame::on_mute_user);
+  b.add(C::ID_UNMUTE_USER, "ID_UNMUTE_USER", "Unmute User", "", &MainFrame::on_unmute_user);
+  b.add(C::ID_BLOCK_USER, "ID_BLOCK_USER", "Block User", "", &MainFrame::on_block_user);
+  b.add(C::ID_UNBLOCK_USER, "ID_UNBLOCK_USER", "Unblock User", "", &MainFrame::on_unblock_user);
   b.add(C::ID_START_STREAMING, "ID_START_STREAMING", "Start Streaming", "");
   b.add(C::ID_STOP_STREAMING, "ID_STOP_STREAMING", "Stop Streaming", "", nullptr, S::stop);
 
   // Only the context menu and the keys reach these.
   b.in_menu("");
   b.add(C::ID_SEARCH, "ID_SEARCH", "Search", "Ctrl+/");
-  b.add(C::ID_FOLLOW_USER, "ID_FOLLOW_USER", "Follow User", "Ctrl+L");
-  b.add(C::ID_UNFOLLOW_USER, "ID_UNFOLLOW_USER", "Unfollow User", "Ctrl+Shift+L");
+  b.add(C::ID_FOLLOW_USER, "ID_FOLLOW_USER", "Follow User", "Ctrl+L",
+        &MainFrame::on_follow_user_command);
+  b.add(C::ID_UNFOLLOW_USER, "ID_UNFOLLOW_USER", "Unfollow User", "Ctrl+Shift+L",
+        &MainFrame::on_unfollow_user_command);
   for (int row = 0; row < 9; ++row) {
     const std::string number = std::to_string(row + 1);
     CommandInfo& info =

@@ -15,6 +15,7 @@
 #include "platform/browser.hpp"
 #include "platform/paths.hpp"
 #include "render/post_text.hpp"
+#include "timelines/areas.hpp"
 
 namespace ferrow {
 
@@ -62,6 +63,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   direct_messages_ = std::make_unique<DirectMessages>(
       *this, *posting_,
       [this](const DirectMessageRequest& request) { return prompts_.direct_message(request); });
+  actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -295,6 +297,35 @@ std::optional<Json> MainFrame::selected_status(bool boost_context) {
   const Json* post = ferrow::selected_status(engine_->current_statuses(),
                                              view_.selected_post_row(), boost_context);
   return post ? std::optional<Json>(*post) : std::nullopt;
+}
+
+std::optional<Json> MainFrame::selected_relationship_account() {
+  const Json* account = ferrow::selected_account_for_relationship(engine_->current_statuses(),
+                                                                  view_.selected_post_row());
+  return account ? std::optional<Json>(*account) : std::nullopt;
+}
+
+std::string MainFrame::selected_item_id() {
+  const int row = engine_->selected_post_index();
+  const RowList& rows = engine_->current_statuses();
+  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
+  return display_item_id(rows[static_cast<std::size_t>(row)]);
+}
+
+void MainFrame::keep_item_selected(const std::string& item_id) {
+  // The stored position is what a reload restores; the row is selected again now when the
+  // list moved under it while the action ran.
+  if (!store_->current_area().empty()) {
+    store_->timeline_positions()[store_->current_area()] = item_id;
+    store_->save_position_soon();
+  }
+  const RowList& rows = engine_->current_statuses();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (display_item_id(rows[i]) != item_id) continue;
+    if (engine_->selected_post_index() != static_cast<int>(i))
+      engine_->select_post_row(static_cast<int>(i), /*focus=*/false);
+    return;
+  }
 }
 
 bool MainFrame::ctrl_enter_to_send() {

@@ -20,6 +20,7 @@
 #include "app/prompts.hpp"
 #include "model/settings_store.hpp"
 #include "app/view.hpp"
+#include "compose/actions.hpp"
 #include "compose/posting.hpp"
 #include "compose/direct_messages.hpp"
 #include "base/ui_services.hpp"
@@ -43,6 +44,7 @@ class MainFrame : public ConfirmationPolicy,
                   public ReadingHost,
                   public AccountHost,
                   public PostingHost,
+                  public ActionsHost,
                   public GlobalShortcutsHost,
                   public IntegrationsHost {
  public:
@@ -89,6 +91,7 @@ class MainFrame : public ConfirmationPolicy,
   std::shared_ptr<SocialClient> client() const override { return client_; }
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
+  Actions& actions() { return *actions_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -220,6 +223,25 @@ class MainFrame : public ConfirmationPolicy,
   void on_play_media_command();
   void on_describe_image();
   void on_direct_message();
+  void on_favourite();
+  void on_unfavourite();
+  void on_boost();
+  void on_bookmark();
+  void on_unbookmark();
+  void on_vote_poll();
+  void on_pin_post();
+  void on_unpin_post();
+  void on_delete_post_command();
+  void on_mute_conversation();
+  void on_follow_user_command();
+  void on_unfollow_user_command();
+  void on_mute_user();
+  void on_unmute_user();
+  void on_block_user();
+  void on_unblock_user();
+  void on_report_post();
+  void on_report_user();
+  void on_speak_relationship();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -248,6 +270,24 @@ class MainFrame : public ConfirmationPolicy,
   }
   bool ctrl_enter_to_send() override;
   std::string clean_path(const std::string& typed) override;
+
+  // --- ActionsHost -------------------------------------------------------------------------
+  std::optional<Json> selected_relationship_account() override;
+  std::string current_area_name() override { return engine_->selected_area(); }
+  std::string own_account_id() override { return ensure_own_account_id(); }
+  bool owns_status(const Json& status) override { return is_own_status(status); }
+  std::string selected_item_id() override;
+  void keep_item_selected(const std::string& item_id) override;
+  std::optional<std::string> choose_user(const std::string& title,
+                                         const std::vector<std::string>& entries) override {
+    return prompts_.ask_user_choice(title, entries);
+  }
+  std::optional<std::vector<int>> choose_poll_options(const Json& poll) override {
+    return prompts_.ask_poll_vote(poll);
+  }
+  std::optional<ReportAnswer> ask_report(const ReportForm& form) override {
+    return prompts_.ask_report(form);
+  }
 
   // --- ReadingHost -------------------------------------------------------------------------
   void play_timeline_sound_event(const std::string& event) override;
@@ -302,6 +342,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<Posting> posting_;
   std::unique_ptr<Integrations> integrations_;
   std::unique_ptr<DirectMessages> direct_messages_;
+  std::unique_ptr<Actions> actions_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

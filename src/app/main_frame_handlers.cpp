@@ -19,5 +19,24 @@ void MainFrame::on_open_web() { integrations_->on_open_web(); }
 void MainFrame::on_open_links() { integrations_->on_open_links(); }
 void MainFrame::on_play_media_command() { integrations_->on_play_media(); }
 void MainFrame::on_describe_image() { integrations_->on_describe_image(); }
+void MainFrame::on_favourite() { actions_->on_favourite(); }
+void MainFrame::on_unfavourite() { actions_->on_unfavourite(); }
+void MainFrame::on_boost() { actions_->on_boost(); }
+void MainFrame::on_bookmark() { actions_->on_bookmark(); }
+void MainFrame::on_unbookmark() { actions_->on_unbookmark(); }
+void MainFrame::on_vote_poll() { actions_->on_vote_poll(); }
+void MainFrame::on_pin_post() { actions_->on_pin_post(); }
+void MainFrame::on_unpin_post() { actions_->on_unpin_post(); }
+void MainFrame::on_delete_post_command() { actions_->on_delete_post(); }
+void MainFrame::on_mute_conversation() { actions_->on_mute_conversation(); }
+void MainFrame::on_follow_user_command() { actions_->on_follow_user_command(); }
+void MainFrame::on_unfollow_user_command() { actions_->on_unfollow_user_command(); }
+void MainFrame::on_mute_user() { actions_->on_mute_user(); }
+void MainFrame::on_unmute_user() { actions_->on_unmute_user(); }
+void MainFrame::on_block_user() { actions_->on_block_user(); }
+void MainFrame::on_unblock_user() { actions_->on_unblock_user(); }
+void MainFrame::on_report_post() { actions_->on_report_post(); }
+void MainFrame::on_report_user() { actions_->on_report_user(); }
+void MainFrame::on_speak_relationship() { actions_->on_speak_relationship(); }
 
 }  // namespace ferrow

@@ -10,6 +10,7 @@
 
 #include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
+#include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "integrations/integrations.hpp"
 #include "compose/direct_messages.hpp"
@@ -68,6 +69,19 @@ class Prompts {
   // The direct-message dialog; not accepted when there is none to show.
   virtual DirectMessageResult direct_message(const DirectMessageRequest& request) {
     return DirectMessageResult{false, request.username, request.message};
+  }
+  // --- post and user actions (each answers as if cancelled unless a window implements it) --
+  // The user-choice box titled `title` over `entries`; the bare handle, or nullopt.
+  virtual std::optional<std::string> ask_user_choice(const std::string& /*title*/,
+                                                     const std::vector<std::string>& /*entries*/) {
+    return std::nullopt;
+  }
+  // The poll dialog; the zero-based positions ticked, or nullopt.
+  virtual std::optional<std::vector<int>> ask_poll_vote(const Json& /*poll*/) {
+    return std::nullopt;
+  }
+  virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
+    return std::nullopt;
   }
 };
 

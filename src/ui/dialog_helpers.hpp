@@ -55,6 +55,11 @@ class WxPrompts final : public Prompts {
   void show_text_view(const std::string& title, const std::string& label,
                       const std::string& text) override;
   DirectMessageResult direct_message(const DirectMessageRequest& request) override;  // ui/compose/
+  // The action dialogs (ui/compose/action_dialogs.cpp).
+  std::optional<std::string> ask_user_choice(const std::string& title,
+                                             const std::vector<std::string>& entries) override;
+  std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
+  std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
 
  private:
   wxWindow* parent_;

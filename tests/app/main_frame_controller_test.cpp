@@ -237,10 +237,12 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
-  // The one box: a Mastodon account is active.
+  // The boxes: a Mastodon account is active, and no row names a user.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            1);
+            2);
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "box FerrowSocial: No user is selected."),
+            log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(),
                       "box FerrowSocial: The current account is not a Bluesky account."),
             log_.end());
@@ -326,6 +328,24 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
     } else if (info.id == C::ID_OPEN_POST_WEB) {
       EXPECT_EQ(log_, Log{});  // the post has no address
+    } else if (info.id == C::ID_DELETE_POST || info.id == C::ID_PIN_POST ||
+               info.id == C::ID_UNPIN_POST) {
+      // Zoe's post is not the user's own.
+      EXPECT_EQ(log_.size(), 4u);
+      EXPECT_NE(log_.front().find("posts you have sent."), std::string::npos) << log_.front();
+    } else if (info.id == C::ID_VOTE_POLL) {
+      EXPECT_TRUE(logged("box FerrowSocial: This post does not contain a poll."));
+    } else if (info.id == C::ID_SPEAK_RELATIONSHIP) {
+      EXPECT_EQ(log_, Log{"status Checking relationship."});
+    } else if (info.id == C::ID_BOOST || info.id == C::ID_FAVOURITE ||
+               info.id == C::ID_UNFAVOURITE || info.id == C::ID_BOOKMARK ||
+               info.id == C::ID_UNBOOKMARK || info.id == C::ID_MUTE_CONVERSATION ||
+               info.id == C::ID_REPORT_POST || info.id == C::ID_REPORT_USER ||
+               info.id == C::ID_MUTE_USER || info.id == C::ID_UNMUTE_USER ||
+               info.id == C::ID_BLOCK_USER || info.id == C::ID_UNBLOCK_USER ||
+               info.id == C::ID_FOLLOW_USER || info.id == C::ID_UNFOLLOW_USER) {
+      // Sent on a worker, or its dialog answered as cancelled.
+      EXPECT_EQ(log_, Log{});
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));
