@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/store_fixture.hpp"
+#include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
@@ -104,6 +105,9 @@ class GlobalShortcutsTest : public ::testing::Test {
     return -1;
   }
 
+  // A timeline switch starts a load; on a real thread it would post into fixture_.ui after
+  // the fixture is gone, which the program's worker holder prevents but this fixture has none.
+  testing::WorkerQueue workers_;
   testing::StoreFixture fixture_;
   SettingsStore& store_ = fixture_.store;
   FakeWindow window_;
