@@ -211,6 +211,8 @@ class AccountFlowTest : public testing::DataRootTest {
 
   // Accounts on the loopback server, ids 1..count, named user1...
   void write_accounts(int count) {
+    // A frame still alive would otherwise write its queued list over this one.
+    if (last_frame_) last_frame_->store().flush_saves();
     Json list = Json::array();
     for (int i = 1; i <= count; ++i)
       list.push_back(Json{{"instance", server_.url()},
@@ -235,6 +237,10 @@ class AccountFlowTest : public testing::DataRootTest {
   Json stored_accounts() {
     if (last_frame_) last_frame_->store().flush_saves();
     return load_json(settings_folder() / "accounts.json", Json::array());
+  }
+  Json stored_settings() {
+    if (last_frame_) last_frame_->store().flush_saves();
+    return load_json(settings_folder() / "settings.json", Json::object());
   }
 
   // Lets every worker and every call it posts run.
@@ -492,7 +498,7 @@ TEST_F(AccountFlowTest, DeletingAnotherAccountDropsItsSettingsAndKeepsTheActiveO
   EXPECT_EQ(frame->store().active_account_key(), first);
   EXPECT_FALSE(member(frame->store().settings(), "accounts").contains(second));
   EXPECT_EQ(frame->store().accounts().size(), 1u);
-  const Json saved = load_json(settings_folder() / "settings.json", Json::object());
+  const Json saved = stored_settings();
   EXPECT_FALSE(member(saved, "accounts").contains(second));
 
   // "No" keeps it; Add from the loop comes back to the loop when the flow ends.
