@@ -44,7 +44,8 @@ struct NullFeedback : Feedback {
 
 // Runs the loop until nothing happened for `quiet` (a frame clock tick is 16 ms, so 50 ms of
 // silence means the toolkit has painted and has nothing left to do).
-void run_until_idle(wxGUIEventLoop& loop, std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
+void run_until_idle(wxGUIEventLoop& loop,
+                    std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
   auto last_work = Clock::now();
   while (Clock::now() - last_work < quiet) {
     bool worked = false;
@@ -73,9 +74,9 @@ std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count) {
     Json item = base[i % base.size()];
     std::string suffix = "-";
     suffix += std::to_string(i / base.size());
-    for (Json* record : {&item, item.contains("reblog") && item["reblog"].is_object()
-                                    ? &item["reblog"]
-                                    : nullptr}) {
+    for (Json* record :
+         {&item,
+          item.contains("reblog") && item["reblog"].is_object() ? &item["reblog"] : nullptr}) {
       if (!record) continue;
       std::string id = text_field(*record, "id");
       id.append(suffix);
@@ -199,9 +200,9 @@ int main(int argc, char** argv) {
           total.push_back(thread_cpu_ms() - start);
         }
         if (count == 200) fill_200 = median(total);
-        std::printf("%-44s %10.2f %10.2f %8zu\n", ("delivered result to idle, " +
-                                                    std::to_string(count)).c_str(),
-                    median(core), median(total), engine.posts_count());
+        std::printf("%-44s %10.2f %10.2f %8zu\n",
+                    ("delivered result to idle, " + std::to_string(count)).c_str(), median(core),
+                    median(total), engine.posts_count());
         if (count == 5000)
           std::printf("%-44s %21.2fx\n", "5000 rows against 200", median(total) / fill_200);
       }

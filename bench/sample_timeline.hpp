@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "model/settings_store.hpp"
 #include "platform/secret_store.hpp"
 
 namespace ferrow {
@@ -43,8 +43,8 @@ inline Json fixture(const std::string& name) {
   return parse_json(text.str()).value_or(Json::object());
 }
 
-// 200 delivered items: plain posts with mentions, links and images, boosts with audio, quotes of quotes,
-// and mention, favourite and follow notifications.
+// 200 delivered items: plain posts with mentions, links and images, boosts with audio, quotes of
+// quotes, and mention, favourite and follow notifications.
 inline std::vector<Json> sample_timeline_items() {
   const Json status = fixture("status.json");
   const Json boost = fixture("boost.json");
@@ -77,7 +77,8 @@ inline std::vector<Json> sample_timeline_items() {
     // Every post its own id, so the duplicate rule keeps all 200 rows.
     item["id"] = std::to_string(i);
     for (const char* inner : {"reblog", "status"})
-      if (item.contains(inner) && item[inner].is_object()) item[inner]["id"] = "p" + std::to_string(i);
+      if (item.contains(inner) && item[inner].is_object())
+        item[inner]["id"] = "p" + std::to_string(i);
     items.push_back(std::move(item));
   }
   return items;

@@ -39,10 +39,9 @@ struct TableBuilder {
 std::vector<CommandInfo> detail::build_command_table() {
   TableBuilder b;
   b.in_menu("File");
-  b.add(C::ID_ADD_ACCOUNT, "ID_ADD_ACCOUNT", "Add Account", "", &MainFrame::on_add_account,
-        S::add);
-  b.add(C::ID_REAUTHENTICATE_BLUESKY, "ID_REAUTHENTICATE_BLUESKY",
-        "Reauthenticate Bluesky Account", "", &MainFrame::on_reauthenticate_bluesky);
+  b.add(C::ID_ADD_ACCOUNT, "ID_ADD_ACCOUNT", "Add Account", "", &MainFrame::on_add_account, S::add);
+  b.add(C::ID_REAUTHENTICATE_BLUESKY, "ID_REAUTHENTICATE_BLUESKY", "Reauthenticate Bluesky Account",
+        "", &MainFrame::on_reauthenticate_bluesky);
   b.add(C::ID_REAUTHENTICATE_MASTODON, "ID_REAUTHENTICATE_MASTODON",
         "Reauthenticate Mastodon Account", "", &MainFrame::on_reauthenticate_mastodon);
   b.add(C::ID_MANAGE_ACCOUNTS, "ID_MANAGE_ACCOUNTS", "Manage Accounts", "",
@@ -55,16 +54,15 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_EXIT, "ID_EXIT", "Exit", "", &MainFrame::on_quit, S::exit);
 
   b.in_menu("Post");
-  b.add(C::ID_NEW_POST, "ID_NEW_POST", "New Post", "Ctrl+N", &MainFrame::on_new_post,
-        S::new_item);
+  b.add(C::ID_NEW_POST, "ID_NEW_POST", "New Post", "Ctrl+N", &MainFrame::on_new_post, S::new_item);
   b.add(C::ID_REPLY, "ID_REPLY", "Reply", "Ctrl+R", &MainFrame::on_reply);
   b.add(C::ID_REPLY_ALL, "ID_REPLY_ALL", "Reply All", "Ctrl+Shift+R", &MainFrame::on_reply_all);
   b.add(C::ID_QUOTE, "ID_QUOTE", "Quote", "Ctrl+Q", &MainFrame::on_quote);
   b.add(C::ID_DIRECT_MESSAGE, "ID_DIRECT_MESSAGE", "Direct Message", "Ctrl+D",
         &MainFrame::on_direct_message);
   b.add(C::ID_EDIT_POST, "ID_EDIT_POST", "Edit Post", "Alt+E", &MainFrame::on_edit_post);
-  b.add(C::ID_DELETE_POST, "ID_DELETE_POST", "Delete Post", "Delete", &MainFrame::on_delete_post_command,
-        S::remove)
+  b.add(C::ID_DELETE_POST, "ID_DELETE_POST", "Delete Post", "Delete",
+        &MainFrame::on_delete_post_command, S::remove)
       .in_accelerators = false;
   b.add(C::ID_BOOST, "ID_BOOST", "Boost", "Ctrl+B", &MainFrame::on_boost);
   b.add(C::ID_FAVOURITE, "ID_FAVOURITE", "Favourite", "Ctrl+Shift+F", &MainFrame::on_favourite);
@@ -73,8 +71,7 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_BOOKMARK, "ID_BOOKMARK", "Bookmark", "Ctrl+K", &MainFrame::on_bookmark);
   b.add(C::ID_UNBOOKMARK, "ID_UNBOOKMARK", "Remove Bookmark", "Ctrl+Shift+K",
         &MainFrame::on_unbookmark);
-  b.add(C::ID_VOTE_POLL, "ID_VOTE_POLL", "Vote in Poll", "Ctrl+Shift+V",
-        &MainFrame::on_vote_poll);
+  b.add(C::ID_VOTE_POLL, "ID_VOTE_POLL", "Vote in Poll", "Ctrl+Shift+V", &MainFrame::on_vote_poll);
   b.separate();
   b.add(C::ID_REPORT_POST, "ID_REPORT_POST", "Report Post", "", &MainFrame::on_report_post);
   b.add(C::ID_REPORT_USER, "ID_REPORT_USER", "Report User", "", &MainFrame::on_report_user);
@@ -99,8 +96,7 @@ std::vector<CommandInfo> detail::build_command_table() {
         &MainFrame::on_find_previous);
   b.add(C::ID_COPY_POST, "ID_COPY_POST", "Copy Post", "Ctrl+C", &MainFrame::on_copy_post);
   b.add(C::ID_COMMANDS, "ID_COMMANDS", "Commands", "Ctrl+Shift+C", &MainFrame::on_commands);
-  b.add(C::ID_WHERE_AM_I, "ID_WHERE_AM_I", "Where Am I", "Ctrl+Shift+I",
-        &MainFrame::on_where_am_i);
+  b.add(C::ID_WHERE_AM_I, "ID_WHERE_AM_I", "Where Am I", "Ctrl+Shift+I", &MainFrame::on_where_am_i);
 
   b.in_menu("Timelines");
   b.add(C::ID_REFRESH, "ID_REFRESH", "Refresh", "F5", &MainFrame::load_current_area, S::refresh);
@@ -111,8 +107,7 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_SCHEDULED_POSTS_TIMELINE, "ID_SCHEDULED_POSTS_TIMELINE", "Scheduled Posts", "");
   b.add(C::ID_BLOCKED_USERS_TIMELINE, "ID_BLOCKED_USERS_TIMELINE", "Blocked Users", "");
   b.add(C::ID_MUTED_USERS_TIMELINE, "ID_MUTED_USERS_TIMELINE", "Muted Users", "");
-  b.add(C::ID_FOLLOWED_HASHTAGS_TIMELINE, "ID_FOLLOWED_HASHTAGS_TIMELINE", "Followed Hashtags",
-        "");
+  b.add(C::ID_FOLLOWED_HASHTAGS_TIMELINE, "ID_FOLLOWED_HASHTAGS_TIMELINE", "Followed Hashtags", "");
   b.add(C::ID_FOLLOWING_TIMELINE, "ID_FOLLOWING_TIMELINE", "People I Follow", "");
   b.add(C::ID_FOLLOWERS_TIMELINE, "ID_FOLLOWERS_TIMELINE", "People Following Me", "");
   b.add(C::ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE, "ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE",
@@ -121,8 +116,7 @@ std::vector<CommandInfo> detail::build_command_table() {
         "People Who Follow Me That I Don't Follow", "");
   b.in_menu("Timelines/Discover");
   b.add(C::ID_TRENDING_POSTS_TIMELINE, "ID_TRENDING_POSTS_TIMELINE", "Trending Posts", "");
-  b.add(C::ID_TRENDING_HASHTAGS_TIMELINE, "ID_TRENDING_HASHTAGS_TIMELINE", "Trending Hashtags",
-        "");
+  b.add(C::ID_TRENDING_HASHTAGS_TIMELINE, "ID_TRENDING_HASHTAGS_TIMELINE", "Trending Hashtags", "");
   b.add(C::ID_TRENDING_LINKS_TIMELINE, "ID_TRENDING_LINKS_TIMELINE", "Trending Links", "");
   b.add(C::ID_HASHTAG_TIMELINE, "ID_HASHTAG_TIMELINE", "Open Hashtag Timeline", "");
   b.add(C::ID_BLUESKY_SUGGESTED_FOLLOWS, "ID_BLUESKY_SUGGESTED_FOLLOWS",

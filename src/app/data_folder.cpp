@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "model/json_files.hpp"
 #include "app/layout.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "model/json_files.hpp"
 #include "platform/paths.hpp"
 
 namespace ferrow {
@@ -55,7 +55,8 @@ std::string expand_variables(const std::string& text) {
         after = name_end;
       }
       if (name_end != std::string::npos && name_end > name_begin) {
-        if (auto value = platform::environment_variable(text.substr(name_begin, name_end - name_begin))) {
+        if (auto value =
+                platform::environment_variable(text.substr(name_begin, name_end - name_begin))) {
           out += *value;
           i = after;
           continue;
@@ -196,7 +197,8 @@ void copy_data_contents(const fs::path& source, const fs::path& destination) {
   fs::create_directories(destination);
   if (!fs::exists(source)) return;
   // List first: the destination may be inside the source and grow while we copy.
-  std::vector<fs::directory_entry> entries{fs::directory_iterator(source), fs::directory_iterator()};
+  std::vector<fs::directory_entry> entries{fs::directory_iterator(source),
+                                           fs::directory_iterator()};
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();

@@ -48,16 +48,15 @@ MainFrame::MainFrame(Services services, MainView& view)
   sound_manager_ = std::make_unique<SoundManager>(data_folder_, std::move(services.audio_output));
   sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
-  rows_ = std::make_unique<RowRenderer>(
-      *store_, [this] { return view_.focus_in_window(); });
+  rows_ = std::make_unique<RowRenderer>(*store_, [this] { return view_.focus_in_window(); });
   create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
-  accounts_ = std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
-                                            std::move(mastodon_sign_in),
-                                            std::move(bluesky_sign_in));
+  accounts_ =
+      std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
+                                    std::move(mastodon_sign_in), std::move(bluesky_sign_in));
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
   integrations_ = std::make_unique<Integrations>(*this, ui_);
   direct_messages_ = std::make_unique<DirectMessages>(
@@ -176,12 +175,9 @@ void MainFrame::apply_timeline_order(const std::vector<std::string>& order,
 
 std::string MainFrame::selected_area() const { return engine_->selected_area(); }
 
-
 void MainFrame::select_timeline(int row) { engine_->select_timeline(row); }
 
-void MainFrame::select_account_by_number(int row) {
-  accounts_->select_account_by_number(row);
-}
+void MainFrame::select_account_by_number(int row) { accounts_->select_account_by_number(row); }
 
 void MainFrame::on_quit() { view_.close(); }
 
@@ -226,13 +222,14 @@ void MainFrame::create_client() {
     ui.post([this, key] { accounts_->on_token_refused(key); });
   };
   // Learned on a worker thread; the record and the files change on the GUI thread.
-  options.account_id_learned = [this, &ui = ui_, key = account_key(*account)](const std::string& id) {
+  options.account_id_learned = [this, &ui = ui_,
+                                key = account_key(*account)](const std::string& id) {
     ui.post([this, key, id] { on_account_id_learned(key, id); });
   };
   // A Bluesky refresh runs on a worker thread; the renewed tokens are stored and saved on the
   // GUI thread, which owns the account list.
-  SessionChangedCallback session_changed = [this, &ui = ui_, key = account_key(*account)](
-                                               const Account& renewed) {
+  SessionChangedCallback session_changed = [this, &ui = ui_,
+                                            key = account_key(*account)](const Account& renewed) {
     ui.post([this, key, renewed] {
       for (Account& stored : store_->accounts()) {
         if (account_key(stored) != key) continue;
@@ -294,8 +291,8 @@ std::function<Json(const std::string&)> MainFrame::status_loader() {
 }
 
 std::optional<Json> MainFrame::selected_status(bool boost_context) {
-  const Json* post = ferrow::selected_status(engine_->current_statuses(),
-                                             view_.selected_post_row(), boost_context);
+  const Json* post = ferrow::selected_status(engine_->current_statuses(), view_.selected_post_row(),
+                                             boost_context);
   return post ? std::optional<Json>(*post) : std::nullopt;
 }
 
@@ -340,7 +337,9 @@ bool MainFrame::has_image_attachments(const Json& post) {
   return !status_image_attachments(post).empty();
 }
 
-bool MainFrame::has_audio_attachments(const Json& post) { return ferrow::has_audio_attachments(post); }
+bool MainFrame::has_audio_attachments(const Json& post) {
+  return ferrow::has_audio_attachments(post);
+}
 
 bool MainFrame::has_playable_media(const Json& post) {
   return !extract_playable_media(post).empty();

@@ -12,8 +12,8 @@
 #include "app/commands.hpp"
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
-#include "integrations/integrations.hpp"
 #include "compose/direct_messages.hpp"
+#include "integrations/integrations.hpp"
 
 namespace ferrow {
 
@@ -42,7 +42,8 @@ class Prompts {
   virtual std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form);
   // The authorization-code dialog; its button calls `open_again`. The code trimmed, or nullopt
   // when cancelled.
-  virtual std::optional<std::string> ask_authorization_code(const std::function<void()>& open_again);
+  virtual std::optional<std::string> ask_authorization_code(
+      const std::function<void()>& open_again);
   // The manage-accounts dialog over the account labels.
   virtual ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels);
   // A one-field dialog whose field is a password field; the text trimmed, or nullopt.

@@ -21,8 +21,8 @@ bool is_screen_reader_running();
 
 // False, after showing the refusal through `show_startup_error`, when `screen_reader_running`
 // answers false. Tests pass their own check so the machine's processes do not matter.
-bool run_startup_guards(const std::function<void(const std::string&)>& show_startup_error,
-                        const std::function<bool()>& screen_reader_running =
-                            is_screen_reader_running);
+bool run_startup_guards(
+    const std::function<void(const std::string&)>& show_startup_error,
+    const std::function<bool()>& screen_reader_running = is_screen_reader_running);
 
 }  // namespace ferrow

@@ -16,7 +16,7 @@ struct BackgroundQueue::State {
 
   std::mutex mutex;
   std::condition_variable changed;
-  std::map<Id, Job> waiting;  // by id, so the first entry is the oldest
+  std::map<Id, Job> waiting;                   // by id, so the first entry is the oldest
   std::vector<std::function<void()>> dropped;  // to be destroyed on the background thread
   std::size_t max_waiting = 0;
   Id next_id = 1;

@@ -105,8 +105,9 @@ void set_member(Json& parent, const std::string& key, Json value) {
     // into a larger list by hand keeps this shallow.
     Json::object_t grown;
     grown.reserve(members.size() * 2 + 1);
-    for (auto& member : members) grown.std::vector<Json::object_t::value_type>::emplace_back(
-        member.first, std::move(member.second));
+    for (auto& member : members)
+      grown.std::vector<Json::object_t::value_type>::emplace_back(member.first,
+                                                                  std::move(member.second));
     members = std::move(grown);
   }
   members.std::vector<Json::object_t::value_type>::emplace_back(key, std::move(value));
@@ -168,8 +169,8 @@ struct FaultPosition : nlohmann::json_sax<Json> {
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
   if (std::size_t at = too_deep_at(text); at != std::string_view::npos) {
     if (error)
-      *error = "it is nested more than " + std::to_string(MAX_JSON_DEPTH) + " levels deep at byte " +
-               std::to_string(at + 1);
+      *error = "it is nested more than " + std::to_string(MAX_JSON_DEPTH) +
+               " levels deep at byte " + std::to_string(at + 1);
     return std::nullopt;
   }
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
-#include "base/pattern.hpp"
 
 namespace ferrow {
 

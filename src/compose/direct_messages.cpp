@@ -13,8 +13,8 @@ std::string direct_message_destination(const std::string& username) {
 }
 
 std::string direct_message_title(const std::string& username, std::size_t count, int limit) {
-  return "Direct Message " + direct_message_destination(username) + " - " +
-         std::to_string(count) + " of " + std::to_string(limit) + " characters";
+  return "Direct Message " + direct_message_destination(username) + " - " + std::to_string(count) +
+         " of " + std::to_string(limit) + " characters";
 }
 
 std::string direct_message_where_am_i(const std::string& field, const std::string& username,
@@ -65,9 +65,8 @@ void DirectMessages::open(DirectMessageRequest request) {
   draft.visibility = "direct";
   request.username = result.username;
   request.message = result.message;
-  posting_.run_status_action([client, draft] { client->post_status(draft); },
-                             "Direct message sent", true,
-                             [this, request] { open(request); });
+  posting_.run_status_action([client, draft] { client->post_status(draft); }, "Direct message sent",
+                             true, [this, request] { open(request); });
 }
 
 }  // namespace ferrow

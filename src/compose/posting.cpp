@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -11,7 +12,6 @@
 #include "net/client.hpp"
 #include "output/sound_events.hpp"
 #include "render/dates.hpp"
-#include "base/pattern.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -74,8 +74,7 @@ std::string reply_prefix(const Json& status, bool include_all, const std::string
 
 std::vector<std::string> user_choices_from_status(const Json& status,
                                                   const std::string& own_instance) {
-  static const Pattern full_handle(
-      R"((?<![\w@.\-])\b(\w[\w.\-]*@[\w.\-]*\.\p{L}{2,})(?![\w\-]))");
+  static const Pattern full_handle(R"((?<![\w@.\-])\b(\w[\w.\-]*@[\w.\-]*\.\p{L}{2,})(?![\w\-]))");
   static const Pattern at_mention(
       R"((?<![\w.\-])@(\w[\w.\-]*(?:@[\w.\-]*\.\p{L}{2,}(?![\w\-]))?))");
   const std::string own_host = utf8::fold_case(url_netloc(own_instance));

@@ -126,7 +126,8 @@ class EnchantDictionary final : public SpellDictionary {
   }
   std::vector<std::string> suggest(const std::string& word) override {
     std::size_t count = 0;
-    char** list = enchant_dict_suggest(dict_, word.data(), static_cast<ssize_t>(word.size()), &count);
+    char** list =
+        enchant_dict_suggest(dict_, word.data(), static_cast<ssize_t>(word.size()), &count);
     std::vector<std::string> out;
     for (std::size_t i = 0; list && i < count; ++i) out.emplace_back(list[i]);
     if (list) enchant_dict_free_string_list(dict_, list);
@@ -313,8 +314,8 @@ std::vector<std::string> SpellSession::suggestions() {
 
 std::string SpellSession::context_for_current() const {
   if (!current_) return {};
-  const std::size_t from = current_->start > CONTEXT_CHARACTERS
-                               ? current_->start - CONTEXT_CHARACTERS : 0;
+  const std::size_t from =
+      current_->start > CONTEXT_CHARACTERS ? current_->start - CONTEXT_CHARACTERS : 0;
   const std::size_t to = std::min(text_.size(), current_->end + CONTEXT_CHARACTERS);
   return flatten_line_breaks(text_.substr(from, to - from));
 }

@@ -1,8 +1,8 @@
 #include "model/account_store.hpp"
 
-#include "model/json_files.hpp"
 #include "base/crypto.hpp"
 #include "base/files.hpp"
+#include "model/json_files.hpp"
 
 #include <optional>
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/account.hpp"
 #include "base/file_writer.hpp"
 #include "base/json.hpp"
+#include "model/account.hpp"
 #include "platform/secret_store.hpp"
 
 namespace ferrow {

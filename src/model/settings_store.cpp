@@ -4,16 +4,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "model/json_files.hpp"
 #include "base/files.hpp"
 #include "base/strings.hpp"
+#include "model/json_files.hpp"
 
 namespace ferrow {
 namespace fs = std::filesystem;
 
-const std::vector<std::string> DEFAULT_TIMELINE_ORDER = {
-    "Home", "Mentions", "Notifications", "Messages", "Sent",
-    "Local", "Federated", "Bookmarks", "Favourites"};
+const std::vector<std::string> DEFAULT_TIMELINE_ORDER = {"Home",      "Mentions",  "Notifications",
+                                                         "Messages",  "Sent",      "Local",
+                                                         "Federated", "Bookmarks", "Favourites"};
 const std::vector<std::string> BLUESKY_TIMELINE_ORDER = {
     "Home", "Mentions", "Notifications", "Messages", "Sent", "Bookmarks", "Favourites"};
 const std::vector<std::string> BLUESKY_UNSUPPORTED_TIMELINES = {"Local", "Federated"};
@@ -292,7 +292,8 @@ std::vector<std::string> SettingsStore::post_columns(std::string_view key) {
   return columns.empty() ? POST_COLUMNS : columns;
 }
 
-void SettingsStore::set_post_columns(const std::vector<std::string>& columns, std::string_view key) {
+void SettingsStore::set_post_columns(const std::vector<std::string>& columns,
+                                     std::string_view key) {
   std::vector<std::string> valid;
   for (const auto& name : columns)
     if (contains_name(POST_COLUMNS, name) && !contains_name(valid, name)) valid.push_back(name);
@@ -412,8 +413,8 @@ void SettingsStore::remember_selected_timeline() {
   save_position_soon();
 }
 
-std::optional<std::size_t> SettingsStore::apply_timeline_order(const std::vector<std::string>& order,
-                                                               const std::string& select) {
+std::optional<std::size_t> SettingsStore::apply_timeline_order(
+    const std::vector<std::string>& order, const std::string& select) {
   timeline_order_ = order;
   if (order.empty()) return std::nullopt;
   std::string chosen = contains_name(order, select)          ? select

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "model/account.hpp"
-#include "model/account_store.hpp"
 #include "base/file_writer.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "model/account.hpp"
+#include "model/account_store.hpp"
 
 namespace ferrow {
 

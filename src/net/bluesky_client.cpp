@@ -92,7 +92,8 @@ BlueskyClient::BlueskyClient(std::shared_ptr<BlueskySession> session,
     std::lock_guard lock(session_->mutex);
     instance = session_->account.instance;
   }
-  base_url_ = trimmed_base(or_default(instance, or_default(options.service_url, DEFAULT_SERVICE_URL)));
+  base_url_ =
+      trimmed_base(or_default(instance, or_default(options.service_url, DEFAULT_SERVICE_URL)));
   chat_proxy_did_ = or_default(options.chat_proxy_did, CHAT_PROXY_DID);
   web_app_url_ = trimmed_base(or_default(options.web_app_url, DEFAULT_WEB_APP_URL));
 }
@@ -120,9 +121,9 @@ Account BlueskyClient::login(const std::string& identifier, const std::string& a
   const std::string base =
       normalize_instance_url(trim(service_url).empty() ? DEFAULT_SERVICE_URL : service_url);
   const std::string handle_typed = trim(identifier);
-  Json answer = http_json_request(base + "/xrpc/com.atproto.server.createSession", "POST", "",
-                                  Json{{"identifier", handle_typed},
-                                       {"password", trim(app_password)}});
+  Json answer =
+      http_json_request(base + "/xrpc/com.atproto.server.createSession", "POST", "",
+                        Json{{"identifier", handle_typed}, {"password", trim(app_password)}});
   std::string handle = text_field(answer, "handle");
   if (handle.empty()) handle = handle_typed;
   Account account;
@@ -227,18 +228,19 @@ void BlueskyClient::refresh_locked() {
 }
 
 Json BlueskyClient::create_record(const std::string& collection, Json record) {
-  return request("com.atproto.repo.createRecord", "POST", {},
-                 Json{{"repo", own_did()}, {"collection", collection}, {"record", std::move(record)}});
+  return request(
+      "com.atproto.repo.createRecord", "POST", {},
+      Json{{"repo", own_did()}, {"collection", collection}, {"record", std::move(record)}});
 }
 
 Json BlueskyClient::delete_record(const std::string& record_uri) {
   if (record_uri.empty()) return nullptr;
   std::vector<std::string> pieces = split(record_uri, '/');
   if (pieces.size() < 2) return nullptr;
-  return request("com.atproto.repo.deleteRecord", "POST", {},
-                 Json{{"repo", own_did()},
-                      {"collection", pieces[pieces.size() - 2]},
-                      {"rkey", pieces.back()}});
+  return request(
+      "com.atproto.repo.deleteRecord", "POST", {},
+      Json{
+          {"repo", own_did()}, {"collection", pieces[pieces.size() - 2]}, {"rkey", pieces.back()}});
 }
 
 Json BlueskyClient::new_record(std::string_view collection) const {
@@ -290,7 +292,8 @@ Json BlueskyClient::user_timeline(const std::string& acct, int limit) {
 }
 
 Json BlueskyClient::messages_timeline(int limit) {
-  Json answer = chat_request("chat.bsky.convo.listConvos", "GET", {{"limit", std::to_string(limit)}});
+  Json answer =
+      chat_request("chat.bsky.convo.listConvos", "GET", {{"limit", std::to_string(limit)}});
   return statuses_from_conversations(array_field(answer, "convos"));
 }
 
@@ -361,8 +364,8 @@ Json BlueskyClient::account_statuses(const std::string& account_id, int limit, b
   return user_timeline(account_id, limit);
 }
 
-Json BlueskyClient::account_page_walk(const std::string& nsid, const std::string& field,
-                                      int wanted, const FormData& fixed) {
+Json BlueskyClient::account_page_walk(const std::string& nsid, const std::string& field, int wanted,
+                                      const FormData& fixed) {
   Json out = Json::array();
   std::string cursor;
   while (static_cast<int>(out.size()) < wanted) {
@@ -378,9 +381,8 @@ Json BlueskyClient::account_page_walk(const std::string& nsid, const std::string
   return out;
 }
 
-Json BlueskyClient::account_graph_collection(const std::string& account_id,
-                                             const std::string& nsid, const std::string& field,
-                                             int limit) {
+Json BlueskyClient::account_graph_collection(const std::string& account_id, const std::string& nsid,
+                                             const std::string& field, int limit) {
   const int wanted = std::max(1, limit == 0 ? 80 : limit);
   // The page size stays at the first page's size, as the service pages by cursor.
   Json out = Json::array();
@@ -409,8 +411,8 @@ Json BlueskyClient::account_followers(const std::string& account_id, int limit) 
   return account_graph_collection(account_id, "app.bsky.graph.getFollowers", "followers", limit);
 }
 
-Json BlueskyClient::account_collection(const std::string& account_id,
-                                       const std::string& collection, int limit) {
+Json BlueskyClient::account_collection(const std::string& account_id, const std::string& collection,
+                                       int limit) {
   if (collection == "followers") return account_followers(account_id, limit);
   if (collection == "following") return account_following(account_id, limit);
   unsupported("That list of accounts is not available for Bluesky accounts.");
@@ -501,7 +503,8 @@ Json BlueskyClient::post_status(const StatusDraft& draft) {
     throw std::invalid_argument("Bluesky posts are public. Choose Public for this account.");
   }
   if (!draft.media_ids.empty()) unsupported(UPLOAD_UNAVAILABLE);
-  if (!draft.scheduled_at.empty()) unsupported("Scheduling is not available for Bluesky accounts yet.");
+  if (!draft.scheduled_at.empty())
+    unsupported("Scheduling is not available for Bluesky accounts yet.");
   if (!draft.poll.is_null()) unsupported("Polls are not available for Bluesky accounts.");
   Json record = new_record("app.bsky.feed.post");
   record["text"] = draft.text;

@@ -178,8 +178,8 @@ class BlueskyClient : public SocialClient {
   Json resolve_status(const Json& status) override;
 
  private:
-  Json send_with_refresh(const std::string& nsid, const std::string& method,
-                         const FormData& query, const std::optional<Json>& body, bool chat);
+  Json send_with_refresh(const std::string& nsid, const std::string& method, const FormData& query,
+                         const std::optional<Json>& body, bool chat);
   Json send_once(const std::string& url, const std::string& method, const std::string& token,
                  const std::optional<Json>& body, bool chat) const;
   // Refreshes unless another call already did since `failed_token` was read.

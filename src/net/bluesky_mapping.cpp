@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "net/bluesky_client.hpp"
 #include "base/pattern.hpp"
+#include "net/bluesky_client.hpp"
 
 namespace ferrow {
 namespace {
@@ -234,8 +234,8 @@ Json BlueskyClient::facets_for_text(const std::string& text) {
     if (!match.found) break;
     auto [start, end] = match.groups[0];
     std::size_t link_end = end;
-    while (link_end > start && std::string_view(".,;:!?)").find(text[link_end - 1]) !=
-                                   std::string_view::npos)
+    while (link_end > start &&
+           std::string_view(".,;:!?)").find(text[link_end - 1]) != std::string_view::npos)
       --link_end;
     claimed.emplace_back(start, end);
     facets.emplace_back(start, facet(start, link_end,
@@ -261,8 +261,8 @@ Json BlueskyClient::facets_for_text(const std::string& text) {
       continue;
     }
     if (did.empty()) continue;
-    facets.emplace_back(start, facet(start, end,
-                                     {{"$type", "app.bsky.richtext.facet#mention"}, {"did", did}}));
+    facets.emplace_back(
+        start, facet(start, end, {{"$type", "app.bsky.richtext.facet#mention"}, {"did", did}}));
   }
   std::stable_sort(facets.begin(), facets.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "base/pattern.hpp"
 #include "base/crypto.hpp"
+#include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -113,7 +113,8 @@ Json MastodonClient::get(const std::string& path, const FormData& query) {
 
 Json MastodonClient::send(const std::string& method, const std::string& path,
                           const std::optional<FormData>& form) {
-  return with_token([&] { return http_json(base_url_ + path, method, account_.access_token, form); });
+  return with_token(
+      [&] { return http_json(base_url_ + path, method, account_.access_token, form); });
 }
 
 std::string MastodonClient::own_account_id() {

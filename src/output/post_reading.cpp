@@ -240,7 +240,8 @@ void PostReading::on_speak_reference_post() {
     ui.post([alive, self, loaded = std::move(loaded), error] {
       if (!alive.lock()) return;
       std::string text;
-      if (error.empty() && loaded.is_object()) text = self->host_.copyable_post_text(loaded, nullptr);
+      if (error.empty() && loaded.is_object())
+        text = self->host_.copyable_post_text(loaded, nullptr);
       self->speak_reference_post_result(text, error);
     });
   });

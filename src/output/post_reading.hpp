@@ -8,9 +8,9 @@
 #include <string>
 #include <tuple>
 
-#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "model/settings_store.hpp"
 #include "timelines/timeline_engine.hpp"
 
 namespace ferrow {

@@ -74,7 +74,6 @@ std::string action_sound_event(std::string_view message) {
 SoundEvents::SoundEvents(SettingsStore& settings, SoundManager& sounds)
     : settings_(settings), sounds_(sounds) {}
 
-
 Json& SoundEvents::sound_settings(std::string_view key) { return settings_.sound_settings(key); }
 
 void SoundEvents::play_sound_event(const std::string& event, std::string_view key) {

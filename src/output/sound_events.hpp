@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/settings_store.hpp"
 #include "base/json.hpp"
+#include "model/settings_store.hpp"
 #include "output/sound_manager.hpp"
 
 namespace ferrow {

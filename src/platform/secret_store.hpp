@@ -19,7 +19,8 @@ struct SecretEntry {
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
-  virtual std::optional<std::string> load(const std::string& secret_id, const std::string& field) = 0;
+  virtual std::optional<std::string> load(const std::string& secret_id,
+                                          const std::string& field) = 0;
   // Throws std::runtime_error when the secret cannot be stored.
   virtual void store(const std::string& secret_id, const std::string& field,
                      const std::string& value) = 0;

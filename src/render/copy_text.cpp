@@ -21,8 +21,8 @@ std::string RowRenderer::copyable_post_text(const Json& post, const Json* notifi
       first_line = actor;
     } else {
       std::vector<std::string> words;
-      for (std::string word : {actor, replace_all(type, "_", " "),
-                               account_display_name(member(post, "account"))})
+      for (std::string word :
+           {actor, replace_all(type, "_", " "), account_display_name(member(post, "account"))})
         if (!trim(word).empty()) words.push_back(trim(word));
       first_line = join(words, " ");
     }

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "base/media_types.hpp"
+#include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
-#include "base/pattern.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -44,15 +44,15 @@ std::string lower_tag_name(std::string_view html, std::size_t begin, std::size_t
 
 bool is_void_element(std::string_view name) {
   static const std::unordered_set<std::string_view> names = {
-      "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-      "source", "track", "wbr", "basefont", "bgsound", "frame", "keygen"};
+      "area", "base",  "br",     "col",   "embed", "hr",       "img",     "input", "link",
+      "meta", "param", "source", "track", "wbr",   "basefont", "bgsound", "frame", "keygen"};
   return names.count(name) > 0;
 }
 
 // Elements whose end an end tag of an element around them implies.
 bool end_is_implied(std::string_view name) {
-  static const std::unordered_set<std::string_view> names = {
-      "p", "li", "dt", "dd", "option", "optgroup", "rb", "rp", "rt", "rtc"};
+  static const std::unordered_set<std::string_view> names = {"p",        "li", "dt", "dd", "option",
+                                                             "optgroup", "rb", "rp", "rt", "rtc"};
   return names.count(name) > 0;
 }
 

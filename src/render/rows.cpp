@@ -399,8 +399,7 @@ std::string RowRenderer::row_text(const std::vector<Json>& rows, std::size_t ind
 
 // --- selection ---------------------------------------------------------------------------------
 
-std::optional<std::size_t> selected_row_index(RowsView rows,
-                                              std::optional<std::size_t> selection) {
+std::optional<std::size_t> selected_row_index(RowsView rows, std::optional<std::size_t> selection) {
   if (rows.empty()) return std::nullopt;
   std::size_t index = selection.value_or(0);
   if (index >= rows.size()) return std::nullopt;
@@ -439,8 +438,7 @@ std::optional<std::string> selected_result_url(RowsView rows,
   return std::nullopt;
 }
 
-const Json* selected_account_for_relationship(RowsView rows,
-                                              std::optional<std::size_t> selection) {
+const Json* selected_account_for_relationship(RowsView rows, std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
   if (!item) return nullptr;
   const Json* account = nullptr;
@@ -452,8 +450,7 @@ const Json* selected_account_for_relationship(RowsView rows,
   return account && account->is_object() ? account : nullptr;
 }
 
-const Json* selected_notification(RowsView rows,
-                                  std::optional<std::size_t> selection) {
+const Json* selected_notification(RowsView rows, std::optional<std::size_t> selection) {
   const Json* item = selected_item(rows, selection);
   if (!item || !is_pair_record(*item)) return nullptr;
   return &member(*item, "notification");

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/settings_store.hpp"
 #include "base/json.hpp"
+#include "model/settings_store.hpp"
 #include "timelines/areas.hpp"
 #include "timelines/nicknames.hpp"
 
@@ -111,7 +111,7 @@ class RowsView {
  public:
   RowsView() = default;
   RowsView(const std::vector<Json>& rows) : plain_(&rows) {}  // NOLINT: a view of either kind
-  RowsView(const RowList& rows) : shared_(&rows) {}          // NOLINT
+  RowsView(const RowList& rows) : shared_(&rows) {}           // NOLINT
   std::size_t size() const { return plain_ ? plain_->size() : shared_ ? shared_->size() : 0; }
   bool empty() const { return size() == 0; }
   const Json& operator[](std::size_t index) const {
@@ -123,19 +123,15 @@ class RowsView {
   const RowList* shared_ = nullptr;
 };
 
-std::optional<std::size_t> selected_row_index(RowsView rows,
-                                              std::optional<std::size_t> selection);
+std::optional<std::size_t> selected_row_index(RowsView rows, std::optional<std::size_t> selection);
 // The row's post (a pair's status); a boost gives the boosted post unless `boost_context`.
 const Json* selected_status(RowsView rows, std::optional<std::size_t> selection,
                             bool boost_context = false);
 // The web address of a user or hashtag result.
-std::optional<std::string> selected_result_url(RowsView rows,
-                                               std::optional<std::size_t> selection);
+std::optional<std::string> selected_result_url(RowsView rows, std::optional<std::size_t> selection);
 // A user result's account, else the author of the (boost resolved) post.
-const Json* selected_account_for_relationship(RowsView rows,
-                                              std::optional<std::size_t> selection);
+const Json* selected_account_for_relationship(RowsView rows, std::optional<std::size_t> selection);
 // The notification of a pair record.
-const Json* selected_notification(RowsView rows,
-                                  std::optional<std::size_t> selection);
+const Json* selected_notification(RowsView rows, std::optional<std::size_t> selection);
 
 }  // namespace ferrow

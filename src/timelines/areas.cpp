@@ -2,11 +2,12 @@
 
 namespace ferrow {
 
-const std::vector<std::string> TIMELINES = {"Home", "Mentions", "Notifications", "Messages", "Sent",
-                                            "Local", "Federated", "Bookmarks", "Favourites"};
+const std::vector<std::string> TIMELINES = {"Home",      "Mentions",  "Notifications",
+                                            "Messages",  "Sent",      "Local",
+                                            "Federated", "Bookmarks", "Favourites"};
 const std::set<std::string> BASE_TIMELINES(TIMELINES.begin(), TIMELINES.end());
-const std::vector<std::string> PRELOAD_TIMELINES = {"Home",  "Mentions",  "Notifications", "Messages",
-                                                    "Sent",  "Local",     "Bookmarks",     "Favourites"};
+const std::vector<std::string> PRELOAD_TIMELINES = {
+    "Home", "Mentions", "Notifications", "Messages", "Sent", "Local", "Bookmarks", "Favourites"};
 
 bool is_base_timeline(const std::string& area) { return BASE_TIMELINES.count(area) > 0; }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Timeline areas, row items and the ids by which items are known.
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>

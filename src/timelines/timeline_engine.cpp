@@ -16,9 +16,7 @@ TimelineEngine::TimelineEngine(TimelineHost& host, TimelinesList& timelines, Pos
 
 TimelineEngine::~TimelineEngine() { alive_.reset(); }
 
-TimelineCache& TimelineEngine::timeline_cache() {
-  return caches_[store_.active_account_key()];
-}
+TimelineCache& TimelineEngine::timeline_cache() { return caches_[store_.active_account_key()]; }
 
 TimelineCache& TimelineEngine::timeline_cache_for_account(const std::string& key) {
   return caches_[key];

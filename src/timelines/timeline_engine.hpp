@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/settings_store.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "model/settings_store.hpp"
 #include "timelines/areas.hpp"
 #include "timelines/list_views.hpp"
 

@@ -8,8 +8,8 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
-#include "output/feedback.hpp"
 #include "app/prompts.hpp"
+#include "output/feedback.hpp"
 
 namespace ferrow::ui {
 
@@ -42,7 +42,8 @@ class WxPrompts final : public Prompts {
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
   // The account dialogs (ui/accounts/account_prompts.cpp).
   std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form) override;
-  std::optional<std::string> ask_authorization_code(const std::function<void()>& open_again) override;
+  std::optional<std::string> ask_authorization_code(
+      const std::function<void()>& open_again) override;
   ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels) override;
   std::optional<std::string> ask_password(const std::string& title,
                                           const std::string& label) override;

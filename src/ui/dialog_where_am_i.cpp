@@ -20,7 +20,8 @@ std::string focused_control_name(const wxWindow* dialog) {
 }
 
 void speak_dialog_where_am_i(const wxDialog* dialog, Feedback& feedback) {
-  feedback.speak(dialog_where_am_i_text(dialog->GetTitle().utf8_string(), focused_control_name(dialog)));
+  feedback.speak(
+      dialog_where_am_i_text(dialog->GetTitle().utf8_string(), focused_control_name(dialog)));
 }
 
 void bind_dialog_where_am_i(wxDialog* dialog, Feedback& feedback, std::function<void()> handler) {

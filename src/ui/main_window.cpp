@@ -9,12 +9,12 @@
 #include <wx/statusbr.h>
 
 #include "app/data_folder.hpp"
+#include "platform/global_hotkeys.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/command_ids.hpp"
 #include "ui/dialog_where_am_i.hpp"
 #include "ui/list_cursor.hpp"
 #include "ui/tray.hpp"
-#include "platform/global_hotkeys.hpp"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -94,8 +94,8 @@ void MainWindow::ensure_taskbar_icon() {
   if (taskbar_icon_) return;
   taskbar_icon_ = new FerrowSocialTaskBarIcon(
       [this] { core_->guarded([this] { core_->restore_from_tray(); }); }, [this] { Close(true); });
-  taskbar_icon_->SetIcon(
-      wxArtProvider::GetIcon(wxART_INFORMATION, wxART_OTHER, wxSize(16, 16)), APP_NAME);
+  taskbar_icon_->SetIcon(wxArtProvider::GetIcon(wxART_INFORMATION, wxART_OTHER, wxSize(16, 16)),
+                         APP_NAME);
 }
 
 void MainWindow::remove_taskbar_icon() {
@@ -184,8 +184,9 @@ void MainWindow::build_ui() {
   for (wxListBox* list : {accounts_list_, areas_, posts_}) make_accessible_list(list);
   measure_only_visible_rows(posts_);
 
-  accounts_list_->Bind(wxEVT_LISTBOX,
-                       [this](wxCommandEvent& event) { core_->on_account_changed(event.GetSelection()); });
+  accounts_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+    core_->on_account_changed(event.GetSelection());
+  });
   areas_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { core_->on_area_changed(); });
   posts_->Bind(wxEVT_LISTBOX,
                [this](wxCommandEvent& event) { core_->on_post_selected(event.GetSelection()); });
@@ -247,8 +248,8 @@ void MainWindow::set_posts(const std::string& name, const std::vector<std::strin
 }
 
 void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
-  posts_->Insert(wxString::FromUTF8(text), static_cast<unsigned int>(std::min<std::size_t>(
-                                               index, posts_->GetCount())));
+  posts_->Insert(wxString::FromUTF8(text),
+                 static_cast<unsigned int>(std::min<std::size_t>(index, posts_->GetCount())));
   follow_list_selection(posts_);
 }
 
@@ -301,16 +302,33 @@ bool MainWindow::put_on_clipboard(const std::string& text) {
 void MainWindow::on_posts_key(wxKeyEvent& event) {
   PostKey key = PostKey::Other;
   switch (event.GetKeyCode()) {
-    case WXK_UP: key = PostKey::Up; break;
-    case WXK_DOWN: key = PostKey::Down; break;
-    case WXK_HOME: key = PostKey::Home; break;
-    case WXK_END: key = PostKey::End; break;
-    case WXK_LEFT: key = PostKey::Left; break;
-    case WXK_RIGHT: key = PostKey::Right; break;
-    case WXK_DELETE: key = PostKey::Delete; break;
+    case WXK_UP:
+      key = PostKey::Up;
+      break;
+    case WXK_DOWN:
+      key = PostKey::Down;
+      break;
+    case WXK_HOME:
+      key = PostKey::Home;
+      break;
+    case WXK_END:
+      key = PostKey::End;
+      break;
+    case WXK_LEFT:
+      key = PostKey::Left;
+      break;
+    case WXK_RIGHT:
+      key = PostKey::Right;
+      break;
+    case WXK_DELETE:
+      key = PostKey::Delete;
+      break;
     case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: key = PostKey::Enter; break;
-    default: break;
+    case WXK_NUMPAD_ENTER:
+      key = PostKey::Enter;
+      break;
+    default:
+      break;
   }
   if (key == PostKey::Other || core_->on_post_key(key, event.ControlDown())) event.Skip();
 }

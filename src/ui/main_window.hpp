@@ -8,8 +8,8 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 
-#include "output/feedback.hpp"
 #include "app/main_frame.hpp"
+#include "output/feedback.hpp"
 #include "output/global_shortcuts.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/wx_ui_services.hpp"

@@ -31,8 +31,8 @@ TEST(CommandTable, EveryCommandHasOneRowAndTheNumberCommandsTheirRow) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     EXPECT_EQ(static_cast<std::size_t>(table[i].id), i);
     EXPECT_TRUE(names.insert(table[i].name).second) << table[i].name;
-    const auto row = timeline_row_of(table[i].id) ? timeline_row_of(table[i].id)
-                                                  : account_row_of(table[i].id);
+    const auto row =
+        timeline_row_of(table[i].id) ? timeline_row_of(table[i].id) : account_row_of(table[i].id);
     EXPECT_EQ(table[i].row_handler != nullptr, row.has_value()) << table[i].name;
     if (row) {
       EXPECT_EQ(table[i].row, *row) << table[i].name;

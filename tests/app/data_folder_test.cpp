@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/resource.h>
+#include <fstream>
 
-#include "model/json_files.hpp"
 #include "base/files.hpp"
+#include "model/json_files.hpp"
 #include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
@@ -51,7 +51,8 @@ TEST(DataFolder, TypedPathsAreUnquotedAndExpanded) {
       {"${HOME}/y", "/home/zoe/y"},
       {"\"'~/z'\"", "/home/zoe/z"},
       {"~", "/home/zoe"},
-      {"%FERROW_SURELY_UNSET%/a/$FERROW_SURELY_UNSET", "%FERROW_SURELY_UNSET%/a/$FERROW_SURELY_UNSET"},
+      {"%FERROW_SURELY_UNSET%/a/$FERROW_SURELY_UNSET",
+       "%FERROW_SURELY_UNSET%/a/$FERROW_SURELY_UNSET"},
       {"/a/~b", "/a/~b"},
       {"100%/x", "100%/x"},
   };
@@ -158,8 +159,8 @@ TEST(CopyDataContents, NeverCopiesTheDestinationIntoItself) {
       EXPECT_EQ(entry.path().string().find(to.string(), to.string().size()), std::string::npos)
           << entry.path();
     EXPECT_FALSE(fs::exists(to / "FerrowData"));
-    EXPECT_FALSE(fs::exists(to / "Settings" / "deeper" / "FerrowData" / "FerrowSocial" / "Settings" /
-                            "deeper"));
+    EXPECT_FALSE(fs::exists(to / "Settings" / "deeper" / "FerrowData" / "FerrowSocial" /
+                            "Settings" / "deeper"));
   }
   TempDir temp;
   copy_data_contents(temp / "missing", temp / "made");
@@ -178,7 +179,8 @@ TEST(JsonFiles, LoadReturnsTheDefaultForAnythingUnreadable) {
   EXPECT_EQ(load_json(temp / "folder.json", fallback), fallback);
   save_json(temp / "made" / "deep" / "ok.json", Json::object({{"k", "\u00e9"}}));
   EXPECT_EQ(*read_file(temp / "made" / "deep" / "ok.json"), "{\n  \"k\": \"\\u00e9\"\n}");
-  EXPECT_EQ(load_json(temp / "made" / "deep" / "ok.json", fallback), Json::object({{"k", "\u00e9"}}));
+  EXPECT_EQ(load_json(temp / "made" / "deep" / "ok.json", fallback),
+            Json::object({{"k", "\u00e9"}}));
 }
 
 TEST(JsonFiles, AFailedWriteLeavesThePreviousFileWhole) {

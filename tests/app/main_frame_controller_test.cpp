@@ -184,7 +184,8 @@ TEST_F(MainFrameTest, StartsWithAccounts) {
   write_accounts(2);
   auto frame = make_frame();
   // The selected timeline starts loading right after the account is named.
-  const auto named = std::find(log_.begin(), log_.end(), "status Account loaded: https://host0.example");
+  const auto named =
+      std::find(log_.begin(), log_.end(), "status Account loaded: https://host0.example");
   ASSERT_NE(named, log_.end());
   EXPECT_EQ(*(named + 1), "status Loading Home.");
   EXPECT_EQ(workers_.size(), 1u);
@@ -312,8 +313,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_WHERE_AM_I) {
       ASSERT_FALSE(log_.empty());
       EXPECT_NE(log_.back().find("timeline, post 2 of 3"), std::string::npos) << log_.back();
-    } else if (info.id == C::ID_NEW_POST || info.id == C::ID_REPLY ||
-               info.id == C::ID_REPLY_ALL || info.id == C::ID_QUOTE) {
+    } else if (info.id == C::ID_NEW_POST || info.id == C::ID_REPLY || info.id == C::ID_REPLY_ALL ||
+               info.id == C::ID_QUOTE) {
       // The dialog opens once the server's limits, read on a worker, are in.
       EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_DIRECT_MESSAGE) {
@@ -323,7 +324,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_OPEN_LINKS) {
       EXPECT_TRUE(logged("box FerrowSocial: No external links found in this post."));
     } else if (info.id == C::ID_PLAY_MEDIA) {
-      EXPECT_TRUE(logged("box FerrowSocial: No playable audio or stream links found in this post."));
+      EXPECT_TRUE(
+          logged("box FerrowSocial: No playable audio or stream links found in this post."));
     } else if (info.id == C::ID_DESCRIBE_IMAGE) {
       EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
     } else if (info.id == C::ID_OPEN_POST_WEB) {
@@ -359,7 +361,8 @@ TEST_F(MainFrameTest, DescribeImageOfABoostUsesTheDataRootKeyAndTheConfiguredSer
   write_accounts(1);
   auto frame = make_frame();
   testing::TestServer server;
-  server.on("POST", "/v1/responses", testing::ScriptedResponse{200, R"({"output_text": "A hat."})"});
+  server.on("POST", "/v1/responses",
+            testing::ScriptedResponse{200, R"({"output_text": "A hat."})"});
   frame->store().settings()["openai_api_url"] = server.url();
   std::filesystem::create_directories(root_ / "chat");
   std::ofstream(root_ / "chat" / "Access.ini") << "[APIKey]\nAPIKey = sk-root\n";
@@ -405,8 +408,8 @@ TEST_F(MainFrameTest, EntriesFromTheWindowReportFailures) {
     SCOPED_TRACE(what);
     log_.clear();
     EXPECT_NO_THROW(entry());
-    EXPECT_EQ(log_, (Log{"box FerrowSocial: list gone", "status Error.", "sound error",
-                         "speak Error"}));
+    EXPECT_EQ(log_,
+              (Log{"box FerrowSocial: list gone", "status Error.", "sound error", "speak Error"}));
   }
 }
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/data_folder.hpp"
 #include "app/main_frame.hpp"
 #include "base/workers.hpp"
 #include "model/json_files.hpp"
-#include "app/data_folder.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
@@ -27,7 +27,9 @@ struct SilentView : MainView {
   void set_timelines(const std::vector<std::string>&, std::optional<std::size_t>) override {}
   void select_timeline_row(std::size_t) override {}
   std::optional<std::size_t> selected_timeline_row() const override { return 0; }
-  void set_posts(const std::string&, const std::vector<std::string>& rows) override { posts = rows; }
+  void set_posts(const std::string&, const std::vector<std::string>& rows) override {
+    posts = rows;
+  }
   void insert_post_row(std::size_t, const std::string&) override {}
   void set_posts_name(const std::string&) override {}
   void select_post_row(std::size_t, bool) override {}

@@ -32,7 +32,9 @@ TEST(DataFileFormat, ReadsBackWhatItWritesAndNeverThrowsOnBadBytes) {
   EXPECT_EQ(dump_data_file(*parsed), testing::fixture_text("data_files/mixed.json"));
 
   Json bad = Json::object();
-  bad["text"] = std::string("a\xff" "b");
+  bad["text"] = std::string(
+      "a\xff"
+      "b");
   EXPECT_EQ(dump_data_file(bad), "{\n  \"text\": \"a\\ufffdb\"\n}");
   EXPECT_FALSE(parse_json("{\"a\": \"\xff\"}"));
   EXPECT_FALSE(parse_json("{\"a\": 1"));
@@ -43,7 +45,8 @@ TEST(RecordAccess, MissingNullOrWrongTypedFieldsReadAsEmpty) {
   Json record = *parse_json(R"({"s": "text", "n": 7, "f": 2.0, "g": 2.5, "b": true, "z": null,
                                "o": {"k": "v"}, "l": [1], "id": 12345678901234})");
   EXPECT_EQ(text_field(record, "s"), "text");
-  for (const char* key : {"n", "b", "z", "o", "l", "missing"}) EXPECT_EQ(text_field(record, key), "");
+  for (const char* key : {"n", "b", "z", "o", "l", "missing"})
+    EXPECT_EQ(text_field(record, key), "");
   EXPECT_EQ(id_field(record, "id"), "12345678901234");
   EXPECT_EQ(int_field(record, "n"), 7);
   EXPECT_EQ(int_field(record, "f"), 2);

@@ -28,7 +28,8 @@ TEST(Strings, TrimSplitAndJoin) {
   EXPECT_EQ(trim(" \t\u00a0text \n"), "text");
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(split("a,,b", ','), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(split_words("  compose toot\tstatus "), (std::vector<std::string>{"compose", "toot", "status"}));
+  EXPECT_EQ(split_words("  compose toot\tstatus "),
+            (std::vector<std::string>{"compose", "toot", "status"}));
   EXPECT_EQ(join({"a", "b"}, ", "), "a, b");
   EXPECT_EQ(replace_all("a-b-c", "-", "--"), "a--b--c");
 }

@@ -43,7 +43,8 @@ TEST(Workers, AStarterReceivesABodyThatHoldsTheHolder) {
   auto token = std::make_shared<int>(7);
   std::weak_ptr<int> alive = token;
   std::function<void()> kept;
-  auto previous_starter = set_worker_starter([&](std::function<void()> body) { kept = std::move(body); });
+  auto previous_starter =
+      set_worker_starter([&](std::function<void()> body) { kept = std::move(body); });
   auto previous_holder = set_worker_holder(token);
   bool ran = false;
   start_worker([&] { ran = true; });

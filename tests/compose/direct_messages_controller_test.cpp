@@ -134,14 +134,14 @@ TEST_F(DirectMessageTest, WithoutAnAccountNothingOpens) {
 }
 
 TEST(DirectMessageText, TitleWhereAmIAndText) {
-  EXPECT_EQ(direct_message_title("anna", 0, 500),
-            "Direct Message to @anna - 0 of 500 characters");
+  EXPECT_EQ(direct_message_title("anna", 0, 500), "Direct Message to @anna - 0 of 500 characters");
   EXPECT_EQ(direct_message_title("", 3, 300),
             "Direct Message with no recipient - 3 of 300 characters");
   EXPECT_EQ(direct_message_where_am_i("Username", "anna", 2, 500),
             "Direct Message dialog, Username, destination to @anna");
-  EXPECT_EQ(direct_message_where_am_i("Message", "", 305, 300),
-            "Direct Message dialog, Message, with no recipient, 305 characters typed, -5 remaining");
+  EXPECT_EQ(
+      direct_message_where_am_i("Message", "", 305, 300),
+      "Direct Message dialog, Message, with no recipient, 305 characters typed, -5 remaining");
   EXPECT_EQ(direct_message_text("anna", "  hi  "), "@anna hi");
 }
 

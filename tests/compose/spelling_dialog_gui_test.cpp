@@ -88,7 +88,8 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
         return;
       case 1: {
         if (!spell) return;
-        auto* word = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Misspelled word", spell));
+        auto* word =
+            dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Misspelled word", spell));
         if (!word || word->GetValue() != "helo") return;
         auto* process = new wxProcess;
         process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
@@ -184,8 +185,8 @@ TEST_F(SpellingDialogTest, DeleteInReplacementIgnoresAndFinishKeepsTheRest) {
 TEST_F(SpellingDialogTest, MissingDictionaryIsReportedWhenTheCheckStarts) {
   std::ofstream(spell_check_data_dir() / "settings.json") << R"({"language": "xx_YY"})";
   std::vector<std::string> messages;
-  const auto corrected = ui::run_spell_check(
-      nullptr, feedback, "helo", [&](const std::string& text, bool error) {
+  const auto corrected =
+      ui::run_spell_check(nullptr, feedback, "helo", [&](const std::string& text, bool error) {
         messages.push_back((error ? "error: " : "info: ") + text);
       });
   EXPECT_FALSE(corrected);

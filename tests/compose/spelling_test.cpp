@@ -28,8 +28,8 @@ class WordSet final : public SpellDictionary {
   std::set<std::string> words_;
 };
 
-const std::set<std::string> KNOWN = {"the", "a", "is", "there", "hello", "can't", "abc", "see",
-                                     "and", "good", "day", "café"};
+const std::set<std::string> KNOWN = {"the", "a",   "is",  "there", "hello", "can't",
+                                     "abc", "see", "and", "good",  "day",   "café"};
 
 SpellSession session(const std::string& text, const TempDir& dir) {
   return SpellSession(text, std::make_unique<WordSet>(KNOWN), dir / "words" / "personal_words.txt");
@@ -48,14 +48,14 @@ TEST(SpellSessionTest, FindsTheWordsThatAreChecked) {
   };
   const Case cases[] = {
       {"the", {}},
-      {"can't see", {}},                 // an apostrophe joins one word
+      {"can't see", {}},  // an apostrophe joins one word
       {"cann't helo", {"cann't", "helo"}},
-      {"abc123 xyz", {"xyz"}},           // digits end a word
+      {"abc123 xyz", {"xyz"}},            // digits end a word
       {"well-known", {"well", "known"}},  // a hyphen separates words
       {"@anna helo #hashtg https://exmple.org/pth www.exmple.com", {"helo"}},
       {"(@anna) \"#tagg\" see", {}},
-      {"the naïve café", {"naïve"}},      // accented letters stay inside their word
-      {"wordd'", {"wordd"}},             // a trailing apostrophe is not part of the word
+      {"the naïve café", {"naïve"}},  // accented letters stay inside their word
+      {"wordd'", {"wordd"}},          // a trailing apostrophe is not part of the word
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -150,7 +150,8 @@ TEST(SpellSessionTest, AddedWordIsAcceptedByTheNextSessionAndAppended) {
   std::filesystem::create_directories(file.parent_path());
   {
     std::ofstream out(file, std::ios::binary);
-    out << "\xEF\xBB\xBF" << "Ferrow\r\nmastodon";  // BOM, CR LF, no final line break
+    out << "\xEF\xBB\xBF"
+        << "Ferrow\r\nmastodon";  // BOM, CR LF, no final line break
   }
   {
     SpellSession s = session("ferrow Mastodon fediverse toots", dir);
@@ -158,7 +159,9 @@ TEST(SpellSessionTest, AddedWordIsAcceptedByTheNextSessionAndAppended) {
     s.add_current_to_dictionary();
     EXPECT_EQ(s.find_next()->word, "toots");
   }
-  EXPECT_EQ(*read_file(file), "\xEF\xBB\xBF" "Ferrow\r\nmastodon\nfediverse\n");
+  EXPECT_EQ(*read_file(file),
+            "\xEF\xBB\xBF"
+            "Ferrow\r\nmastodon\nfediverse\n");
   SpellSession next = session("Fediverse toots", dir);
   EXPECT_EQ(flagged(next), std::vector<std::string>{"toots"});
 }
@@ -168,9 +171,12 @@ TEST(SpellCheckSettingsTest, LanguageFallsBackToBritishEnglish) {
     const char* body;  // nullptr: no file
     const char* language;
   };
-  const Case cases[] = {{nullptr, "en_GB"},          {"not json", "en_GB"},
-                        {"[\"en_US\"]", "en_GB"},     {"{\"language\": \"\"}", "en_GB"},
-                        {"{\"language\": 3}", "en_GB"}, {"{\"language\": \"en_US\"}", "en_US"}};
+  const Case cases[] = {{nullptr, "en_GB"},
+                        {"not json", "en_GB"},
+                        {"[\"en_US\"]", "en_GB"},
+                        {"{\"language\": \"\"}", "en_GB"},
+                        {"{\"language\": 3}", "en_GB"},
+                        {"{\"language\": \"en_US\"}", "en_US"}};
   for (const Case& c : cases) {
     TempDir dir;
     if (c.body) std::ofstream(dir / "settings.json") << c.body;

@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static ferrow::fuzz::IdleUi ui;
   const auto folder = ferrow::fuzz::scratch_folder() / "settings";
-  static auto secrets = ferrow::platform::make_file_secret_store(
-      ferrow::fuzz::scratch_folder() / "settings-secrets.json");
+  static auto secrets = ferrow::platform::make_file_secret_store(ferrow::fuzz::scratch_folder() /
+                                                                 "settings-secrets.json");
   ferrow::SettingsStore store(ui, *secrets, folder);
   ferrow::fuzz::write_input(store.settings_path(), data, size);
   store.load_settings();

@@ -37,8 +37,7 @@ TEST(DefaultSoundPack, EveryEventHasAShortEvenlyLoudFileTheLoaderDecodes) {
     ASSERT_TRUE(sound);
     ASSERT_FALSE(sound->samples.empty());
     EXPECT_TRUE(sound->sample_rate == 44100 || sound->sample_rate == 48000) << sound->sample_rate;
-    const double seconds =
-        double(sound->samples.size()) / sound->channels / sound->sample_rate;
+    const double seconds = double(sound->samples.size()) / sound->channels / sound->sample_rate;
     EXPECT_LT(seconds, event == "ready" ? 1.2 : 0.4);
     EXPECT_NEAR(peak_db(sound->samples), -3.0, 1.0);
   }

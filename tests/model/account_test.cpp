@@ -7,7 +7,8 @@
 namespace ferrow {
 namespace {
 
-Account make(std::string instance, std::string id, std::string name, std::string platform = "mastodon") {
+Account make(std::string instance, std::string id, std::string name,
+             std::string platform = "mastodon") {
   Account a;
   a.instance = std::move(instance);
   a.client_id = "cid";
@@ -48,7 +49,8 @@ TEST(AccountLabel, NameOnService) {
       {make("https://mastodon.example:8443/", "1", "zoe"), "zoe on mastodon.example:8443"},
       {make("https://mastodon.social", "1", ""), "https://mastodon.social on mastodon.social"},
       {make("mastodon.social", "1", "zoe"), "zoe on mastodon.social"},
-      {make("https://bsky.social", "did:plc:x", "zoe.bsky.social", "bluesky"), "zoe.bsky.social on Bluesky"},
+      {make("https://bsky.social", "did:plc:x", "zoe.bsky.social", "bluesky"),
+       "zoe.bsky.social on Bluesky"},
   };
   for (const auto& c : cases) EXPECT_EQ(account_label(c.account), c.label);
 }

@@ -78,8 +78,8 @@ TEST_F(SettingsStoreTest, TimelineLimitIsClampedAndBlueskyCappedAt100) {
   struct Case {
     const char* stored;
     int limit;
-  } cases[] = {{"500", 200}, {"10", 40}, {"\"abc\"", 100}, {"0", 100}, {"\"\"", 100},
-               {"null", 100}, {"160", 160}, {"\"80\"", 80},  {"true", 100}, {"120.0", 120}};
+  } cases[] = {{"500", 200},  {"10", 40},   {"\"abc\"", 100}, {"0", 100},    {"\"\"", 100},
+               {"null", 100}, {"160", 160}, {"\"80\"", 80},   {"true", 100}, {"120.0", 120}};
   use_accounts({account("1")});
   for (const auto& c : cases) {
     store_.settings()["timeline_limit"] = *parse_json(c.stored);
@@ -160,16 +160,27 @@ TEST_F(SettingsStoreTest, TimelineOrderRules) {
     Names order;
     bool saved;
   } cases[] = {
-      {"mastodon", "{}", {"Home", "Mentions", "Notifications", "Messages", "Sent", "Local",
-                          "Federated", "Bookmarks", "Favourites"}, false},
-      {"mastodon", R"({"timeline_order": ["Home", "Notifications", "Sent"]})",
-       {"Home", "Notifications", "Messages", "Sent", "Mentions"}, true},
-      {"mastodon", R"({"timeline_order": ["Home", "Notifications", "Sent"], "messages_timeline_seen": true})",
-       {"Home", "Notifications", "Sent", "Mentions"}, false},
-      {"bluesky", R"({"timeline_order": ["Local", "Home", "Federated", "Home", "", 4, "#tag"]})",
-       {"Home", "#tag", "Mentions", "Notifications", "Messages", "Sent"}, true},
-      {"bluesky", R"({"timeline_order": "not a list"})",
-       {"Home", "Mentions", "Notifications", "Messages", "Sent", "Bookmarks", "Favourites"}, false},
+      {"mastodon",
+       "{}",
+       {"Home", "Mentions", "Notifications", "Messages", "Sent", "Local", "Federated", "Bookmarks",
+        "Favourites"},
+       false},
+      {"mastodon",
+       R"({"timeline_order": ["Home", "Notifications", "Sent"]})",
+       {"Home", "Notifications", "Messages", "Sent", "Mentions"},
+       true},
+      {"mastodon",
+       R"({"timeline_order": ["Home", "Notifications", "Sent"], "messages_timeline_seen": true})",
+       {"Home", "Notifications", "Sent", "Mentions"},
+       false},
+      {"bluesky",
+       R"({"timeline_order": ["Local", "Home", "Federated", "Home", "", 4, "#tag"]})",
+       {"Home", "#tag", "Mentions", "Notifications", "Messages", "Sent"},
+       true},
+      {"bluesky",
+       R"({"timeline_order": "not a list"})",
+       {"Home", "Mentions", "Notifications", "Messages", "Sent", "Bookmarks", "Favourites"},
+       false},
   };
   for (const auto& c : cases) {
     fs::remove(store_.settings_path());

@@ -49,8 +49,8 @@ TEST(BlueskyMappingTest, FeedEntriesBecomeStatusesAndRepostsBecomeBoosts) {
   Json reply = client.status_from_feed_item(feed[1]);
   EXPECT_FALSE(reply.contains("reblog"));
   EXPECT_EQ(reply["in_reply_to_id"], "at://did:plc:carol/app.bsky.feed.post/3kparent");
-  EXPECT_EQ(reply["_reply_root"], Json({{"uri", "at://did:plc:alice/app.bsky.feed.post/3kroot"},
-                                        {"cid", "bafyroot"}}));
+  EXPECT_EQ(reply["_reply_root"],
+            Json({{"uri", "at://did:plc:alice/app.bsky.feed.post/3kroot"}, {"cid", "bafyroot"}}));
   Json quoted = reply["quoted_status"];
   EXPECT_EQ(quoted["id"], "at://did:plc:carol/app.bsky.feed.post/3kquoted");
   EXPECT_EQ(quoted["cid"], "bafyquoted");
@@ -111,12 +111,11 @@ TEST(BlueskyMappingTest, ConversationsGiveTheirLastMessage) {
   EXPECT_EQ(statuses[0]["account"]["display_name"], "Hana");
   EXPECT_EQ(statuses[0]["visibility"], "direct");
   // A sender no longer among the members, and a message without sentAt.
-  EXPECT_EQ(statuses[1]["account"],
-            Json({{"id", "did:plc:left"},
-                  {"acct", "did:plc:left"},
-                  {"username", "did:plc:left"},
-                  {"display_name", "did:plc:left"},
-                  {"url", ""}}));
+  EXPECT_EQ(statuses[1]["account"], Json({{"id", "did:plc:left"},
+                                          {"acct", "did:plc:left"},
+                                          {"username", "did:plc:left"},
+                                          {"display_name", "did:plc:left"},
+                                          {"url", ""}}));
   EXPECT_EQ(statuses[1]["created_at"], "2026-12-20T13:10:00.000Z");
   EXPECT_EQ(statuses[2]["account"]["display_name"], "Unknown");
   EXPECT_EQ(statuses[2]["content"], "");

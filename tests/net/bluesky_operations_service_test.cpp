@@ -131,8 +131,7 @@ TEST_F(BlueskyOperationsTest, UnsupportedOperationsFailWithTheirMessageBeforeAny
        "List members are not available for Bluesky accounts yet."},
       {[&] { client_.public_instance_timeline("mastodon.social"); },
        "Instance timelines are not available for Bluesky accounts."},
-      {[&] { client_.create_filter({}); },
-       "Filters are not available for Bluesky accounts yet."},
+      {[&] { client_.create_filter({}); }, "Filters are not available for Bluesky accounts yet."},
       {[&] { client_.delete_filter("1"); }, "Filters are not available for Bluesky accounts yet."},
       {[&] { client_.vote_poll("1", {0}); }, "Polls are not available for Bluesky accounts."},
       {[&] { client_.post_status(scheduled); },
@@ -206,7 +205,8 @@ TEST_F(BlueskyOperationsTest, OneListingIsSplitIntoMentionsAndNotifications) {
     for (const auto& item : items) out.push_back(text_field(item, "type"));
     return out;
   };
-  EXPECT_EQ(types(client_.timeline("Mentions", 50)), (std::vector<std::string>{"mention", "reply"}));
+  EXPECT_EQ(types(client_.timeline("Mentions", 50)),
+            (std::vector<std::string>{"mention", "reply"}));
   EXPECT_EQ(types(client_.timeline("Notifications", 50)),
             (std::vector<std::string>{"like", "follow", "quote"}));
 
@@ -244,7 +244,8 @@ TEST_F(BlueskyOperationsTest, ConversationStartsAtThePostAndWalksRepliesDepthFir
 TEST_F(BlueskyOperationsTest, AConversationNestedWithoutEndIsWalkedToABoundedDepth) {
   constexpr int LEVELS = 100000;
   std::string text = R"({"thread":)";
-  for (int i = 0; i < LEVELS; ++i) text += R"({"post":{"uri":"at://x/app.bsky.feed.post/1"},"replies":[)";
+  for (int i = 0; i < LEVELS; ++i)
+    text += R"({"post":{"uri":"at://x/app.bsky.feed.post/1"},"replies":[)";
   for (int i = 0; i < LEVELS; ++i) text += "]}";
   text += "}";
   server_.on("GET", xrpc("app.bsky.feed.getPostThread"), ScriptedResponse{200, text});
@@ -275,10 +276,11 @@ TEST_F(BlueskyOperationsTest, APostIsSentEvenWhenTheServiceDoesNotKnowTheOwnProf
 TEST_F(BlueskyOperationsTest, PostingBuildsTheRecordWithReplyQuoteAndFacets) {
   const std::string parent_uri = "at://did:plc:b/app.bsky.feed.post/parent";
   const std::string quoted_uri = "at://did:plc:c/app.bsky.feed.post/quoted";
-  Json parent_record = {{"text", "a reply itself"},
-                        {"reply",
-                         {{"root", {{"uri", "at://did:plc:r/app.bsky.feed.post/root"}, {"cid", "croot"}}},
-                          {"parent", {{"uri", "at://did:plc:r/app.bsky.feed.post/root"}, {"cid", "croot"}}}}}};
+  Json parent_record = {
+      {"text", "a reply itself"},
+      {"reply",
+       {{"root", {{"uri", "at://did:plc:r/app.bsky.feed.post/root"}, {"cid", "croot"}}},
+        {"parent", {{"uri", "at://did:plc:r/app.bsky.feed.post/root"}, {"cid", "croot"}}}}}};
   serve_posts({{parent_uri, post_view(parent_uri, "cparent", parent_record)},
                {quoted_uri, post_view(quoted_uri, "cquoted")}});
   serve_profiles({{"did:plc:me", {{"did", "did:plc:me"}, {"handle", "me.test"}}},
@@ -308,8 +310,7 @@ TEST_F(BlueskyOperationsTest, PostingBuildsTheRecordWithReplyQuoteAndFacets) {
   ASSERT_EQ(record["facets"].size(), 1u);
   EXPECT_EQ(record["facets"][0]["features"][0]["did"], "did:plc:b");
   static const std::regex local_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
-  EXPECT_TRUE(std::regex_match(text_field(record, "createdAt"), local_time))
-      << record["createdAt"];
+  EXPECT_TRUE(std::regex_match(text_field(record, "createdAt"), local_time)) << record["createdAt"];
 
   EXPECT_EQ(status["id"], "at://did:plc:me/app.bsky.feed.post/new");
   EXPECT_EQ(status["cid"], "cnew");
@@ -339,8 +340,8 @@ TEST_F(BlueskyOperationsTest, FacetsCountBytesAndFollowTheLinkAndMentionRules) {
     std::vector<std::string> out;
     for (const auto& facet : facets) {
       const Json& feature = facet["features"][0];
-      std::string what = feature.contains("uri") ? text_field(feature, "uri")
-                                                 : text_field(feature, "did");
+      std::string what =
+          feature.contains("uri") ? text_field(feature, "uri") : text_field(feature, "did");
       out.push_back(std::to_string(facet["index"]["byteStart"].get<int>()) + "-" +
                     std::to_string(facet["index"]["byteEnd"].get<int>()) + " " + what);
     }
@@ -369,9 +370,10 @@ TEST_F(BlueskyOperationsTest, FacetsCountBytesAndFollowTheLinkAndMentionRules) {
     EXPECT_EQ(server_.count("GET", xrpc("app.bsky.actor.getProfile")), c.lookups);
   }
   Json link = client_.facets_for_text("go https://a.test")[0];
-  EXPECT_EQ(link, Json({{"index", {{"byteStart", 3}, {"byteEnd", 17}}},
-                        {"features",
-                         {{{"$type", "app.bsky.richtext.facet#link"}, {"uri", "https://a.test"}}}}}));
+  EXPECT_EQ(link,
+            Json({{"index", {{"byteStart", 3}, {"byteEnd", 17}}},
+                  {"features",
+                   {{{"$type", "app.bsky.richtext.facet#link"}, {"uri", "https://a.test"}}}}}));
   Json mention = client_.facets_for_text("@bob.test")[0];
   EXPECT_EQ(mention["features"][0]["$type"], "app.bsky.richtext.facet#mention");
 }
@@ -382,7 +384,9 @@ TEST_F(BlueskyOperationsTest, PostActionsReadThePostThenWriteWithItsStrongRefere
                                {{"like", "at://did:plc:me/app.bsky.feed.like/l1"}})},
                {"at://did:plc:a/app.bsky.feed.post/unliked",
                 post_view("at://did:plc:a/app.bsky.feed.post/unliked", "cu")}});
-  server_.otherwise([](const RecordedRequest&) { return json_answer({{"uri", "u"}, {"cid", "c"}}); });
+  server_.otherwise([](const RecordedRequest&) {
+    return json_answer({{"uri", "u"}, {"cid", "c"}});
+  });
   const Json ref = {{"uri", uri}, {"cid", "cp1"}};
 
   client_.favourite(uri);
@@ -508,7 +512,8 @@ TEST_F(BlueskyOperationsTest, SuggestionsFallBackToTheGeneralList) {
   const std::string by_actor = xrpc("app.bsky.graph.getSuggestedFollowsByActor");
   const std::string general = xrpc("app.bsky.actor.getSuggestions");
   server_.on("GET", by_actor, json_answer({{"suggestions", Json::array()}}));
-  server_.on("GET", general, json_answer({{"actors", {{{"did", "did:plc:s"}, {"handle", "s.test"}}}}}));
+  server_.on("GET", general,
+             json_answer({{"actors", {{{"did", "did:plc:s"}, {"handle", "s.test"}}}}}));
   Json found = client_.suggested_follows_for_actor(" did:plc:x ", 500);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]["acct"], "s.test");
@@ -534,8 +539,9 @@ TEST_F(BlueskyOperationsTest, SearchJoinsPostsUsersAndAHashtag) {
   EXPECT_EQ(all[0]["cid"], "c1");
   EXPECT_EQ(all[1]["_result_type"], "user");
   EXPECT_EQ(all[1]["account"]["acct"], "u.test");
-  EXPECT_EQ(all[2], Json({{"_result_type", "hashtag"},
-                          {"hashtag", {{"name", "café"}, {"url", "https://web.test/hashtag/caf%C3%A9"}}}}));
+  EXPECT_EQ(all[2],
+            Json({{"_result_type", "hashtag"},
+                  {"hashtag", {{"name", "café"}, {"url", "https://web.test/hashtag/caf%C3%A9"}}}}));
   EXPECT_EQ(server_.requests("GET", xrpc("app.bsky.feed.searchPosts"))[0].param("limit"), "25");
   EXPECT_EQ(server_.requests("GET", xrpc("app.bsky.actor.searchActors"))[0].param("limit"), "10");
 

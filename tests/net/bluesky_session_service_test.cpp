@@ -45,9 +45,8 @@ class BlueskySessionTest : public ::testing::Test {
   }
 
   BlueskyClient make_client(const std::string& refresh_token = "refresh-1") {
-    return BlueskyClient(make_account(refresh_token), [this](const Account& renewed) {
-      saved_.push_back(renewed);
-    });
+    return BlueskyClient(make_account(refresh_token),
+                         [this](const Account& renewed) { saved_.push_back(renewed); });
   }
 
   void serve_refresh(const Json& answer = {{"accessJwt", "access-2"},
@@ -66,8 +65,7 @@ TEST_F(BlueskySessionTest, LoginSendsTheTrimmedIdentifierAndBuildsTheAccount) {
              json_answer({{"accessJwt", "a"}, {"refreshJwt", "r"}, {"did", "did:plc:x"}}));
   Account account = BlueskyClient::login("  me.test \n", " pass-word ", server_.url() + "/");
   RecordedRequest sent = server_.last();
-  EXPECT_EQ(Json::parse(sent.body),
-            Json({{"identifier", "me.test"}, {"password", "pass-word"}}));
+  EXPECT_EQ(Json::parse(sent.body), Json({{"identifier", "me.test"}, {"password", "pass-word"}}));
   EXPECT_EQ(sent.header("Authorization"), "");
   EXPECT_EQ(account.instance, server_.url());
   EXPECT_EQ(account.client_id, "me.test");  // no handle in the answer: the trimmed text
@@ -90,7 +88,8 @@ TEST_F(BlueskySessionTest, TokenErrorsRefreshOnceAndRetryOthersPassUp) {
     bool has_refresh_token;
     bool refreshes;
   } cases[] = {
-      {"expired token", 400, R"({"error":"ExpiredToken","message":"Token has expired"})", true, true},
+      {"expired token", 400, R"({"error":"ExpiredToken","message":"Token has expired"})", true,
+       true},
       {"invalid token", 400, R"({"error":"InvalidToken"})", true, true},
       {"auth missing", 400, R"({"error":"AuthMissing"})", true, true},
       {"authentication required", 400, R"({"error":"AuthenticationRequired"})", true, true},
@@ -201,7 +200,8 @@ TEST_F(BlueskySessionTest, TwoCallsThatExpireTogetherMakeOneRefresh) {
   });
   BlueskyClient first = make_client();
   // The polling worker's client shares the session.
-  BlueskyClient second(first.session(), [this](const Account& renewed) { saved_.push_back(renewed); });
+  BlueskyClient second(first.session(),
+                       [this](const Account& renewed) { saved_.push_back(renewed); });
   std::atomic<int> failures{0};
   auto load = [&](BlueskyClient& client) {
     try {
@@ -250,10 +250,9 @@ TEST_F(BlueskySessionTest, RecordsAreWrittenToTheOwnRepository) {
   BlueskyClient client = make_client();
   Json answer = client.create_record("app.bsky.feed.like", {{"subject", "x"}});
   EXPECT_EQ(answer["cid"], "c");
-  EXPECT_EQ(Json::parse(server_.last().body),
-            Json({{"repo", "did:plc:me"},
-                  {"collection", "app.bsky.feed.like"},
-                  {"record", {{"subject", "x"}}}}));
+  EXPECT_EQ(Json::parse(server_.last().body), Json({{"repo", "did:plc:me"},
+                                                    {"collection", "app.bsky.feed.like"},
+                                                    {"record", {{"subject", "x"}}}}));
   EXPECT_EQ(server_.last().header("Authorization"), "Bearer access-1");
 
   server_.clear_requests();
@@ -261,8 +260,9 @@ TEST_F(BlueskySessionTest, RecordsAreWrittenToTheOwnRepository) {
   EXPECT_TRUE(client.delete_record("no-slash-here").is_null());
   EXPECT_TRUE(server_.requests().empty());
   client.delete_record("at://did:plc:other/app.bsky.graph.follow/3kabc");
-  EXPECT_EQ(Json::parse(server_.last().body),
-            Json({{"repo", "did:plc:me"}, {"collection", "app.bsky.graph.follow"}, {"rkey", "3kabc"}}));
+  EXPECT_EQ(
+      Json::parse(server_.last().body),
+      Json({{"repo", "did:plc:me"}, {"collection", "app.bsky.graph.follow"}, {"rkey", "3kabc"}}));
 }
 
 TEST_F(BlueskySessionTest, CreateClientPicksTheClassByPlatform) {

@@ -17,7 +17,8 @@ TEST(MastodonSignIn, RegistersTheProgramWithoutAToken) {
   TestServer server;
   server.on("POST", "/api/v1/apps",
             ScriptedResponse{200, R"({"client_id":"abc","client_secret":"xyz","id":"1"})"});
-  const MastodonApp app = register_mastodon_app(server.url(), "FerrowSocial", "https://site.example");
+  const MastodonApp app =
+      register_mastodon_app(server.url(), "FerrowSocial", "https://site.example");
   EXPECT_EQ(app.client_id, "abc");
   EXPECT_EQ(app.client_secret, "xyz");
   const auto request = server.last();

@@ -10,7 +10,8 @@ namespace {
 using Texts = std::vector<std::string>;
 
 Json post(const std::string& id, const std::string& text) {
-  return Json::object({{"id", id}, {"content", text}, {"account", Json::object({{"acct", "amy"}})}});
+  return Json::object(
+      {{"id", id}, {"content", text}, {"account", Json::object({{"acct", "amy"}})}});
 }
 
 // A window with its lists, a client and the rendering, all in memory.
@@ -45,7 +46,9 @@ class FakeWindow : public TimelineHost,
     return static_cast<std::size_t>(selected);
   }
   std::size_t post_row_count() const override { return posts.size(); }
-  std::string row_text(const Json& row) override { return text_field(displayed_status(row), "content"); }
+  std::string row_text(const Json& row) override {
+    return text_field(displayed_status(row), "content");
+  }
 
   // ReadingHost
   void play_timeline_sound_event(const std::string& event) override { sounds.push_back(event); }

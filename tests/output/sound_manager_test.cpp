@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "model/settings_store.hpp"
 #include "base/files.hpp"
 #include "base/workers.hpp"
+#include "model/settings_store.hpp"
 #include "output/sound_events.hpp"
 #include "output_fakes.hpp"
 #include "platform/secret_store.hpp"

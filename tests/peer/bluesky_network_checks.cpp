@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "base/strings.hpp"
 #include "base/url.hpp"
@@ -28,7 +28,8 @@ struct Network {
 const Network& network() {
   static const Network found = [] {
     const char* file = std::getenv("FERROW_BLUESKY_PEER");
-    if (!file) throw std::runtime_error("FERROW_BLUESKY_PEER names no network: run tests/peer/run.sh");
+    if (!file)
+      throw std::runtime_error("FERROW_BLUESKY_PEER names no network: run tests/peer/run.sh");
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -197,7 +198,9 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
   std::vector<std::string> order = ids(alice->client->conversation(first));
   EXPECT_EQ(order.front(), first);
   EXPECT_EQ(order.size(), 4u);  // first, second, third and the side branch; the quote is no reply
-  auto at = [&](const std::string& id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+  auto at = [&](const std::string& id) {
+    return std::find(order.begin(), order.end(), id) - order.begin();
+  };
   EXPECT_EQ(at(third), at(second) + 1);
   EXPECT_TRUE(has(order, side));
   std::vector<std::string> from_second = ids(alice->client->conversation(second));
@@ -261,10 +264,9 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
 // An account that is created but never signed in: its DID only.
 std::string bare_account(const std::string& stem) {
   const std::string handle = unique_name(stem) + ".test";
-  Json answer = http_json_request(network().pds + "/xrpc/com.atproto.server.createAccount", "POST",
-                                  "", Json{{"handle", handle},
-                                           {"email", handle + "@mail.test"},
-                                           {"password", "pw-" + handle}});
+  Json answer = http_json_request(
+      network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
+      Json{{"handle", handle}, {"email", handle + "@mail.test"}, {"password", "pw-" + handle}});
   return text_field(answer, "did");
 }
 
@@ -315,7 +317,8 @@ TEST(BlueskyNetwork, SearchFindsPostsUsersAndTags) {
 
 TEST(BlueskyNetwork, AnExpiredAccessTokenIsRefreshedTransparently) {
   auto alice = new_user("ea");
-  Json expired = http_json_request(network().control + "/expired-token?did=" + percent_encode(alice->did));
+  Json expired =
+      http_json_request(network().control + "/expired-token?did=" + percent_encode(alice->did));
   Account account = alice->client->current_account();
   account.access_token = text_field(expired, "accessJwt");
   std::vector<Account> saved;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/account_store.hpp"
 #include "base/crypto.hpp"
 #include "base/files.hpp"
+#include "model/account_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {

@@ -275,7 +275,8 @@ TEST(Limits, HtmlBeyondTheLimitsIsCutBeforeItIsParsed) {
       {repeat("<x-a></x-b>", 300) + "text", cut},
       // A quote opens an attribute value only after "=".
       {"<a x\">" + hostile::nested_html("div", 300), cut},
-      {"<a title=\"<b>\" x='>'>in</a>" + hostile::nested_html("b", 255), "in" + std::string("text")},
+      {"<a title=\"<b>\" x='>'>in</a>" + hostile::nested_html("b", 255),
+       "in" + std::string("text")},
       // An end tag closes the elements that it implies the end of, as the tree builder does.
       {repeat("<ul><li>a<li>b</ul>", 300) + "text", repeat("ab", 300) + "text"},
   };
@@ -301,7 +302,8 @@ TEST(Limits, QuoteChainsAreRenderedToTheLimit) {
   // is the marker alone.
   std::string expected = "Level 0";
   for (std::size_t level = 1; level <= MAX_QUOTE_DEPTH; ++level)
-    expected += " Quoted post by user " + std::to_string(level) + ": Level " + std::to_string(level);
+    expected +=
+        " Quoted post by user " + std::to_string(level) + ": Level " + std::to_string(level);
   expected += " " + cut;
 
   Json chain = hostile::quote_chain(100000);

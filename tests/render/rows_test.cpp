@@ -301,7 +301,8 @@ namespace {
 TEST_F(RowsTest, CopyTextNamesWhoDidWhatThenTheWholeText) {
   Json amy = record(R"({"display_name": "", "acct": "amy"})");
   Json bob = record(R"({"display_name": "Bob B", "acct": "bob"})");
-  Json post = Json::object({{"id", "1"}, {"account", bob},
+  Json post = Json::object({{"id", "1"},
+                            {"account", bob},
                             {"content", "<p>First line</p><p>Second &amp; last</p>"},
                             {"spoiler_text", ""}});
   Json boost = Json::object({{"id", "2"}, {"account", amy}, {"content", ""}, {"reblog", post}});

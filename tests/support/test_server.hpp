@@ -20,8 +20,8 @@ namespace ferrow::testing {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;   // without the query
-  std::string query;  // raw text after "?", empty when none
+  std::string path;    // without the query
+  std::string query;   // raw text after "?", empty when none
   std::string target;  // the request target exactly as sent (path still percent-encoded)
   std::multimap<std::string, std::string> params;   // decoded query (and form) parameters
   std::multimap<std::string, std::string> headers;  // names lower-cased

@@ -42,7 +42,9 @@ TEST(RowItems, NotificationsBecomePairsAndOtherItemsTheirStatus) {
     EXPECT_EQ(startup_item_id(c.item), c.startup) << c.item.dump();
     EXPECT_EQ(duplicate_key(c.item), c.duplicate) << c.item.dump();
   }
-  EXPECT_EQ(display_item_id(row_item(json(R"({"id": "n", "type": "reblog", "status": {"id": "b", "reblog": {"id": "o"}}})"))), "o");
+  EXPECT_EQ(display_item_id(row_item(json(
+                R"({"id": "n", "type": "reblog", "status": {"id": "b", "reblog": {"id": "o"}}})"))),
+            "o");
 }
 
 TEST(Areas, BaseAndPreloadSets) {

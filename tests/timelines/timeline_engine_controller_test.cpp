@@ -88,7 +88,8 @@ class TimelineEngineTest : public ::testing::Test {
   }
   void select(const std::string& area) {
     const auto& order = store_.timeline_order();
-    host_.timelines_row = static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
+    host_.timelines_row =
+        static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
     engine_.on_area_changed();
   }
   void deliver() {
@@ -296,7 +297,8 @@ TEST_F(TimelineEngineTest, AnAreaTheServerDoesNotOfferIsAskedForOncePerAccount) 
 TEST_F(TimelineEngineTest, RowsDropDuplicatesRestorePositionsAndFollowReverseOrder) {
   Json boost = status("b", "boost");
   boost["reblog"] = status("1", "original");
-  host_.answers["Home"] = {status("1", "original"), boost, status("2", "other"), status("3", "third")};
+  host_.answers["Home"] = {status("1", "original"), boost, status("2", "other"),
+                           status("3", "third")};
   engine_.load_current_area();
   deliver();
   EXPECT_EQ(host_.posts, (Texts{"original", "other", "third"}));

@@ -18,8 +18,7 @@ TEST(CommandKeys, EachAcceleratorHasTheKeyItsShortcutTextNames) {
     std::string text = command_info(keys[i].id).shortcut;
     SCOPED_TRACE(text);
     // The toolkit knows no "Semicolon"; the key itself reads the same to it.
-    if (const auto at = text.find("Semicolon"); at != std::string::npos)
-      text.replace(at, 9, ";");
+    if (const auto at = text.find("Semicolon"); at != std::string::npos) text.replace(at, 9, ";");
     wxAcceleratorEntry expected;
     ASSERT_TRUE(expected.FromString(wxString::FromUTF8(text)));
     EXPECT_EQ(entries[i].GetFlags(), expected.GetFlags());

@@ -124,8 +124,7 @@ AccountFlow::~AccountFlow() {
 
 std::string AccountFlow::setting_text(const char* key, const char* fallback) const {
   const Json& value = member(store_.settings(), key);
-  if (value.is_string() && !trim(value.get<std::string>()).empty())
-    return value.get<std::string>();
+  if (value.is_string() && !trim(value.get<std::string>()).empty()) return value.get<std::string>();
   return fallback;
 }
 
@@ -207,7 +206,8 @@ void AccountFlow::on_registered(SignIn& sign_in) {
       host_.open_in_browser(url);
     } catch (const std::exception& error) {
       // The code dialog still opens: its button tries again.
-      host_.set_status_text(full_sentence(std::string("Could not open the browser: ") + error.what()));
+      host_.set_status_text(
+          full_sentence(std::string("Could not open the browser: ") + error.what()));
     }
   };
   open();

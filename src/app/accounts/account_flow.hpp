@@ -138,10 +138,10 @@ class AccountFlow {
   enum class Stage { register_app, exchange_code, verify, bluesky };
   struct SignIn {
     Mode mode = Mode::add;
-    AddAccountForm retry;   // what the dialog opens with again after a failure
-    std::string base_url;   // Mastodon: the normalised server address
-    std::string server;     // its name as the user reads it
-    std::string old_key;    // reauthenticate: the account signed in again
+    AddAccountForm retry;  // what the dialog opens with again after a failure
+    std::string base_url;  // Mastodon: the normalised server address
+    std::string server;    // its name as the user reads it
+    std::string old_key;   // reauthenticate: the account signed in again
     MastodonApp app;
     bool app_reused = false;
     std::string code;

@@ -8,16 +8,16 @@ namespace ferrow {
 // What the add-account dialog opens with.
 struct AddAccountForm {
   std::string account_type = "mastodon";  // "mastodon" or "bluesky"
-  std::string instance;                    // the server address as typed
+  std::string instance;                   // the server address as typed
   std::string bluesky_handle;
 };
 
 // What the user entered. The password is used for one sign-in and kept nowhere.
 struct AddAccountAnswer {
   std::string account_type = "mastodon";  // get_account_type
-  std::string instance;                    // get_instance: as typed
-  std::string bluesky_handle;              // trimmed
-  std::string bluesky_password;            // trimmed
+  std::string instance;                   // get_instance: as typed
+  std::string bluesky_handle;             // trimmed
+  std::string bluesky_password;           // trimmed
 };
 
 enum class ManageAccountsAction { add, remove, close };

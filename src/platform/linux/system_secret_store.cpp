@@ -10,15 +10,21 @@ namespace ferrow::platform {
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema value = {
-      "org.ferrow.FerrowSocial.AccountSecret",
-      SECRET_SCHEMA_NONE,
-      {
-          {"secret_id", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"field", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema value = {"org.ferrow.FerrowSocial.AccountSecret",
+                                     SECRET_SCHEMA_NONE,
+                                     {
+                                         {"secret_id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"field", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     },
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
   return &value;
 }
 
@@ -67,7 +73,8 @@ class LibsecretStore final : public SecretStore {
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
-    if (!default_collection_open()) throw std::runtime_error("Secret Service: the keyring is locked");
+    if (!default_collection_open())
+      throw std::runtime_error("Secret Service: the keyring is locked");
     GError* error = nullptr;
     std::string label = "FerrowSocial account secret (" + field + ")";
     gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),

@@ -1,7 +1,9 @@
 // Windows: the shell opens the address with the default browser. Compiled only on Windows.
 #include "platform/browser.hpp"
 
+// windows.h first: the other Windows headers need its declarations.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <stdexcept>

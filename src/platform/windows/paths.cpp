@@ -1,7 +1,9 @@
 // Windows side of the paths facility. Compiled only on Windows.
 #include "platform/paths.hpp"
 
+// windows.h first: the other Windows headers need its declarations.
 #include <windows.h>
+
 #include <lmcons.h>
 #include <shlobj.h>
 

@@ -1,7 +1,9 @@
 // Windows side of the process check: the Tool Help process snapshot. Compiled only on Windows.
 #include "platform/process.hpp"
 
+// windows.h first: the other Windows headers need its declarations.
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include "base/utf8.hpp"
@@ -25,8 +27,8 @@ bool find_process(const std::string& name, bool own_session) {
     std::string exe = utf8::from_utf16(reinterpret_cast<const char16_t*>(entry.szExeFile));
     if (utf8::fold_case(exe) != expected) continue;
     DWORD theirs = 0;
-    found = !own_session ||
-            (ProcessIdToSessionId(entry.th32ProcessID, &theirs) && theirs == session);
+    found =
+        !own_session || (ProcessIdToSessionId(entry.th32ProcessID, &theirs) && theirs == session);
   }
   CloseHandle(snapshot);
   return found;

@@ -1,6 +1,8 @@
 // Windows side of the protected secret store: the user's Credential Manager, which keeps the
 // secrets encrypted for the current Windows user. Compiled only on Windows.
+// windows.h first: the other Windows headers need its declarations.
 #include <windows.h>
+
 #include <wincred.h>
 
 #include <stdexcept>
@@ -50,6 +52,8 @@ class CredentialStore final : public SecretStore {
 
 }  // namespace
 
-std::unique_ptr<SecretStore> make_system_secret_store() { return std::make_unique<CredentialStore>(); }
+std::unique_ptr<SecretStore> make_system_secret_store() {
+  return std::make_unique<CredentialStore>();
+}
 
 }  // namespace ferrow::platform

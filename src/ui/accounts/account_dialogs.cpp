@@ -46,11 +46,10 @@ AddAccountDialog::AddAccountDialog(wxWindow* parent, Feedback& feedback, const A
   instance_label_ = new wxStaticText(this, wxID_ANY, "Mastodon instance");
   instance_ = new wxTextCtrl(this, wxID_ANY, wx(form.instance), wxDefaultPosition, wxSize(320, -1));
   handle_label_ = new wxStaticText(this, wxID_ANY, "Bluesky handle");
-  handle_ = new wxTextCtrl(this, wxID_ANY, wx(form.bluesky_handle), wxDefaultPosition,
-                           wxSize(320, -1));
+  handle_ =
+      new wxTextCtrl(this, wxID_ANY, wx(form.bluesky_handle), wxDefaultPosition, wxSize(320, -1));
   password_label_ = new wxStaticText(this, wxID_ANY, "Bluesky app password");
-  password_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1),
-                             wxTE_PASSWORD);
+  password_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1), wxTE_PASSWORD);
   for (auto [label, field] : {std::pair<wxWindow*, wxWindow*>{instance_label_, instance_},
                               {handle_label_, handle_},
                               {password_label_, password_}}) {
@@ -76,9 +75,9 @@ void AddAccountDialog::on_type_changed() {
   const bool bluesky = get_account_type() == "bluesky";
   instance_label_->Show(!bluesky);
   instance_->Show(!bluesky);
-  for (wxWindow* window : {static_cast<wxWindow*>(handle_label_), static_cast<wxWindow*>(handle_),
-                           static_cast<wxWindow*>(password_label_),
-                           static_cast<wxWindow*>(password_)})
+  for (wxWindow* window :
+       {static_cast<wxWindow*>(handle_label_), static_cast<wxWindow*>(handle_),
+        static_cast<wxWindow*>(password_label_), static_cast<wxWindow*>(password_)})
     window->Show(bluesky);
   Layout();
   Fit();
@@ -149,7 +148,8 @@ ManageAccountsDialog::ManageAccountsDialog(wxWindow* parent, Feedback& feedback,
   set_accessible_name(list_, "Accounts");
   make_accessible_list(list_);
   for (int id : {ID_ACCOUNTS_ADD, ID_ACCOUNTS_DELETE, static_cast<int>(wxID_CLOSE)})
-    Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { EndModal(id); }, id);
+    Bind(
+        wxEVT_BUTTON, [this, id](wxCommandEvent&) { EndModal(id); }, id);
   SetEscapeId(wxID_CLOSE);
   list_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE) {
@@ -188,7 +188,8 @@ SignInBusyDialog::SignInBusyDialog(wxWindow* parent, Feedback& feedback, const s
   auto cancelled = [this] {
     if (auto call = std::exchange(on_cancel_, nullptr)) call();
   };
-  Bind(wxEVT_BUTTON, [cancelled](wxCommandEvent&) { cancelled(); }, wxID_CANCEL);
+  Bind(
+      wxEVT_BUTTON, [cancelled](wxCommandEvent&) { cancelled(); }, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, [cancelled](wxCloseEvent&) { cancelled(); });
   bind_dialog_where_am_i(this, feedback);
   focus_when_shown(this, cancel);

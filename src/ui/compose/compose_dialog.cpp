@@ -11,9 +11,9 @@
 #include "render/post_text.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/command_ids.hpp"
+#include "ui/compose/spell_check_dialog.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/dialog_where_am_i.hpp"
-#include "ui/compose/spell_check_dialog.hpp"
 
 namespace ferrow::ui {
 

@@ -41,8 +41,8 @@ DirectMessageDialog::DirectMessageDialog(wxWindow* parent, Feedback& feedback,
   set_accessible_name(username_, "Username", true);
   sizer->Add(username_, 0, wxEXPAND | wxALL, MARGIN);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Message"), 0, wxLEFT | wxRIGHT, MARGIN);
-  message_ = new wxTextCtrl(this, wxID_ANY, wx(request.message), wxDefaultPosition,
-                            wxDefaultSize, wxTE_MULTILINE);
+  message_ = new wxTextCtrl(this, wxID_ANY, wx(request.message), wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE);
   set_accessible_name(message_, "Message", true);
   sizer->Add(message_, 1, wxEXPAND | wxALL, MARGIN);
 
@@ -101,9 +101,9 @@ void DirectMessageDialog::set_username(const std::string& username) {
 }
 
 void DirectMessageDialog::update_title() {
-  SetTitle(wx(direct_message_title(get_username(),
-                                   character_count(message_->GetValue().utf8_string()),
-                                   request_.character_limit)));
+  SetTitle(
+      wx(direct_message_title(get_username(), character_count(message_->GetValue().utf8_string()),
+                              request_.character_limit)));
 }
 
 void DirectMessageDialog::info(const std::string& text) {

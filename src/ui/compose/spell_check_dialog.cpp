@@ -50,7 +50,8 @@ void SpellCheckDialog::build() {
     if (grows) grid->AddGrowableRow(grid->GetEffectiveRowsCount() - 1);
     set_accessible_name(control, caption, true);
   };
-  word_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+  word_ =
+      new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   row("Misspelled word", word_, false);
   context_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                             wxTE_READONLY | wxTE_MULTILINE);

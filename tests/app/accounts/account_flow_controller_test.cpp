@@ -284,7 +284,8 @@ TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
   EXPECT_TRUE(has(log_,
                   "browser https://social.example/oauth/authorize?response_type=code&client_id=cid"
                   "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow"
-                  "&code_challenge=" + pkce_challenge(verifiers_[0]) + "&code_challenge_method=S256"));
+                  "&code_challenge=" +
+                      pkce_challenge(verifiers_[0]) + "&code_challenge_method=S256"));
   EXPECT_TRUE(has(log_, "token https://social.example cid the-code"));
   EXPECT_TRUE(has(log_, "verify token-the-code"));
   EXPECT_TRUE(has(log_, "status Mastodon account added."));
@@ -333,13 +334,10 @@ TEST_F(AccountFlowTest, FailuresNameTheServerAndReopenTheDialogWithWhatWasTyped)
     std::string box;
   };
   const std::vector<Case> cases = {
-      {"social.example",
-       std::make_exception_ptr(NetworkError("Could not resolve host")),
-       "",
+      {"social.example", std::make_exception_ptr(NetworkError("Could not resolve host")), "",
        "box Could not add Mastodon account. Could not reach social.example: Could not resolve "
        "host. Check the server address and the connection, then try again."},
-      {"social.example",
-       std::make_exception_ptr(HttpError(422, "Unprocessable Entity", {}, "{}")),
+      {"social.example", std::make_exception_ptr(HttpError(422, "Unprocessable Entity", {}, "{}")),
        "",
        "box Could not add Mastodon account. social.example refused to register FerrowSocial: "
        "HTTP Error 422: Unprocessable Entity. Check that social.example is a Mastodon server."},
@@ -423,8 +421,8 @@ TEST_F(AccountFlowTest, SwitchingKeepsEachAccountsCachesTimelineAndPosition) {
 
   log_.clear();
   frame->run_command(select_account_command(1));  // Alt+2
-  EXPECT_TRUE(has(log_, "status Account selected: user2 on 127.0.0.1:" +
-                            std::to_string(server_.port())));
+  EXPECT_TRUE(
+      has(log_, "status Account selected: user2 on 127.0.0.1:" + std::to_string(server_.port())));
   EXPECT_EQ(view_.accounts_selected, 1u);
   EXPECT_TRUE(view_.accounts_shown);
   view_.timeline_row = 1;  // Mentions for the second account
@@ -470,7 +468,9 @@ TEST_F(AccountFlowTest, ManageLoopDeletesWithItsRules) {
   const std::string label2 = "user2 on 127.0.0.1:" + std::to_string(server_.port());
   // No selection: shown again. The active account of two: asked, deleted, the other active.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
-                          [&](const std::string& l) { return l == "manage [" + label1 + "] [" + label2 + "]"; }),
+                          [&](const std::string& l) {
+                            return l == "manage [" + label1 + "] [" + label2 + "]";
+                          }),
             2);
   EXPECT_TRUE(has(log_, "ask Delete Account: Delete " + label1 + "?"));
   EXPECT_TRUE(has(log_, "stop live updates"));

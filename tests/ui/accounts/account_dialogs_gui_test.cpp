@@ -90,7 +90,8 @@ TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
   again->GetEventHandler()->ProcessEvent(click);
   EXPECT_EQ(opened, 1);
 
-  ui::ManageAccountsDialog manage(nullptr, feedback_, {"alice on social.example", "bob on Bluesky"});
+  ui::ManageAccountsDialog manage(nullptr, feedback_,
+                                  {"alice on social.example", "bob on Bluesky"});
   EXPECT_EQ(manage.GetTitle(), "Manage Accounts");
   EXPECT_EQ(manage.GetSize(), wxSize(520, 360));
   auto* list = named<wxListBox>(&manage, "Accounts");
