@@ -16,8 +16,8 @@ namespace ferrow {
 
 namespace {
 
+// The section, and the key inside it matched in any case, are both "APIKey".
 constexpr std::string_view KEY_SECTION = "APIKey";
-constexpr std::string_view KEY_NAME = "APIKey";
 
 [[noreturn]] void key_error(const char* what) {
   throw std::runtime_error(std::string("OpenAI API key ") + what);
