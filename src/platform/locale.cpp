@@ -9,12 +9,13 @@ std::string short_date_pattern_from_strftime(const std::string& format) {
       pattern.push_back(format[i]);
       continue;
     }
-    char spec = format[++i];
-    if (spec == 'E' || spec == 'O' || spec == '-' || spec == '_' || spec == '0') {
+    char conversion = format[++i];
+    if (conversion == 'E' || conversion == 'O' || conversion == '-' || conversion == '_' ||
+        conversion == '0') {
       if (i + 1 == format.size()) break;
-      spec = format[++i];
+      conversion = format[++i];
     }
-    switch (spec) {
+    switch (conversion) {
       case 'd':
         pattern += "dd";
         break;
