@@ -28,6 +28,7 @@ MainFrame::MainFrame(Services services, MainView& view)
       secrets_(std::move(services.secrets)),
       client_factory_(std::move(services.client_factory)) {
   install_default_sound_pack(data_folder_);
+  provide_host_sound_preference();
   MastodonSignInService mastodon_sign_in =
       services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
   if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");

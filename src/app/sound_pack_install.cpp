@@ -4,6 +4,9 @@
 
 #include "app/data_folder.hpp"
 #include "app/layout.hpp"
+#include "base/files.hpp"
+#include "output/sound_manager.hpp"
+#include "platform/paths.hpp"
 
 // Set by src/CMakeLists.txt: the way from the installed binary to the program's data directory.
 #ifndef FERROW_DATA_FROM_BINDIR
@@ -46,6 +49,22 @@ bool install_default_sound_pack(const fs::path& data_folder, const fs::path& shi
 bool install_default_sound_pack(const fs::path& data_folder) {
   const std::optional<fs::path> shipped = shipped_sound_pack_dir();
   return shipped && install_default_sound_pack(data_folder, *shipped);
+}
+
+bool provide_host_sound_preference(const fs::path& file) {
+  std::error_code ec;
+  if (fs::symlink_status(file, ec).type() != fs::file_type::not_found) return false;
+  try {
+    write_file_atomically(file, "[Sound Preference Settings]\nSoundPreferenceSettings=1\n");
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool provide_host_sound_preference() {
+  return !platform::companion_suite_present() &&
+         provide_host_sound_preference(FERROW_SOUND_PREFERENCE_INI());
 }
 
 }  // namespace ferrow

@@ -23,4 +23,12 @@ bool install_default_sound_pack(const std::filesystem::path& data_folder,
 // The same with shipped_sound_pack_dir; nothing happens without a shipped pack.
 bool install_default_sound_pack(const std::filesystem::path& data_folder);
 
+// Where no companion suite keeps the host sound preference (see platform::companion_suite_present),
+// nothing else would ever write it and the program would stay silent: the first start writes it
+// as the suite's installer does, sounds on. A file that exists, whatever it says, is left alone.
+// True when the file was written; a failure only means sounds stay off.
+bool provide_host_sound_preference(const std::filesystem::path& file);
+// The same for the program's own preference file, where the platform has no companion suite.
+bool provide_host_sound_preference();
+
 }  // namespace ferrow

@@ -331,7 +331,8 @@ Json& SettingsStore::reading_settings(std::string_view key) {
 
 Json& SettingsStore::sound_settings(std::string_view key) {
   Json& sounds = ensure_member(account_settings(key), "sounds", Json::object());
-  ensure_member(sounds, "pack", "");
+  // A new account hears the shipped pack; a stored empty pack still means no sounds.
+  ensure_member(sounds, "pack", "Default");
   ensure_member(sounds, "volume", 70);
   ensure_member(sounds, "timelines", Json::object());
   return sounds;

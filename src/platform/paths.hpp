@@ -15,6 +15,9 @@ std::filesystem::path home_dir();
 std::filesystem::path executable_path();
 // The current user's login name (used to make the single-instance name per user).
 std::string login_name();
+// True where the companion product suite owns the files under companion_data_root (Windows);
+// elsewhere the program provides the few of them it reads itself.
+bool companion_suite_present();
 // An environment variable, or nullopt when it is not set.
 std::optional<std::string> environment_variable(const std::string& name);
 

@@ -7,6 +7,7 @@
 
 #include "app/sound_pack_install.hpp"
 #include "output/sound_manager.hpp"
+#include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -99,6 +100,24 @@ TEST(DefaultSoundPackInstall, AnInterruptedCopyIsRedoneAndAMissingPackIsNoError)
   TempDir other;
   EXPECT_FALSE(install_default_sound_pack(other.path(), other / "no-such-pack"));
   EXPECT_FALSE(fs::exists(other / "Sounds"));
+}
+
+// Without a companion suite nothing else writes the sound preference: the first start turns
+// sounds on once, and never overrides what the file says after that.
+TEST(HostSoundPreference, WrittenOnceWhenMissingAndThenLeftToTheUser) {
+  TempDir root;
+  testing::ScopedEnv env("FERROW_DATA_ROOT", root.path().string());
+  ASSERT_FALSE(ferrow_sounds_enabled());
+  EXPECT_EQ(provide_host_sound_preference(), !platform::companion_suite_present());
+  if (platform::companion_suite_present()) return;
+  EXPECT_TRUE(ferrow_sounds_enabled());
+
+  write(FERROW_SOUND_PREFERENCE_INI(), "[Sound Preference Settings]\nSoundPreferenceSettings=0\n");
+  EXPECT_FALSE(provide_host_sound_preference());
+  EXPECT_FALSE(ferrow_sounds_enabled());
+  write(FERROW_SOUND_PREFERENCE_INI(), "");
+  EXPECT_FALSE(provide_host_sound_preference());
+  EXPECT_FALSE(ferrow_sounds_enabled());
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ TEST_F(SettingsStoreTest, AccessorsCreateDefaultsAndReplaceWrongTypes) {
   EXPECT_EQ(sounds["pack"], "Default");
   EXPECT_EQ(sounds["volume"], 70);
   EXPECT_TRUE(sounds["timelines"].is_object());
+  state["sounds"] = Json::object();
+  EXPECT_EQ(store_.sound_settings()["pack"], "Default");  // a new account hears the shipped pack
+  state["sounds"]["pack"] = "";
+  EXPECT_EQ(store_.sound_settings()["pack"], "");  // a stored choice of none stays
 
   store_.set_nicknames(*parse_json(R"([{"original": " @zoe ", "substitute": " Zo ", "extra": 1},
       {"original": "x", "substitute": "  "}, "text", {"original": "y"}])"));

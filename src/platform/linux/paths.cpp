@@ -25,6 +25,8 @@ std::filesystem::path companion_data_root() {
   return home_dir() / "FerrowData";
 }
 
+bool companion_suite_present() { return false; }
+
 std::filesystem::path executable_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);

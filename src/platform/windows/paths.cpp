@@ -32,6 +32,8 @@ std::filesystem::path home_dir() {
 
 std::filesystem::path companion_data_root() { return std::filesystem::path(L"C:\\FerrowData"); }
 
+bool companion_suite_present() { return true; }
+
 std::filesystem::path executable_path() {
   wchar_t buffer[MAX_PATH * 4];
   DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
