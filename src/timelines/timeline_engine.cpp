@@ -122,8 +122,11 @@ void TimelineEngine::load_current_area() {
   TimelineCache& cache = timeline_cache();
   if (const std::string* reason = unoffered_reason(area)) {
     auto cached = cache.find(area);
+    // The reason is what the user hears, not that the list is empty.
+    quiet_empty_ = true;
     show_statuses(area, cached == cache.end() ? std::vector<Record>{} : cached->second,
                   /*from_cache=*/true, /*announce=*/false);
+    quiet_empty_ = false;
     host_.set_status_text(*reason);
     say_refresh_result(area, *reason);
     return;

@@ -95,7 +95,8 @@ void collect(wxWindow* parent, std::vector<Keyed>& out) {
       continue;
     }
     if (dynamic_cast<wxStaticText*>(child)) {
-      auto next = std::next(it);
+      auto next = it;
+      ++next;
       if (next != children.end() && is_field(*next)) out.push_back({child, *next});
       continue;
     }

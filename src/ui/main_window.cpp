@@ -32,6 +32,34 @@ constexpr int LEFT_COLUMN_WIDTH = 240;
 // "&Links".
 constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
 
+#ifdef __WXGTK__
+void drop_shortcuts(wxMenuItem* item) {
+  GtkWidget* widget = item->GetMenuItem();
+  if (!widget) return;
+  struct Key {
+    GtkAccelGroup* group;
+    guint key;
+    GdkModifierType mods;
+  };
+  std::vector<Key> keys;
+  GList* closures = gtk_widget_list_accel_closures(widget);
+  for (GList* at = closures; at; at = at->next) {
+    auto* closure = static_cast<GClosure*>(at->data);
+    GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+    if (!group) continue;
+    const GtkAccelKey* key = gtk_accel_group_find(
+        group,
+        [](GtkAccelKey*, GClosure* found, gpointer wanted) -> gboolean { return found == wanted; },
+        closure);
+    if (key) keys.push_back({group, key->accel_key, key->accel_mods});
+  }
+  g_list_free(closures);
+  for (const Key& key : keys) gtk_widget_remove_accelerator(widget, key.group, key.key, key.mods);
+}
+#else
+void drop_shortcuts(wxMenuItem*) {}
+#endif
+
 // The label as wx reads it: wx knows no "Semicolon" key name, the key itself reads the same.
 wxString wx_menu_label(const std::string& label) {
   wxString text = wxString::FromUTF8(label);
@@ -40,6 +68,7 @@ wxString wx_menu_label(const std::string& label) {
 }
 
 void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
+  std::vector<wxMenuItem*> without_shortcut;
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
       case MenuEntry::Kind::separator:
@@ -53,14 +82,15 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
       }
       case MenuEntry::Kind::command: {
         wxMenuItem* item = menu->Append(wx_command_id(entry.id), wx_menu_label(entry.label));
-        // A stock item brings the toolkit's own shortcut (Exit: Ctrl+Q, which is Quote here);
-        // the item shows only the key its command has.
-        if (entry.label.find('\t') == std::string::npos) item->SetItemLabel(item->GetItemLabel());
+        if (entry.label.find('\t') == std::string::npos) without_shortcut.push_back(item);
         break;
       }
     }
   }
   assign_menu_access_keys(menu);
+  // A stock item brings the toolkit's own shortcut (Exit: Ctrl+Q, which is Quote here), and a
+  // new label brings it back; an item without a shortcut of its own shows none.
+  for (wxMenuItem* item : without_shortcut) drop_shortcuts(item);
 }
 
 #ifdef __WXGTK__

@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -38,6 +39,7 @@ class AccessKeysTest : public testing::DataRootTest {
       wxApp::SetInstance(new wxApp);
       ASSERT_TRUE(wxEntryStart(argc, argv));
     }
+    wxTheApp->SetExitOnFrameDelete(true);
   }
 };
 
@@ -85,12 +87,16 @@ std::vector<std::pair<guint, GdkModifierType>> shown_keys(wxMenuItem* item) {
     GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
     if (!group) continue;
     GtkAccelKey* key = gtk_accel_group_find(
-        group, [](GtkAccelKey*, GClosure* found, gpointer wanted) { return found == wanted; },
+        group,
+        [](GtkAccelKey*, GClosure* found, gpointer wanted) -> gboolean { return found == wanted; },
         closure);
     if (key && (key->accel_flags & GTK_ACCEL_VISIBLE))
       keys.emplace_back(gdk_keyval_to_lower(key->accel_key), key->accel_mods);
   }
   g_list_free(closures);
+  // A sub-menu's item may carry its key in the sub-menu's group and in its parent's; it shows once.
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }
 
@@ -178,7 +184,10 @@ TEST_F(AccessKeysTest, ShownDialogGetsUniqueKeysWithoutRenamingItsControls) {
 
   EXPECT_FALSE(ui::access_key_problems(dialog).empty());
   dialog->Show();
-  wxTheApp->ProcessPendingEvents();
+  for (int i = 0; i < 200 && !ui::access_key_problems(dialog).empty(); ++i) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
   EXPECT_EQ(ui::access_key_problems(dialog), std::vector<std::string>{});
   std::vector<std::string> labels;
   for (wxWindow* child : dialog->GetChildren())
@@ -191,6 +200,96 @@ TEST_F(AccessKeysTest, ShownDialogGetsUniqueKeysWithoutRenamingItsControls) {
 #endif
   dialog->Destroy();
   wxTheApp->ProcessPendingEvents();
+}
+
+// Every dialog the commands open, new ones included: each command of the table runs over a
+// timeline with a post, and every dialog that shows is checked and cancelled. Message boxes
+// (native on GTK) are answered with Cancel.
+TEST_F(AccessKeysTest, EveryDialogTheCommandsOpenHasUniqueKeys) {
+  save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
+            *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
+                             "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
+  ui::WxUiServices services;
+  QuietFeedback feedback;
+  auto* window = new ui::MainWindow(services, feedback);
+  window->Show();
+  // No questions: a cancelled compose dialog would otherwise ask before it drops the text.
+  window->core().store().settings()["provide_confirmations"] = false;
+  const std::optional<Json> post = parse_json(R"({"id": "5", "content": "<p>hello</p>",
+      "account": {"id": "2", "acct": "bob", "display_name": "Bob"}, "mentions": [],
+      "media_attachments": [], "url": "https://social.example/@bob/5"})");
+  ASSERT_TRUE(post);
+
+  // Commands that leave the program (Exit) or hand the post to other programs are not run.
+  const std::set<CommandId> skipped = {CommandId::ID_EXIT, CommandId::ID_OPEN_POST_WEB,
+                                       CommandId::ID_PLAY_MEDIA, CommandId::ID_OPEN_LINKS,
+                                       CommandId::ID_REAUTHENTICATE_MASTODON};
+  std::vector<CommandId> commands;
+  for (const CommandInfo& info : command_table())
+    if (!info.label.empty() && !skipped.count(info.id)) commands.push_back(info.id);
+
+  std::map<std::string, std::vector<std::string>> problems;
+  std::set<std::string> seen;
+  std::size_t next = 0;
+  int quiet_ticks = 0;
+  const auto started = std::chrono::steady_clock::now();
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    bool open = false;
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(top);
+      if (!dialog || !dialog->IsShown()) continue;
+      const std::string title = dialog->GetTitle().utf8_string();
+      if (seen.insert(title).second) {
+        std::vector<std::string> found = ui::access_key_problems(dialog);
+        if (!found.empty()) problems[title] = found;
+      }
+      if (dialog->IsModal()) {
+        open = true;
+        dialog->EndModal(wxID_CANCEL);
+      }
+    }
+#ifdef __WXGTK__
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next)
+      if (GTK_IS_MESSAGE_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data))) {
+        open = true;
+        gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
+      }
+    g_list_free(windows);
+#endif
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(100)) {
+      ADD_FAILURE() << "stuck after command " << next;
+      driver.Stop();
+      window->Close(true);
+      return;
+    }
+    if (open) {
+      quiet_ticks = 0;
+      return;
+    }
+    if (++quiet_ticks < 8) return;
+    quiet_ticks = 0;
+    if (next == commands.size()) {
+      driver.Stop();
+      window->Close(true);
+      return;
+    }
+    // Each command starts on Home with the post selected.
+    window->core().timelines().show_statuses("Home", std::vector<Json>{*post}, true, false);
+    window->select_post_row(0, true);
+    window->post_command(commands[next++]);
+  });
+  driver.Start(40);
+  wxTheApp->OnRun();
+
+  EXPECT_EQ(next, commands.size());
+  for (const auto& [title, found] : problems) ADD_FAILURE() << title << ": " << found.front();
+  // The walk reached the dialogs, not only message boxes.
+  for (const std::string title : {"Add Account", "Commands", "New Post", "Reply"})
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& shown) {
+      return shown.rfind(title, 0) == 0;
+    })) << title;
 }
 
 }  // namespace

@@ -214,8 +214,10 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
                 register_app(s.base_url, website, std::string(OOB_REDIRECT_URI) + "\n" + loopback);
             s.redirect_uri = loopback;
             return;
-          } catch (const std::exception&) {
-            // A server that refuses loopback redirects still signs in with a pasted code.
+          } catch (const HttpError& refused) {
+            // A server that refuses loopback redirects still signs in with a pasted code; one
+            // that cannot be reached is not asked twice.
+            if (refused.status() < 400 || refused.status() >= 500) throw;
           }
         }
         s.app = register_app(s.base_url, website, OOB_REDIRECT_URI);
