@@ -12,6 +12,8 @@ pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
+# The listener for the browser's answer after a Mastodon sign-in (header only).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(UNIX AND NOT APPLE)
   pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

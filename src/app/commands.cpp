@@ -99,7 +99,7 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_WHERE_AM_I, "ID_WHERE_AM_I", "Where Am I", "Ctrl+Shift+I", &MainFrame::on_where_am_i);
 
   b.in_menu("Timelines");
-  b.add(C::ID_REFRESH, "ID_REFRESH", "Refresh", "F5", &MainFrame::load_current_area, S::refresh);
+  b.add(C::ID_REFRESH, "ID_REFRESH", "Refresh", "F5", &MainFrame::on_refresh, S::refresh);
   b.add(C::ID_CLOSE_TIMELINE, "ID_CLOSE_TIMELINE", "Close Timeline", "Ctrl+W");
   b.add(C::ID_LOCAL_INSTANCE, "ID_LOCAL_INSTANCE", "Recent Posts on This Instance", "");
   b.add(C::ID_INSTANCE_TIMELINE, "ID_INSTANCE_TIMELINE", "Recent Posts on Another Instance", "");

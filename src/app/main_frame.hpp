@@ -206,6 +206,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_manage_accounts() { accounts_->on_manage_accounts(); }
   void on_commands();
   void load_current_area() override;
+  void on_refresh() { engine_->refresh_current_area(); }
   void on_speak_reference_post();
   void on_find();
   void on_find_next();

@@ -5,7 +5,8 @@ namespace ferrow {
 std::optional<AddAccountAnswer> Prompts::ask_add_account(const AddAccountForm&) {
   return std::nullopt;
 }
-std::optional<std::string> Prompts::ask_authorization_code(const std::function<void()>&) {
+std::optional<std::string> Prompts::ask_authorization_code(const std::function<void()>&,
+                                                           CodeArrival&) {
   return std::nullopt;
 }
 ManageAccountsAnswer Prompts::run_manage_accounts(const std::vector<std::string>&) { return {}; }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/accounts/account_prompts.hpp"
@@ -20,6 +21,26 @@ namespace ferrow {
 enum class MessageIcon { information, warning, error, question };
 
 class ConfirmationPolicy;
+
+// A code that can arrive by itself while the code dialog is open (the browser's redirect). The
+// dialog listens; the sign-in delivers on the GUI thread, before or after the dialog listens.
+class CodeArrival {
+ public:
+  void listen(std::function<void(const std::string& code)> fill) {
+    fill_ = std::move(fill);
+    if (fill_ && !pending_.empty()) fill_(std::exchange(pending_, {}));
+  }
+  void deliver(const std::string& code) {
+    if (fill_)
+      fill_(code);
+    else
+      pending_ = code;
+  }
+
+ private:
+  std::function<void(const std::string&)> fill_;
+  std::string pending_;
+};
 
 class Prompts {
  public:
@@ -40,10 +61,10 @@ class Prompts {
   // --- accounts (each answers as if cancelled unless a window implements it) ---------------
   // The add-account dialog opened with `form`; nullopt when cancelled.
   virtual std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form);
-  // The authorization-code dialog; its button calls `open_again`. The code trimmed, or nullopt
-  // when cancelled.
-  virtual std::optional<std::string> ask_authorization_code(
-      const std::function<void()>& open_again);
+  // The authorization-code dialog; its button calls `open_again`, and a code that comes through
+  // `arrival` fills its field. The code trimmed, or nullopt when cancelled.
+  virtual std::optional<std::string> ask_authorization_code(const std::function<void()>& open_again,
+                                                            CodeArrival& arrival);
   // The manage-accounts dialog over the account labels.
   virtual ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels);
   // A one-field dialog whose field is a password field; the text trimmed, or nullopt.

@@ -8,6 +8,8 @@
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 
+#include <utf8proc.h>
+
 namespace ferrow {
 
 namespace {
@@ -281,6 +283,20 @@ Checked<ComposeValues> check_compose(const ComposeFields& fields, const ComposeS
 
   ComposeValues values;
   values.text = trim(fields.text);
+  // A thread is checked part by part as its parts are sent.
+  if (!thread_mode) {
+    if (shape.grapheme_limit > 0) {
+      const std::size_t count = grapheme_count(values.text);
+      if (count > static_cast<std::size_t>(shape.grapheme_limit))
+        return {std::nullopt, "This post is " + std::to_string(count) +
+                                  " characters long; the limit is " +
+                                  std::to_string(shape.grapheme_limit) + "."};
+    }
+    if (shape.byte_limit > 0 && values.text.size() > shape.byte_limit)
+      return {std::nullopt, "This post takes " + std::to_string(values.text.size()) +
+                                " bytes; the service allows " + std::to_string(shape.byte_limit) +
+                                ". Shorten it or use Thread Mode."};
+  }
   values.visibility = shape.show_visibility ? visibility_value(fields.visibility) : "public";
   if (fields.content_warning) values.spoiler_text = trim(fields.warning_text);
   if (!fields.poll && shape.allow_media && !typed_path.empty())
@@ -300,6 +316,22 @@ std::size_t character_count(std::string_view text) {
     ++count;
   }
   return count;
+}
+
+std::size_t grapheme_count(std::string_view text) {
+  std::size_t count = 0;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  for (const char32_t point : utf8::decode(text)) {
+    const auto current = static_cast<utf8proc_int32_t>(point);
+    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) ++count;
+    previous = current;
+  }
+  return count;
+}
+
+std::size_t compose_count(std::string_view text, const ComposeShape& shape) {
+  return shape.count_graphemes ? grapheme_count(text) : character_count(text);
 }
 
 std::string compose_title(const std::string& base, std::size_t count, int limit) {

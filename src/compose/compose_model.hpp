@@ -146,7 +146,14 @@ struct ComposeShape {
   bool allow_media = true;
   // The path clean-up of typed paths (quotes, variables, home); empty: trimmed only.
   std::function<std::string(const std::string&)> clean_path;
+  // Bluesky counts a post in graphemes (a family emoji is one) and also caps its bytes; OK
+  // refuses a post over either limit. 0: the server alone decides.
+  bool count_graphemes = false;
+  int grapheme_limit = 0;
+  std::size_t byte_limit = 0;
 };
+
+inline constexpr std::size_t BLUESKY_BYTE_LIMIT = 3000;
 
 // The values read after OK, checked at that moment.
 struct ComposeValues {
@@ -167,6 +174,11 @@ Checked<ComposeValues> check_compose(const ComposeFields& fields, const ComposeS
 
 // Characters as the user counts them: code points, a line break ("\r\n" too) one.
 std::size_t character_count(std::string_view text);
+// User-perceived characters (extended grapheme clusters): a family emoji or a letter with its
+// accents is one, and so is "\r\n".
+std::size_t grapheme_count(std::string_view text);
+// The count the compose counter shows for `shape`'s account: graphemes or characters.
+std::size_t compose_count(std::string_view text, const ComposeShape& shape);
 std::string compose_title(const std::string& base, std::size_t count, int limit);
 
 // Plays the length sound once per overrun.

@@ -307,6 +307,11 @@ void Posting::open_part(std::shared_ptr<Sequence> sequence) {
   request.initial = sequence->next_fields;
   request.restore = sequence->restore;
   request.shape.show_visibility = options.show_visibility;
+  if (const Account* account = host_.active_account(); account && account->is_bluesky()) {
+    request.shape.count_graphemes = true;
+    request.shape.grapheme_limit = sequence->limits->characters;
+    request.shape.byte_limit = BLUESKY_BYTE_LIMIT;
+  }
   request.poll_limits = sequence->limits->poll;
   const std::string key = sequence->account_key;
   request.on_change = [this, key](const ComposeFields& fields) {

@@ -72,6 +72,7 @@ std::string TimelineEngine::selected_area() const {
 }
 
 void TimelineEngine::on_area_changed() {
+  user_refresh_.reset();
   remember_current_position();
   store_.set_current_area(selected_area());
   store_.remember_selected_timeline();
@@ -82,6 +83,7 @@ void TimelineEngine::on_area_changed() {
 void TimelineEngine::select_timeline(int row) {
   const auto& order = store_.timeline_order();
   if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return;
+  user_refresh_.reset();
   remember_current_position();
   timelines_list_.select_timeline_row(static_cast<std::size_t>(row));
   const std::string area = order[static_cast<std::size_t>(row)];
@@ -92,8 +94,23 @@ void TimelineEngine::select_timeline(int row) {
   load_current_area();
 }
 
+void TimelineEngine::refresh_current_area() {
+  user_refresh_.emplace(store_.active_account_key(), selected_area());
+  load_current_area();
+}
+
+bool TimelineEngine::say_refresh_result(const std::string& area, const std::string& text) {
+  if (!user_refresh_ || user_refresh_->first != store_.active_account_key() ||
+      user_refresh_->second != area)
+    return false;
+  user_refresh_.reset();
+  host_.speak(text);
+  return true;
+}
+
 void TimelineEngine::load_current_area() {
   if (!host_.timeline_loader()) {
+    user_refresh_.reset();
     host_.show_error("Add a Mastodon account before loading timelines.");
     return;
   }
@@ -105,9 +122,13 @@ void TimelineEngine::load_current_area() {
   TimelineCache& cache = timeline_cache();
   if (const std::string* reason = unoffered_reason(area)) {
     auto cached = cache.find(area);
+    // The reason is what the user hears, not that the list is empty.
+    quiet_empty_ = true;
     show_statuses(area, cached == cache.end() ? std::vector<Record>{} : cached->second,
                   /*from_cache=*/true, /*announce=*/false);
+    quiet_empty_ = false;
     host_.set_status_text(*reason);
+    say_refresh_result(area, *reason);
     return;
   }
   const bool dynamic = host_.dynamic_timeline_config(area) != nullptr;
@@ -122,6 +143,7 @@ void TimelineEngine::load_current_area() {
       host_.refresh_dynamic_timeline(area, false);
     } else {
       host_.set_status_text(area + " loaded from cache.");
+      say_refresh_result(area, area + " loaded from cache.");
     }
     return;
   }
@@ -131,6 +153,7 @@ void TimelineEngine::load_current_area() {
   }
   if (!is_base_timeline(area)) {
     host_.set_status_text(area + " has no cached items.");
+    say_refresh_result(area, area + " has no cached items.");
     return;
   }
   host_.set_status_text("Loading " + area + ".");
@@ -207,10 +230,18 @@ void TimelineEngine::on_area_load_failed(const std::string& account_key, const s
   loading_[key].erase(area);
   if (key != store_.active_account_key()) return;
   const bool selected = area == selected_area();
-  if (selected && !timeline_cache().count(area))
+  if (selected && !timeline_cache().count(area)) {
+    quiet_empty_ = true;
     show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
+    quiet_empty_ = false;
+  }
   host_.set_status_text("Could not load " + area + ". " + error);
-  if (selected && announce) host_.speak("Could not load " + area);
+  if (selected && announce) {
+    user_refresh_.reset();
+    host_.speak("Could not load " + area);
+  } else if (selected) {
+    say_refresh_result(area, "Could not load " + area);
+  }
 }
 
 void TimelineEngine::on_area_unoffered(const std::string& account_key, const std::string& area,
@@ -220,10 +251,18 @@ void TimelineEngine::on_area_unoffered(const std::string& account_key, const std
   unoffered_[key][area] = reason;
   if (key != store_.active_account_key()) return;
   const bool selected = area == selected_area();
-  if (selected && !timeline_cache().count(area))
+  if (selected && !timeline_cache().count(area)) {
+    quiet_empty_ = true;
     show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
+    quiet_empty_ = false;
+  }
   host_.set_status_text(reason);
-  if (selected && announce) host_.speak(reason);
+  if (selected && announce) {
+    user_refresh_.reset();
+    host_.speak(reason);
+  } else if (selected) {
+    say_refresh_result(area, reason);
+  }
 }
 
 void TimelineEngine::preload_core_timelines() {
@@ -281,8 +320,18 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   populate_posts_control();
   if (!current_statuses_.empty()) restore_timeline_position();
   const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";
-  host_.set_status_text(area + " " + source + ". " + std::to_string(current_statuses_.size()) +
-                        " items.");
+  const std::string status =
+      area + " " + source + ". " + std::to_string(current_statuses_.size()) + " items.";
+  host_.set_status_text(status);
+  const bool said = !from_cache && say_refresh_result(area, status);
+  if (area != selected_area()) return;
+  // An empty list gives the screen reader nothing to read; it is said once when it comes into
+  // view.
+  const bool empty = current_statuses_.empty();
+  const bool newly_empty = empty && (area != last_shown_area_ || !last_shown_empty_);
+  last_shown_area_ = area;
+  last_shown_empty_ = empty;
+  if (newly_empty && !said && !quiet_empty_) host_.speak(area + " is empty.");
 }
 
 void TimelineEngine::populate_posts_control() {

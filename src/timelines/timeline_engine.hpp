@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,9 @@ class TimelineEngine {
   void on_area_changed();
   void select_timeline(int row);
   void load_current_area();
+  // The same, asked for by the user (F5, the Refresh button): its result is spoken as well as
+  // shown.
+  void refresh_current_area();
   void refresh_area_in_background(const std::string& area, bool announce);
   void on_area_loaded(const std::string& account_key, const std::string& area,
                       std::vector<Record> items, bool announce);
@@ -129,8 +133,19 @@ class TimelineEngine {
   std::map<std::string, std::map<std::string, std::string>> unoffered_;
   // Old account key -> the key it became.
   std::map<std::string, std::string> renamed_keys_;
+  // Speaks `text` when it is the result of the refresh the user asked for in `area`.
+  bool say_refresh_result(const std::string& area, const std::string& text);
+
   RowList current_statuses_;
   int current_column_ = 0;
+  // The account key and area of the refresh the user asked for, until its result arrives.
+  std::optional<std::pair<std::string, std::string>> user_refresh_;
+  // The area last shown in the Posts list, and whether it was empty: an empty list says so once
+  // when it comes into view, not again when its refresh brings it empty again.
+  std::string last_shown_area_;
+  bool last_shown_empty_ = false;
+  // Set while a failure empties the list: the failure speaks for itself, or stays quiet.
+  bool quiet_empty_ = false;
   // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -25,17 +25,15 @@ void set_atk_role(GtkWidget* widget, AtkRole role) {
   if (accessible) atk_object_set_role(accessible, role);
 }
 
-// The widget that takes the focus: for list boxes and multi-line fields the inner view, not the
-// scrolled window around it.
-GtkWidget* focus_widget(wxWindow* control) {
+}  // namespace
+
+GtkWidget* accessible_widget(wxWindow* control) {
   if (dynamic_cast<wxListBox*>(control) || dynamic_cast<wxSlider*>(control))
     return control->GetConnectWidget();
   if (auto* text = dynamic_cast<wxTextCtrl*>(control))
     return text->IsMultiLine() ? text->GetConnectWidget() : text->GetHandle();
   return control->GetHandle();
 }
-
-}  // namespace
 #endif
 
 void set_accessible_name(wxWindow* control, const wxString& caption, bool tooltip) {
@@ -49,7 +47,7 @@ void set_accessible_name(wxWindow* control, const wxString& caption, bool toolti
     if (box && GTK_IS_BIN(box)) set_atk_name(gtk_bin_get_child(GTK_BIN(box)), caption);
     return;
   }
-  set_atk_name(focus_widget(control), caption);
+  set_atk_name(accessible_widget(control), caption);
 #endif
 }
 

@@ -7,6 +7,10 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#ifdef __WXGTK__
+typedef struct _GtkWidget GtkWidget;
+#endif
+
 namespace ferrow::ui {
 
 // Gives a control its caption as accessible name (and wx name); with `tooltip` the caption is
@@ -21,5 +25,11 @@ void make_accessible_dialog(wxWindow* dialog);
 
 // The status bar reads as a status bar whose name is its current text.
 void set_status_bar_accessible_text(wxStatusBar* bar, const wxString& text);
+
+#ifdef __WXGTK__
+// The native widget that takes the focus: for list boxes and multi-line fields the inner view,
+// not the scrolled window around it.
+GtkWidget* accessible_widget(wxWindow* control);
+#endif
 
 }  // namespace ferrow::ui

@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include "app/data_folder.hpp"
+#include "ui/access_keys.hpp"
 #include "ui/command_palette_dialog.hpp"
 #include "ui/single_field_dialog.hpp"
 
@@ -57,6 +58,7 @@ void focus_when_shown(wxWindow* dialog, wxWindow* control) {
   dialog->Bind(wxEVT_SHOW, [dialog, target, timer](wxShowEvent& event) {
     event.Skip();
     if (!event.IsShown()) return;
+    assign_window_access_keys(dialog);
     dialog->CallAfter([target] {
       if (target) target->SetFocus();
     });

@@ -42,8 +42,8 @@ class WxPrompts final : public Prompts {
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
   // The account dialogs (ui/accounts/account_prompts.cpp).
   std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form) override;
-  std::optional<std::string> ask_authorization_code(
-      const std::function<void()>& open_again) override;
+  std::optional<std::string> ask_authorization_code(const std::function<void()>& open_again,
+                                                    CodeArrival& arrival) override;
   ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels) override;
   std::optional<std::string> ask_password(const std::string& title,
                                           const std::string& label) override;

@@ -1,5 +1,7 @@
 #include "ui/main_window.hpp"
 
+#include <set>
+
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
@@ -10,6 +12,7 @@
 
 #include "app/data_folder.hpp"
 #include "platform/global_hotkeys.hpp"
+#include "ui/access_keys.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/command_ids.hpp"
 #include "ui/dialog_where_am_i.hpp"
@@ -25,8 +28,47 @@ namespace ferrow::ui {
 namespace {
 
 constexpr int LEFT_COLUMN_WIDTH = 240;
+// The keys of the buttons below the Posts list: "&Refresh", "Ne&w Post", "Repl&y", "&View" and
+// "&Links".
+constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
+
+#ifdef __WXGTK__
+void drop_shortcuts(wxMenuItem* item) {
+  GtkWidget* widget = item->GetMenuItem();
+  if (!widget) return;
+  struct Key {
+    GtkAccelGroup* group;
+    guint key;
+    GdkModifierType mods;
+  };
+  std::vector<Key> keys;
+  GList* closures = gtk_widget_list_accel_closures(widget);
+  for (GList* at = closures; at; at = at->next) {
+    auto* closure = static_cast<GClosure*>(at->data);
+    GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+    if (!group) continue;
+    const GtkAccelKey* key = gtk_accel_group_find(
+        group,
+        [](GtkAccelKey*, GClosure* found, gpointer wanted) -> gboolean { return found == wanted; },
+        closure);
+    if (key) keys.push_back({group, key->accel_key, key->accel_mods});
+  }
+  g_list_free(closures);
+  for (const Key& key : keys) gtk_widget_remove_accelerator(widget, key.group, key.key, key.mods);
+}
+#else
+void drop_shortcuts(wxMenuItem*) {}
+#endif
+
+// The label as wx reads it: wx knows no "Semicolon" key name, the key itself reads the same.
+wxString wx_menu_label(const std::string& label) {
+  wxString text = wxString::FromUTF8(label);
+  text.Replace("+Semicolon", "+;");
+  return text;
+}
 
 void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
+  std::vector<wxMenuItem*> without_shortcut;
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
       case MenuEntry::Kind::separator:
@@ -38,11 +80,17 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
         menu->AppendSubMenu(sub, wxString::FromUTF8(entry.title));
         break;
       }
-      case MenuEntry::Kind::command:
-        menu->Append(wx_command_id(entry.id), wxString::FromUTF8(entry.label));
+      case MenuEntry::Kind::command: {
+        wxMenuItem* item = menu->Append(wx_command_id(entry.id), wx_menu_label(entry.label));
+        if (entry.label.find('\t') == std::string::npos) without_shortcut.push_back(item);
         break;
+      }
     }
   }
+  assign_menu_access_keys(menu);
+  // A stock item brings the toolkit's own shortcut (Exit: Ctrl+Q, which is Quote here), and a
+  // new label brings it back; an item without a shortcut of its own shows none.
+  for (wxMenuItem* item : without_shortcut) drop_shortcuts(item);
 }
 
 #ifdef __WXGTK__
@@ -129,10 +177,17 @@ void MainWindow::create_menu_bar() {
   // table carries the key.
   wxLogNull quiet;
   auto* bar = new wxMenuBar;
-  for (const Menu& menu : menu_bar_menus()) {
+  std::vector<wxString> titles;
+  for (const Menu& menu : menu_bar_menus()) titles.push_back(wxString::FromUTF8(menu.title));
+  // The titles share the Alt keys with the window's buttons and Alt shortcuts; Tools and
+  // Timelines both begin with T.
+  std::set<wxUniChar> taken = accelerator_alt_keys();
+  for (const char* button : MAIN_BUTTON_KEYS) taken.insert(button[0]);
+  titles = assign_access_keys(titles, taken);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
     auto* items = new wxMenu;
-    append_entries(items, menu.entries);
-    bar->Append(items, wxString::FromUTF8(menu.title));
+    append_entries(items, menu_bar_menus()[i].entries);
+    bar->Append(items, titles[i]);
   }
   SetMenuBar(bar);
 }
@@ -167,9 +222,10 @@ void MainWindow::build_ui() {
   posts_ = new wxListBox(this, wxID_ANY);
   right->Add(posts_, 1, wxEXPAND | wxBOTTOM, 8);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  // Alt+N is Navigate, Alt+R Refresh and Alt+E Edit Post, so New Post and Reply take other keys.
   add_button(buttons, "&Refresh", [this] { core_->run_command(CommandId::ID_REFRESH); });
-  add_button(buttons, "&New Post", [this] { core_->run_command(CommandId::ID_NEW_POST); });
-  add_button(buttons, "&Reply", [this] { core_->run_command(CommandId::ID_REPLY); });
+  add_button(buttons, "Ne&w Post", [this] { core_->run_command(CommandId::ID_NEW_POST); });
+  add_button(buttons, "Repl&y", [this] { core_->run_command(CommandId::ID_REPLY); });
   add_button(buttons, "&View", [this] { core_->on_view_post(); });
   add_button(buttons, "&Links", [this] { core_->run_command(CommandId::ID_OPEN_LINKS); });
   right->Add(buttons);
@@ -254,7 +310,10 @@ void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
 }
 
 void MainWindow::set_posts_name(const std::string& name) {
-  set_accessible_name(posts_, wxString::FromUTF8(name), true);
+  // A name set again is announced again: the screen reader would say "Posts" after every fill.
+  const wxString caption = wxString::FromUTF8(name);
+  if (posts_->GetName() == caption) return;
+  set_accessible_name(posts_, caption, true);
 }
 
 void MainWindow::select_post_row(std::size_t row, bool focus) {
@@ -333,11 +392,16 @@ void MainWindow::on_posts_key(wxKeyEvent& event) {
   if (key == PostKey::Other || core_->on_post_key(key, event.ControlDown())) event.Skip();
 }
 
-void MainWindow::show_context_menu() {
+wxMenu* MainWindow::make_context_menu() const {
   wxLogNull quiet;
-  wxMenu menu;
-  append_entries(&menu, context_menu_entries());
-  PopupMenu(&menu);
+  auto* menu = new wxMenu;
+  append_entries(menu, context_menu_entries());
+  return menu;
+}
+
+void MainWindow::show_context_menu() {
+  std::unique_ptr<wxMenu> menu(make_context_menu());
+  PopupMenu(menu.get());
 }
 
 void MainWindow::post_command(CommandId id) {

@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 
 #include "app/main_frame.hpp"
@@ -56,6 +57,8 @@ class MainWindow final : public wxFrame,
   std::string selected_account_row_text() const override;
   bool put_on_clipboard(const std::string& text) override;
   void show_context_menu() override;
+  // The context menu as show_context_menu opens it; the caller owns it.
+  wxMenu* make_context_menu() const;
   void post_command(CommandId id) override;
   void close() override;
   void destroy() override;

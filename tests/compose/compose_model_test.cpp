@@ -214,6 +214,60 @@ TEST(ComposeCount, CodePointsAndLineBreaks) {
   EXPECT_EQ(compose_title("New Post", 12, 500), "New Post - 12 of 500 characters");
 }
 
+TEST(ComposeCount, BlueskyCountsGraphemes) {
+  // Family: man ZWJ woman ZWJ girl ZWJ boy, seven code points and 25 bytes.
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
+      "\xe2\x80\x8d\xf0\x9f\x91\xa6";
+  struct Case {
+    std::string text;
+    std::size_t graphemes;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"a\r\nb", 3},
+      {"e\xcc\x81", 1},                         // e and a combining acute accent
+      {"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", 1},  // a flag: two regional indicators
+      {family + family + "!", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grapheme_count(c.text), c.graphemes) << c.text;
+  ComposeShape bluesky;
+  bluesky.count_graphemes = true;
+  EXPECT_EQ(compose_count(family, bluesky), 1u);
+  EXPECT_EQ(compose_count(family, ComposeShape{}), 7u);
+}
+
+// A post of 120 family emoji is 120 of Bluesky's 300 but 3000 bytes: it passes, one more is
+// refused with a sentence before the server sees it; so is a post over 300 graphemes.
+TEST(ComposeOk, BlueskyRefusesPostsOverItsGraphemeAndByteLimits) {
+  const ClockNow now{at(2026, 12, 21, 9, 0), 0};
+  const std::vector<ScheduleDate> dates = schedule_date_choices(now.local, day_first());
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
+      "\xe2\x80\x8d\xf0\x9f\x91\xa6";
+  ComposeShape shape;
+  shape.count_graphemes = true;
+  shape.grapheme_limit = 300;
+  shape.byte_limit = 3000;
+  ComposeFields fields;
+  auto error = [&] { return check_compose(fields, shape, {}, dates, now).error; };
+  for (int i = 0; i < 120; ++i) fields.text += family;
+  EXPECT_EQ(error(), "");
+  fields.text += family;
+  EXPECT_EQ(error(),
+            "This post takes 3025 bytes; the service allows 3000. Shorten it or use Thread Mode.");
+  fields.thread_mode = true;  // each part is checked as it is sent
+  EXPECT_EQ(error(), "");
+  fields.thread_mode = false;
+  fields.text = std::string(300, 'a');
+  EXPECT_EQ(error(), "");
+  fields.text += "b";
+  EXPECT_EQ(error(), "This post is 301 characters long; the limit is 300.");
+  // Mastodon's server decides for itself.
+  EXPECT_EQ(check_compose(fields, ComposeShape{}, {}, dates, now).error, "");
+}
+
 TEST(ComposeCount, LengthSoundOncePerOverrun) {
   LengthWarning warning;
   std::vector<bool> played;

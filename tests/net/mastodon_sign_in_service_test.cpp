@@ -77,8 +77,8 @@ TEST(MastodonSignIn, CodeBecomesATokenAndTheTokenNamesTheAccount) {
   server.on("GET", "/api/v1/accounts/verify_credentials",
             ScriptedResponse{200, R"({"id":"109","acct":"alice"})"});
   const MastodonSignInService service = real_mastodon_sign_in();
-  const std::string token =
-      service.exchange_code(server.url(), {"abc", "xyz"}, "the code", "the verifier");
+  const std::string token = service.exchange_code(server.url(), {"abc", "xyz"}, "the code",
+                                                  "the verifier", OOB_REDIRECT_URI);
   EXPECT_EQ(token, "tok");
   const auto exchange = server.last();
   EXPECT_EQ(exchange.param("client_id"), "abc");

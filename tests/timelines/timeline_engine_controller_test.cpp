@@ -359,5 +359,67 @@ TEST_F(TimelineEngineTest, StatusTextsForUnknownAreasMissingClientsAndPreloading
   EXPECT_EQ(host_.errors, Texts{"Add a Mastodon account before loading timelines."});
 }
 
+// F5 and the Refresh button: the user hears the result of the refresh they asked for, and only
+// that one; loads they did not ask for stay quiet.
+TEST_F(TimelineEngineTest, ARefreshTheUserAskedForSpeaksItsResult) {
+  host_.answers["Home"] = {status("1", "first"), status("2", "second")};
+  engine_.load_current_area();
+  deliver();
+  EXPECT_TRUE(host_.spoken.empty());
+
+  engine_.refresh_current_area();
+  EXPECT_TRUE(host_.spoken.empty()) << "the cached rows are not the result";
+  deliver();
+  EXPECT_EQ(host_.spoken, Texts{"Home refreshed. 2 items."});
+
+  host_.failures["Home"] = "HTTP Error 502: Bad Gateway";
+  engine_.refresh_current_area();
+  deliver();
+  EXPECT_EQ(host_.spoken.back(), "Could not load Home");
+  host_.failures.clear();
+
+  // Moving on before the result arrives: the result is shown, not spoken.
+  host_.spoken.clear();
+  engine_.refresh_current_area();
+  host_.answers["Mentions"] = {status("3", "third")};
+  select("Mentions");
+  deliver();
+  select("Home");
+  deliver();
+  EXPECT_TRUE(host_.spoken.empty());
+
+  // An uncached area, asked for: "loaded".
+  host_.answers["Sent"] = {status("4", "fourth")};
+  const auto& order = store_.timeline_order();
+  host_.timelines_row =
+      static_cast<int>(std::find(order.begin(), order.end(), "Sent") - order.begin());
+  engine_.refresh_current_area();
+  deliver();
+  EXPECT_EQ(host_.spoken, Texts{"Sent loaded. 1 items."});
+}
+
+// An empty list gives the screen reader nothing to read: it says so once as it comes into view,
+// not again when its refresh brings it back empty, and again after another timeline was shown.
+TEST_F(TimelineEngineTest, AnEmptyTimelineSaysSoWhenShown) {
+  host_.answers["Home"] = {status("1", "first")};
+  engine_.load_current_area();
+  deliver();
+  select("Mentions");
+  deliver();
+  EXPECT_EQ(host_.spoken, Texts{"Mentions is empty."});
+  engine_.load_current_area();  // cached empty, then refreshed empty
+  deliver();
+  EXPECT_EQ(host_.spoken, Texts{"Mentions is empty."});
+  engine_.refresh_current_area();  // asked for: the result says it
+  deliver();
+  EXPECT_EQ(host_.spoken.back(), "Mentions refreshed. 0 items.");
+  select("Home");
+  deliver();
+  select("Mentions");
+  deliver();
+  EXPECT_EQ(host_.spoken,
+            (Texts{"Mentions is empty.", "Mentions refreshed. 0 items.", "Mentions is empty."}));
+}
+
 }  // namespace
 }  // namespace ferrow

@@ -91,12 +91,14 @@ std::string normalize_server_address(std::string_view typed) {
 
 MastodonSignInService real_mastodon_sign_in() {
   MastodonSignInService service;
-  service.register_app = [](const std::string& base_url, const std::string& website) {
-    return register_mastodon_app(base_url, APP_NAME, website);
+  service.register_app = [](const std::string& base_url, const std::string& website,
+                            const std::string& redirect_uris) {
+    return register_mastodon_app(base_url, APP_NAME, website, redirect_uris);
   };
   service.exchange_code = [](const std::string& base_url, const MastodonApp& app,
-                             const std::string& code, const std::string& code_verifier) {
-    return exchange_mastodon_code(base_url, app, code, code_verifier);
+                             const std::string& code, const std::string& code_verifier,
+                             const std::string& redirect_uri) {
+    return exchange_mastodon_code(base_url, app, code, code_verifier, redirect_uri);
   };
   service.verify_credentials = [](const std::string& base_url, const std::string& token) {
     Account account;
@@ -178,29 +180,66 @@ std::optional<MastodonApp> AccountFlow::known_app(const std::string& base_url) c
 
 void AccountFlow::start_mastodon(SignIn sign_in) {
   sign_in.server = url_netloc(sign_in.base_url);
+  // The browser's way back is open from the registration on, so its address can be
+  // registered; without it the user pastes the code.
+  sign_in.state = make_oauth_state();
+  redirect_.reset();
+  try {
+    auto on_code = [&ui = ui_, alive = std::weak_ptr<bool>(alive_), this](const std::string& code) {
+      ui.post([alive, this, code] {
+        if (alive.lock() && arrival_) arrival_->deliver(code);
+      });
+    };
+    redirect_ = std::make_unique<LoopbackRedirect>(sign_in.state, on_code);
+  } catch (const std::exception&) {
+    redirect_.reset();
+  }
   if (const std::optional<MastodonApp> app = known_app(sign_in.base_url)) {
     sign_in.app = *app;
     sign_in.app_reused = true;
+    if (redirect_ && loopback_apps_.count(sign_in.base_url))
+      sign_in.redirect_uri = redirect_->redirect_uri();
     on_registered(sign_in);
     return;
   }
   sign_in.stage = Stage::register_app;
   const std::string website = setting_text(APP_WEBSITE_SETTING, DEFAULT_APP_WEBSITE);
+  const std::string loopback = redirect_ ? redirect_->redirect_uri() : std::string();
   run_network(
       std::move(sign_in),
-      [register_app = mastodon_.register_app, website](SignIn& s) {
-        s.app = register_app(s.base_url, website);
+      [register_app = mastodon_.register_app, website, loopback](SignIn& s) {
+        if (!loopback.empty()) {
+          try {
+            s.app =
+                register_app(s.base_url, website, std::string(OOB_REDIRECT_URI) + "\n" + loopback);
+            s.redirect_uri = loopback;
+            return;
+          } catch (const HttpError& refused) {
+            // A server that refuses loopback redirects still signs in with a pasted code; one
+            // that cannot be reached is not asked twice.
+            if (refused.status() < 400 || refused.status() >= 500) throw;
+          }
+        }
+        s.app = register_app(s.base_url, website, OOB_REDIRECT_URI);
+        s.redirect_uri = OOB_REDIRECT_URI;
       },
       [this](SignIn& s) {
         apps_[s.base_url] = s.app;
+        if (s.redirect_uri != OOB_REDIRECT_URI)
+          loopback_apps_.insert(s.base_url);
+        else
+          loopback_apps_.erase(s.base_url);
         on_registered(s);
       });
 }
 
 void AccountFlow::on_registered(SignIn& sign_in) {
   sign_in.code_verifier = make_pkce_verifier();
-  const std::string url = mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id,
-                                                 pkce_challenge(sign_in.code_verifier));
+  if (sign_in.state.empty()) sign_in.state = make_oauth_state();
+  const std::string url =
+      mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id,
+                             pkce_challenge(sign_in.code_verifier), sign_in.redirect_uri) +
+      "&state=" + sign_in.state;
   auto open = [this, url] {
     try {
       host_.open_in_browser(url);
@@ -211,7 +250,11 @@ void AccountFlow::on_registered(SignIn& sign_in) {
     }
   };
   open();
-  const std::optional<std::string> code = prompts_.ask_authorization_code(open);
+  auto arrival = std::make_shared<CodeArrival>();
+  arrival_ = arrival;
+  const std::optional<std::string> code = prompts_.ask_authorization_code(open, *arrival);
+  arrival_.reset();
+  redirect_.reset();
   if (!code) {
     // Silent, but the registration step's "Signing in" must not stay behind.
     if (sign_in.status_shown) host_.set_status_text("");
@@ -223,7 +266,7 @@ void AccountFlow::on_registered(SignIn& sign_in) {
       std::move(sign_in),
       [service = mastodon_](SignIn& s) {
         s.stage = Stage::exchange_code;
-        s.token = service.exchange_code(s.base_url, s.app, s.code, s.code_verifier);
+        s.token = service.exchange_code(s.base_url, s.app, s.code, s.code_verifier, s.redirect_uri);
         s.stage = Stage::verify;
         s.me = service.verify_credentials(s.base_url, s.token);
       },
@@ -502,6 +545,7 @@ std::string AccountFlow::lead_in(const SignIn& sign_in) const {
 
 void AccountFlow::fail(const SignIn& sign_in, const std::string& error, bool unreachable,
                        int http_status) {
+  redirect_.reset();
   std::string detail;
   if (unreachable) {
     detail = full_sentence("Could not reach " + sign_in.server + ": " + error) +

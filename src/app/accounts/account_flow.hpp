@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/accounts/loopback_redirect.hpp"
 #include "app/prompts.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
@@ -41,9 +42,13 @@ std::string normalize_server_address(std::string_view typed);
 
 // The network steps of the Mastodon sign-in; tests replace them.
 struct MastodonSignInService {
-  std::function<MastodonApp(const std::string& base_url, const std::string& website)> register_app;
+  // `redirect_uris`: one address or several, one a line.
+  std::function<MastodonApp(const std::string& base_url, const std::string& website,
+                            const std::string& redirect_uris)>
+      register_app;
   std::function<std::string(const std::string& base_url, const MastodonApp& app,
-                            const std::string& code, const std::string& code_verifier)>
+                            const std::string& code, const std::string& code_verifier,
+                            const std::string& redirect_uri)>
       exchange_code;
   // The account record of the token's owner.
   std::function<Json(const std::string& base_url, const std::string& token)> verify_credentials;
@@ -146,6 +151,10 @@ class AccountFlow {
     bool app_reused = false;
     std::string code;
     std::string code_verifier;  // PKCE, fresh for each sign-in page
+    // Where the server sends the browser with the code: back to this program when the
+    // registration has the loopback address, else the page that shows the code to copy.
+    std::string redirect_uri = OOB_REDIRECT_URI;
+    std::string state;  // fresh for each sign-in page, checked when the browser comes back
     std::string token;
     Json me;
     Stage stage = Stage::register_app;
@@ -192,6 +201,12 @@ class AccountFlow {
   bool return_to_manage_ = false;
   // Registrations made this run, by base URL, for servers no stored account names yet.
   std::map<std::string, MastodonApp> apps_;
+  // The base URLs of those registrations that took the loopback redirect.
+  std::set<std::string> loopback_apps_;
+  // Listens for the browser's redirect while the code dialog is open.
+  std::unique_ptr<LoopbackRedirect> redirect_;
+  // Where a code from the browser goes while the code dialog is open.
+  std::shared_ptr<CodeArrival> arrival_;
   // Registrations a server refused at the token step; not offered again.
   std::set<std::string> refused_apps_;
   // Accounts already told that they must sign in again.

@@ -102,7 +102,7 @@ AddAccountAnswer AddAccountDialog::get_answer() const {
 }
 
 CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again)
-    : wxDialog(parent, wxID_ANY, "Mastodon Authorization Code") {
+    : wxDialog(parent, wxID_ANY, "Mastodon Authorization Code"), feedback_(feedback) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* text = new wxStaticText(this, wxID_ANY,
                                 "Your browser has opened. Sign in, approve FerrowSocial, then "
@@ -128,6 +128,13 @@ CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void(
 }
 
 std::string CodeDialog::get_code() const { return trimmed(code_); }
+
+void CodeDialog::fill_code(const std::string& code) {
+  code_->SetValue(wx(code));
+  Raise();
+  code_->SetFocus();
+  feedback_.speak("Code received from the browser.");
+}
 
 ManageAccountsDialog::ManageAccountsDialog(wxWindow* parent, Feedback& feedback,
                                            const std::vector<std::string>& labels)

@@ -46,9 +46,12 @@ class CodeDialog final : public wxDialog {
   CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again);
   // The code trimmed.
   std::string get_code() const;
+  // The browser brought the code: it is filled in and said, so Enter is all that is left.
+  void fill_code(const std::string& code);
 
  private:
   wxTextCtrl* code_ = nullptr;
+  Feedback& feedback_;
 };
 
 class ManageAccountsDialog final : public wxDialog {

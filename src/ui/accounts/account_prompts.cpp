@@ -28,8 +28,13 @@ std::optional<AddAccountAnswer> WxPrompts::ask_add_account(const AddAccountForm&
 }
 
 std::optional<std::string> WxPrompts::ask_authorization_code(
-    const std::function<void()>& open_again) {
+    const std::function<void()>& open_again, CodeArrival& arrival) {
   CodeDialog dialog(parent_, feedback_, open_again);
+  arrival.listen([&dialog](const std::string& code) { dialog.fill_code(code); });
+  struct StopListening {
+    CodeArrival& arrival;
+    ~StopListening() { arrival.listen(nullptr); }
+  } stop{arrival};
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.get_code();
 }

@@ -313,7 +313,7 @@ void ComposeDialog::on_poll_toggled() {
 }
 
 void ComposeDialog::update_title() {
-  const std::size_t count = character_count(utf8_of(text_->GetValue()));
+  const std::size_t count = compose_count(utf8_of(text_->GetValue()), request_.shape);
   SetTitle(wx(compose_title(request_.title, count, request_.character_limit)));
   if (length_warning_.update(count, request_.character_limit) && request_.play_sound)
     request_.play_sound("max_length");
@@ -411,8 +411,9 @@ void ComposeDialog::on_autocomplete() {
 
 void ComposeDialog::on_where_am_i() {
   const ComposeFields f = fields();
-  feedback_.speak(compose_where_am_i({request_.title, focused_control_name(this),
-                                      character_count(f.text), request_.character_limit, &f}));
+  feedback_.speak(
+      compose_where_am_i({request_.title, focused_control_name(this),
+                          compose_count(f.text, request_.shape), request_.character_limit, &f}));
 }
 
 void ComposeDialog::on_spell_check() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include "app/data_folder.hpp"
 #include "app/main_frame.hpp"
 #include "base/files.hpp"
@@ -109,8 +111,16 @@ struct ScriptedPrompts : Prompts {
     adds.pop_front();
     return answer;
   }
-  std::optional<std::string> ask_authorization_code(const std::function<void()>& again) override {
+  std::optional<std::string> ask_authorization_code(const std::function<void()>& again,
+                                                    CodeArrival& arrival) override {
     log.push_back("code dialog");
+    if (while_code_dialog_open) {
+      std::string filled;
+      arrival.listen([&](const std::string& code) { filled = code; });
+      while_code_dialog_open();
+      arrival.listen(nullptr);
+      if (!filled.empty()) return filled;
+    }
     if (open_again) again();
     if (codes.empty()) return std::nullopt;
     auto code = codes.front();
@@ -141,6 +151,9 @@ struct ScriptedPrompts : Prompts {
   Log& log;
   bool yes = true;
   bool open_again = false;
+  // Runs while the code dialog is open (the browser's turn); a code that arrives meanwhile is
+  // the dialog's answer.
+  std::function<void()> while_code_dialog_open;
   std::deque<std::optional<AddAccountAnswer>> adds;
   std::vector<AddAccountForm> forms;
   std::deque<std::optional<std::string>> codes;
@@ -189,14 +202,18 @@ class AccountFlowTest : public testing::DataRootTest {
     server_.otherwise([](const RecordedRequest&) { return ScriptedResponse{200, "[]"}; });
     server_.on("GET", "/api/v1/accounts/verify_credentials",
                ScriptedResponse{200, R"({"id":"77","acct":"learned"})"});
-    service_.register_app = [this](const std::string& base, const std::string& website) {
+    service_.register_app = [this](const std::string& base, const std::string& website,
+                                   const std::string& redirect_uris) {
       log_.push_back("register " + base + " " + website);
+      redirect_uris_.push_back(redirect_uris);
       if (register_error) std::rethrow_exception(register_error);
       return MastodonApp{"cid", "csecret"};
     };
     service_.exchange_code = [this](const std::string& base, const MastodonApp& app,
-                                    const std::string& code, const std::string& verifier) {
+                                    const std::string& code, const std::string& verifier,
+                                    const std::string& redirect_uri) {
       log_.push_back("token " + base + " " + app.client_id + " " + code);
+      token_redirects_.push_back(redirect_uri);
       verifiers_.push_back(verifier);
       if (code == "wrong") throw HttpError(400, "Bad Request", {}, "{}");
       return std::string("token-") + code;
@@ -262,6 +279,7 @@ class AccountFlowTest : public testing::DataRootTest {
   MastodonSignInService service_;
   std::exception_ptr register_error;
   std::vector<std::string> verifiers_;
+  std::vector<std::string> redirect_uris_, token_redirects_;
   Json me_ = Json{{"id", "9"}, {"acct", "alice"}};
 };
 
@@ -279,13 +297,30 @@ TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
   EXPECT_FALSE(has(log_, "code dialog"));
   settle();
   EXPECT_TRUE(has(log_, "register https://social.example https://ferrowsocial.example"));
-  // The page is asked with the challenge of the verifier the code is exchanged with.
+  // Registered for both ways back: the page that shows the code, and this program.
+  ASSERT_EQ(redirect_uris_.size(), 1u);
+  const std::string loopback = redirect_uris_[0].substr(redirect_uris_[0].find('\n') + 1);
+  EXPECT_EQ(redirect_uris_[0].substr(0, redirect_uris_[0].find('\n')), OOB_REDIRECT_URI);
+  EXPECT_EQ(loopback.rfind("http://127.0.0.1:", 0), 0u) << loopback;
+  EXPECT_EQ(loopback.substr(loopback.size() - 9), "/callback");
+  // The page is asked with the challenge of the verifier the code is exchanged with, and with
+  // a state of its own.
   ASSERT_EQ(verifiers_.size(), 1u);
-  EXPECT_TRUE(has(log_,
-                  "browser https://social.example/oauth/authorize?response_type=code&client_id=cid"
-                  "&redirect_uri=urn%3Aietf%3Awg%3Aoauth%3A2.0%3Aoob&scope=read%20write%20follow"
-                  "&code_challenge=" +
-                      pkce_challenge(verifiers_[0]) + "&code_challenge_method=S256"));
+  const auto browser = std::find_if(log_.begin(), log_.end(), [](const std::string& line) {
+    return line.rfind("browser ", 0) == 0;
+  });
+  ASSERT_NE(browser, log_.end());
+  EXPECT_EQ(browser->rfind(
+                "browser https://social.example/oauth/authorize?response_type=code&client_id=cid"
+                "&redirect_uri=" +
+                    form_encode({{"", loopback}}).substr(1) +
+                    "&scope=read%20write%20follow&code_challenge=" + pkce_challenge(verifiers_[0]) +
+                    "&code_challenge_method=S256&state=",
+                0),
+            0u)
+      << *browser;
+  EXPECT_EQ(browser->size() - browser->find("&state=") - 7, 32u);
+  EXPECT_EQ(token_redirects_, std::vector<std::string>{loopback});
   EXPECT_TRUE(has(log_, "token https://social.example cid the-code"));
   EXPECT_TRUE(has(log_, "verify token-the-code"));
   EXPECT_TRUE(has(log_, "status Mastodon account added."));
@@ -301,6 +336,56 @@ TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
   EXPECT_EQ(frame->store().accounts()[0].access_token, "token-the-code");
   EXPECT_EQ(frame->store().accounts()[0].client_secret, "csecret");
   EXPECT_FALSE(view_.accounts_shown);  // one account
+}
+
+// The browser comes back to this program: a page with another sign-in's state is refused, the
+// right one fills the code in by itself, and the user only confirms.
+TEST_F(AccountFlowTest, TheBrowsersRedirectBringsTheCode) {
+  prompts_.adds.push_back(mastodon_answer("social.example"));
+  int refused_status = 0;
+  prompts_.while_code_dialog_open = [&] {
+    ASSERT_EQ(redirect_uris_.size(), 1u);
+    const std::string loopback = redirect_uris_[0].substr(redirect_uris_[0].find('\n') + 1);
+    const int port = std::stoi(loopback.substr(std::string("http://127.0.0.1:").size()));
+    std::string state;
+    for (const std::string& line : log_)
+      if (line.rfind("browser ", 0) == 0) state = line.substr(line.find("&state=") + 7);
+    httplib::Client browser("127.0.0.1", port);
+    const auto refused = browser.Get(("/callback?code=stolen&state=x" + state).c_str());
+    refused_status = refused ? refused->status : -1;
+    const auto accepted = browser.Get(("/callback?code=from-browser&state=" + state).c_str());
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->status, 200);
+    loop_.run_pending();
+  };
+  auto frame = make_frame();
+  loop_.run_pending();
+  settle();
+  EXPECT_EQ(refused_status, 400);
+  EXPECT_TRUE(has(log_, "token https://social.example cid from-browser"));
+  EXPECT_FALSE(has(log_, "token https://social.example cid stolen"));
+  EXPECT_TRUE(has(log_, "status Mastodon account added."));
+}
+
+// A server that refuses the loopback address still signs in with a pasted code.
+TEST_F(AccountFlowTest, AServerThatRefusesTheLoopbackRedirectGetsThePastedCode) {
+  prompts_.adds.push_back(mastodon_answer("social.example"));
+  prompts_.codes.push_back("pasted");
+  service_.register_app = [this](const std::string&, const std::string&,
+                                 const std::string& redirect_uris) {
+    redirect_uris_.push_back(redirect_uris);
+    if (redirect_uris != OOB_REDIRECT_URI)
+      throw HttpError(422, "Unprocessable Entity", {}, R"({"error":"Redirect URI is invalid"})");
+    return MastodonApp{"cid", "csecret"};
+  };
+  auto frame = make_frame();
+  loop_.run_pending();
+  settle();
+  ASSERT_EQ(redirect_uris_.size(), 2u);
+  EXPECT_EQ(redirect_uris_[1], OOB_REDIRECT_URI);
+  EXPECT_EQ(token_redirects_, std::vector<std::string>{OOB_REDIRECT_URI});
+  EXPECT_TRUE(has(log_, "token https://social.example cid pasted"));
+  EXPECT_TRUE(has(log_, "status Mastodon account added."));
 }
 
 TEST_F(AccountFlowTest, CancellingTheCodeDialogAddsNothingAndShowsNothing) {
