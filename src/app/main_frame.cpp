@@ -404,7 +404,12 @@ void MainFrame::on_account_changed(int row) {
 void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
 
 bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
-  return ferrow::is_item_filtered(row, store_->local_filters(), [this] {
+  // Read without creating the member: a fill must not move the settings it is reading.
+  std::string key = store_->active_account_key();
+  if (key.empty()) key = "default";
+  const Json& filters =
+      member(member(member(store_->settings(), "accounts"), key), "local_filters");
+  return ferrow::is_item_filtered(row, filters, [this] {
     // Without the id the kinds that need it do not hold; the fill goes on.
     try {
       return ensure_own_account_id();

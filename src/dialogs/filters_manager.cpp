@@ -94,7 +94,7 @@ void FiltersManagerModel::on_new_local_filter() {
   std::optional<LocalFilterAnswer> answer =
       view_->edit_local_filter("New FerrowSocial Filter", nullptr);
   if (!answer) return;
-  if (answer->name.empty()) {
+  if (trim(answer->name).empty()) {
     view_->show_information("Filter name is required.");
     return;
   }
@@ -111,7 +111,7 @@ void FiltersManagerModel::on_edit_local_filter() {
   std::optional<LocalFilterAnswer> answer =
       view_->edit_local_filter("Edit FerrowSocial Filter", &local_[row]);
   if (!answer) return;
-  if (answer->name.empty()) {
+  if (trim(answer->name).empty()) {
     view_->show_information("Filter name is required.");
     return;
   }

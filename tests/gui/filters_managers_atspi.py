@@ -97,7 +97,7 @@ def check_filters(pid, rows_before):
           "filter check boxes, got %r" % boxes)
     type_text("Boosts")
     key("alt+b")
-    key("Return")
+    key("alt+o")  # Return would toggle the focused check box again
     wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "New FerrowSocial Filter") is None,
              "filter edit closed")
     rows = wait_for(lambda: [n.name for n in walk(local) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
