@@ -66,6 +66,8 @@ def check_nicknames(pid):
         check(text == "Amy Example", "the boosted post's author is suggested, got %r" % text)
         wait_focus(fields[0], "the first field has the focus")
     key("alt+s")
+    if len(fields) > 1:
+        wait_focus(fields[1], "Alt+S moves to Say instead")
     type_text("Countess")
     key("Return")
     wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "New Nickname") is None, "edit closed")
@@ -90,8 +92,11 @@ def check_filters(pid, rows_before):
     key("alt+n")
     edit = wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "New FerrowSocial Filter"),
                     "New FerrowSocial Filter")
-    fields = names(edit, pyatspi.ROLE_TEXT)
-    check(fields == ["Filter name", "Contains text"], "filter fields, got %r" % fields)
+    fields = [n for n in walk(edit) if n.getRole() == pyatspi.ROLE_TEXT]
+    check([f.name for f in fields] == ["Filter name", "Contains text"],
+          "filter fields, got %r" % [f.name for f in fields])
+    if fields:
+        wait_focus(fields[0], "the name field has the focus")
     boxes = names(edit, pyatspi.ROLE_CHECK_BOX)
     check(boxes[:3] == ["Enabled", "Original posts", "Replies to others"] and len(boxes) == 11,
           "filter check boxes, got %r" % boxes)

@@ -22,7 +22,7 @@ constexpr int MARGIN = 8;
 // differ from the window's other keys (n, e, t, o, c).
 constexpr const char* CATEGORY_CAPTIONS[] = {
     "Ori&ginal posts",    "&Replies to others", "Replies to &me",    "T&hreads",
-    "&Boosts or reposts", "&Quote posts",       "Posts &with media", "Posts with&out media",
+    "&Boosts or reposts", "&Quote posts",       "Posts &with media", "Posts without me&dia",
     "&Your posts",        "Your re&plies"};
 static_assert(std::size(CATEGORY_CAPTIONS) == LOCAL_FILTER_CATEGORIES.size());
 
