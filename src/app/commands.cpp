@@ -124,8 +124,10 @@ std::vector<CommandInfo> detail::build_command_table() {
 
   b.in_menu("Tools");
   b.add(C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S");
-  b.add(C::ID_FILTERS_MANAGER, "ID_FILTERS_MANAGER", "Filters Manager", "");
-  b.add(C::ID_NICKNAMES_MANAGER, "ID_NICKNAMES_MANAGER", "Nicknames Manager", "");
+  b.add(C::ID_FILTERS_MANAGER, "ID_FILTERS_MANAGER", "Filters Manager", "",
+        &MainFrame::on_filters_manager);
+  b.add(C::ID_NICKNAMES_MANAGER, "ID_NICKNAMES_MANAGER", "Nicknames Manager", "",
+        &MainFrame::on_nicknames_manager);
   b.add(C::ID_PIN_POST, "ID_PIN_POST", "Pin Post to Profile", "", &MainFrame::on_pin_post);
   b.add(C::ID_UNPIN_POST, "ID_UNPIN_POST", "Unpin Post from Profile", "",
         &MainFrame::on_unpin_post);

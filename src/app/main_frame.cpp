@@ -16,6 +16,7 @@
 #include "platform/paths.hpp"
 #include "render/post_text.hpp"
 #include "timelines/areas.hpp"
+#include "timelines/filters.hpp"
 
 namespace ferrow {
 
@@ -64,6 +65,8 @@ MainFrame::MainFrame(Services services, MainView& view)
       *this, *posting_,
       [this](const DirectMessageRequest& request) { return prompts_.direct_message(request); });
   actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
+  filters_manager_ = std::make_unique<FiltersManager>(*this, *store_);
+  nicknames_manager_ = std::make_unique<NicknamesManager>(*this, *store_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -400,5 +403,26 @@ void MainFrame::on_account_changed(int row) {
 }
 
 void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
+
+bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
+  // Read without creating the member: a fill must not move the settings it is reading.
+  std::string key = store_->active_account_key();
+  if (key.empty()) key = "default";
+  const Json& filters =
+      member(member(member(store_->settings(), "accounts"), key), "local_filters");
+  return ferrow::is_item_filtered(row, filters, [this] {
+    // Without the id the kinds that need it do not hold; the fill goes on.
+    try {
+      return ensure_own_account_id();
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  });
+}
+
+std::string MainFrame::focused_nickname_source() {
+  const std::optional<Json> account = selected_relationship_account();
+  return nickname_source(account ? &*account : nullptr);
+}
 
 }  // namespace ferrow

@@ -21,6 +21,8 @@
 #include "compose/actions.hpp"
 #include "compose/direct_messages.hpp"
 #include "compose/posting.hpp"
+#include "dialogs/filters_manager.hpp"
+#include "dialogs/nicknames_manager.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -46,7 +48,9 @@ class MainFrame : public ConfirmationPolicy,
                   public PostingHost,
                   public ActionsHost,
                   public GlobalShortcutsHost,
-                  public IntegrationsHost {
+                  public IntegrationsHost,
+                  public FiltersManagerHost,
+                  public NicknamesManagerHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -243,6 +247,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_report_post();
   void on_report_user();
   void on_speak_relationship();
+  void on_filters_manager();
+  void on_nicknames_manager();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -258,6 +264,21 @@ class MainFrame : public ConfirmationPolicy,
   std::vector<std::string> row_texts(const RowList& rows) override {
     return rows_->single_row_texts(rows);
   }
+  // The active account's local filters; the own id is asked only when a filter needs it.
+  bool is_item_filtered(const Json& row, const std::string& area) override;
+
+  // --- FiltersManagerHost and NicknamesManagerHost ----------------------------------------
+  FiltersWindowEnd run_filters_window(FiltersManagerModel& model) override {
+    return prompts_.run_filters_manager(model);
+  }
+  std::optional<ServerFilterAnswer> ask_server_filter() override {
+    return prompts_.ask_server_filter();
+  }
+  std::shared_ptr<void> busy_cursor() override { return prompts_.busy_cursor(); }
+  void run_nicknames_window(NicknamesManagerModel& model) override {
+    prompts_.run_nicknames_manager(model);
+  }
+  std::string focused_nickname_source() override;
 
   // --- PostingHost -------------------------------------------------------------------------
   const Account* active_account() override { return store_->active_account(); }
@@ -344,6 +365,8 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<Integrations> integrations_;
   std::unique_ptr<DirectMessages> direct_messages_;
   std::unique_ptr<Actions> actions_;
+  std::unique_ptr<FiltersManager> filters_manager_;
+  std::unique_ptr<NicknamesManager> nicknames_manager_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -38,5 +38,7 @@ void MainFrame::on_unblock_user() { actions_->on_unblock_user(); }
 void MainFrame::on_report_post() { actions_->on_report_post(); }
 void MainFrame::on_report_user() { actions_->on_report_user(); }
 void MainFrame::on_speak_relationship() { actions_->on_speak_relationship(); }
+void MainFrame::on_filters_manager() { filters_manager_->on_filters_manager(); }
+void MainFrame::on_nicknames_manager() { nicknames_manager_->on_nicknames_manager(); }
 
 }  // namespace ferrow

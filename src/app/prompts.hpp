@@ -14,6 +14,8 @@
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
+#include "dialogs/filters_manager.hpp"
+#include "dialogs/nicknames_manager.hpp"
 #include "integrations/integrations.hpp"
 
 namespace ferrow {
@@ -105,6 +107,16 @@ class Prompts {
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
     return std::nullopt;
   }
+  // --- filters and nicknames managers (each answers as if cancelled unless a window does) --
+  // One modal run of the Filters Manager over `model`.
+  virtual FiltersWindowEnd run_filters_manager(FiltersManagerModel& /*model*/) {
+    return FiltersWindowEnd::close;
+  }
+  virtual std::optional<ServerFilterAnswer> ask_server_filter() { return std::nullopt; }
+  // A busy cursor shown while the result is held.
+  virtual std::shared_ptr<void> busy_cursor() { return nullptr; }
+  // The Nicknames Manager over `model`; returns when it closed.
+  virtual void run_nicknames_manager(NicknamesManagerModel& /*model*/) {}
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -61,6 +61,11 @@ class WxPrompts final : public Prompts {
                                              const std::vector<std::string>& entries) override;
   std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
   std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
+  // The filters and nicknames managers (ui/dialogs/).
+  FiltersWindowEnd run_filters_manager(FiltersManagerModel& model) override;
+  std::optional<ServerFilterAnswer> ask_server_filter() override;
+  std::shared_ptr<void> busy_cursor() override;
+  void run_nicknames_manager(NicknamesManagerModel& model) override;
 
  private:
   wxWindow* parent_;

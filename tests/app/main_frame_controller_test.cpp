@@ -238,10 +238,11 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
-  // The boxes: a Mastodon account is active, and no row names a user.
+  // The boxes: a Mastodon account is active, no row names a user, and the made-up server of
+  // the filters manager is out of reach.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            2);
+            3);
   EXPECT_NE(std::find(log_.begin(), log_.end(), "box FerrowSocial: No user is selected."),
             log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(),
@@ -319,6 +320,13 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_DIRECT_MESSAGE) {
       EXPECT_EQ(log_, Log{});  // the scripted prompts cancel the dialog
+    } else if (info.id == C::ID_FILTERS_MANAGER) {
+      // The made-up server is out of reach; the window then opens with the local filters.
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.front().rfind("box FerrowSocial: Could not load server filters. ", 0), 0u)
+          << log_.front();
+    } else if (info.id == C::ID_NICKNAMES_MANAGER) {
+      EXPECT_EQ(log_, Log{});  // closed without changes
     } else if (info.id == C::ID_EDIT_POST) {
       EXPECT_TRUE(logged("box FerrowSocial: You can only edit posts you have sent."));
     } else if (info.id == C::ID_OPEN_LINKS) {
@@ -353,6 +361,21 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));
     }
   }
+}
+
+// Local filters hide rows when a timeline is filled, and nicknames rename them.
+TEST_F(MainFrameTest, LocalFiltersAndNicknamesShapeTheShownRows) {
+  write_accounts(1);
+  auto frame = make_frame();
+  frame->store().set_local_filters(
+      Json::array({Json{{"name", "Fruit"}, {"contains_text", "BANANA"}},
+                   Json{{"name", "Off"}, {"enabled", false}, {"contains_text", "apple"}}}));
+  frame->store().set_nicknames(Json::array({Json{{"original", "zoe"}, {"substitute", "Zed"}}}));
+  frame->timelines().show_statuses(frame->store().current_area(),
+                                   std::vector<Json>{post("1", "apple"), post("2", "banana")}, true,
+                                   false);
+  ASSERT_EQ(view_.posts.size(), 1u);
+  EXPECT_EQ(view_.posts[0].rfind("Zed, apple", 0), 0u) << view_.posts[0];
 }
 
 // The image of a boosted post is described from the boost's row, with the key file under the

@@ -11,3 +11,10 @@ if(FERROW_GUI)
       RESOURCE_LOCK screen_reader_process)
   endforeach()
 endif()
+if(FERROW_GUI)
+  add_test(NAME gui.filters_managers_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/filters_managers_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.filters_managers_atspi PROPERTIES LABELS gui TIMEOUT 180
+    RESOURCE_LOCK screen_reader_process)
+endif()
