@@ -63,6 +63,8 @@ MainFrame::MainFrame(Services services, MainView& view)
       *this, *posting_,
       [this](const DirectMessageRequest& request) { return prompts_.direct_message(request); });
   actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
+  dynamic_ = std::make_unique<DynamicTimelines>(*this, *engine_, *store_, ui_);
+  dynamic_->drop_unlisted_dynamic_timelines(order);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -71,6 +73,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   view_.build_ui();
   refresh_accounts_list();
   apply_timeline_order(order, selected);
+  dynamic_->restore_dynamic_timeline_entries();
   view_.install_accelerators();
   live_update_timer_ = ui_.start_timer(
       std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS), [this] { process_stream_events(); },

@@ -14,6 +14,7 @@
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
 #include "integrations/integrations.hpp"
+#include "timelines/dynamic_kinds.hpp"
 
 namespace ferrow {
 
@@ -84,6 +85,9 @@ class Prompts {
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
     return std::nullopt;
   }
+  // --- timelines opened on demand (answers as if cancelled unless a window implements it) ---
+  // The Search dialog; nullopt when cancelled.
+  virtual std::optional<SearchAnswer> ask_search() { return std::nullopt; }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -61,6 +61,8 @@ class WxPrompts final : public Prompts {
                                              const std::vector<std::string>& entries) override;
   std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
   std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
+  // The Search dialog (ui/search_dialog.cpp).
+  std::optional<SearchAnswer> ask_search() override;
 
  private:
   wxWindow* parent_;
