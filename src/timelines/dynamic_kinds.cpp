@@ -94,9 +94,8 @@ class GraphLoad {
 
   std::vector<Json> read(const std::string& collection) {
     const std::int64_t known = int_field(verified_, collection + "_count", -1);
-    const int total = known >= 0 && known < FOLLOW_GRAPH_COMPARE_LIMIT
-                          ? static_cast<int>(known)
-                          : FOLLOW_GRAPH_COMPARE_LIMIT;
+    const int total = known >= 0 && known < FOLLOW_GRAPH_COMPARE_LIMIT ? static_cast<int>(known)
+                                                                       : FOLLOW_GRAPH_COMPARE_LIMIT;
     auto fetch = [&] {
       PageProgress progress;
       if (context_.progress)
@@ -184,7 +183,8 @@ std::vector<Json> load_dynamic_timeline_items(SocialClient& client, const Json& 
   if (kind == "pinned") return as_items(client.pinned_statuses(value));
   if (kind == "scheduled")
     return wrap_results(client.scheduled_statuses(limit), "scheduled", "scheduled");
-  if (kind == "blocked_users") return wrap_results(client.blocked_accounts(most), "user", "account");
+  if (kind == "blocked_users")
+    return wrap_results(client.blocked_accounts(most), "user", "account");
   if (kind == "muted_users") return wrap_results(client.muted_accounts(most), "user", "account");
   if (kind == "followed_hashtags")
     return wrap_results(client.followed_tags(200), "hashtag", "hashtag");

@@ -117,8 +117,7 @@ void DynamicTimelines::select_new_area(const std::string& name) {
 // --- showing and loading ---------------------------------------------------------------------
 
 void DynamicTimelines::show_dynamic_timeline(const std::string& name,
-                                             const std::vector<Record>& items,
-                                             const Json& config) {
+                                             const std::vector<Record>& items, const Json& config) {
   const std::string source = source_area_for(name);
   engine_.remember_current_position();
   select_new_area(name);
@@ -221,18 +220,18 @@ void DynamicTimelines::open_loaded_timeline(const std::string& name, const Json&
   if (!client) return;
   host_.set_status_text(progress);
   const std::string key = store_.active_account_key();
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, config,
-                failure, context = load_context(key, true)] {
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, config, failure,
+                context = load_context(key, true)] {
     std::function<void()> result;
     try {
       std::vector<Record> items =
           prepared_records(load_dynamic_timeline_items(*client, config, context));
-      result = [=, items = std::move(items)]() mutable {
+      result = [=, this, items = std::move(items)]() mutable {
         if (alive.lock()) on_timeline_loaded(context.account_key, name, std::move(items), config);
       };
     } catch (const std::exception& e) {
       std::string text = failure + " " + e.what();
-      result = [=] {
+      result = [=, this] {
         if (alive.lock()) host_.show_error(text);
       };
     }
@@ -290,8 +289,7 @@ void DynamicTimelines::on_instance_timeline() {
   const std::string instance = trim(*typed);
   if (instance.empty()) return;
   open_loaded_timeline("Instance: " + instance, configuration("instance", instance),
-                       "Loading posts from " + instance + ".",
-                       "Could not load instance timeline.");
+                       "Loading posts from " + instance + ".", "Could not load instance timeline.");
 }
 
 void DynamicTimelines::on_local_instance_timeline() {

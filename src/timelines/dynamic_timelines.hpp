@@ -125,9 +125,8 @@ class DynamicTimelines {
   // Whether the account a result started for is still the active one.
   bool still_active(const std::string& account_key) const;
   static void dynamic_timeline_worker(std::weak_ptr<bool> alive, UiServices& ui,
-                                      TimelineEngine* engine,
-                                      std::shared_ptr<SocialClient> client, Json config,
-                                      DynamicLoadContext context, std::string area,
+                                      TimelineEngine* engine, std::shared_ptr<SocialClient> client,
+                                      Json config, DynamicLoadContext context, std::string area,
                                       bool announce);
 
   DynamicTimelinesHost& host_;

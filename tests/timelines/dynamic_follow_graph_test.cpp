@@ -24,7 +24,8 @@ TEST(FollowGraphTest, AccountKeysCoverIdsHandlesLocalNamesAndProfileAddresses) {
       {R"({"id":"109","acct":"Ann@Far.Example","username":"Ann"})",
        {"109", "ann@far.example", "ann"}},
       // Leading at signs and blanks go; the local name is cut at the first at sign.
-      {R"({"acct":"  @@bob@b.example ","username":""})", {"@@bob@b.example", "bob@b.example", "bob"}},
+      {R"({"acct":"  @@bob@b.example ","username":""})",
+       {"@@bob@b.example", "bob@b.example", "bob"}},
       // The profile address gives its last path segment, alone and with the host.
       {R"({"id":"7","url":"https://Social.Example/@Cy/"})", {"7", "cy", "cy@social.example"}},
       // An address without a path, or a record without names, adds nothing.
@@ -127,9 +128,9 @@ TEST(FollowGraphTest, AReadOfAGraphThatIsBeingReadWaitsForItInsteadOfReadingAgai
   EXPECT_EQ(first.size(), 1u);
 
   // Once finished, the graph is read anew; a failure reaches its reader.
-  EXPECT_THROW(reads.read("me followers",
-                          []() -> std::vector<Json> { throw std::runtime_error("down"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      reads.read("me followers", []() -> std::vector<Json> { throw std::runtime_error("down"); }),
+      std::runtime_error);
   EXPECT_TRUE(reads.read("me followers", again).empty());
 }
 
@@ -137,9 +138,11 @@ TEST(DynamicKindsTest, HashtagsAndSearchLabels) {
   const std::pair<const char*, const char*> tags[] = {
       {"#rust", "rust"}, {"@#rust", "rust"}, {" ##Rust ", "Rust"}, {"@", ""}, {"  ", ""}};
   for (const auto& [typed, tag] : tags) EXPECT_EQ(clean_hashtag(typed), tag) << typed;
-  const std::pair<const char*, const char*> types[] = {
-      {"All", ""}, {"Posts", "statuses"}, {"Users", "accounts"}, {"Hashtags", "hashtags"},
-      {"", ""}};
+  const std::pair<const char*, const char*> types[] = {{"All", ""},
+                                                       {"Posts", "statuses"},
+                                                       {"Users", "accounts"},
+                                                       {"Hashtags", "hashtags"},
+                                                       {"", ""}};
   for (const auto& [label, type] : types) EXPECT_EQ(search_type_for_label(label), type) << label;
 }
 

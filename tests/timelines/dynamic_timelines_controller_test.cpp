@@ -121,9 +121,9 @@ class FakeHost : public DynamicTimelinesHost,
   }
   void load_current_area() override { engine->load_current_area(); }
   std::optional<Json> selected_status(bool boost_context) override {
-    const Json* found = ferrow::selected_status(
-        engine->current_statuses(), posts_row < 0 ? std::nullopt : row_of(posts_row),
-        boost_context);
+    const Json* found =
+        ferrow::selected_status(engine->current_statuses(),
+                                posts_row < 0 ? std::nullopt : row_of(posts_row), boost_context);
     return found ? std::optional<Json>(*found) : std::nullopt;
   }
   std::string own_account_id() override { return own_id; }
@@ -163,7 +163,9 @@ class FakeHost : public DynamicTimelinesHost,
   // --- the lists
   void set_timelines(const Texts&, std::optional<std::size_t>) override {}
   void select_timeline_row(std::size_t row) override { timelines_row = static_cast<int>(row); }
-  std::optional<std::size_t> selected_timeline_row() const override { return row_of(timelines_row); }
+  std::optional<std::size_t> selected_timeline_row() const override {
+    return row_of(timelines_row);
+  }
   void set_posts(const std::string& name, const Texts& rows) override {
     posts_name = name;
     posts = rows;
@@ -219,9 +221,7 @@ class DynamicTimelinesTest : public ::testing::Test {
     const Texts& order = store_.timeline_order();
     return std::find(order.begin(), order.end(), name) != order.end();
   }
-  const Json& config(const std::string& name) {
-    return member(dynamic_.dynamic_timelines(), name);
-  }
+  const Json& config(const std::string& name) { return member(dynamic_.dynamic_timelines(), name); }
   FakeDynamicClient& client() { return *host_.fake; }
 
   testing::StoreFixture fixture_;
@@ -253,16 +253,15 @@ TEST_F(DynamicTimelinesTest, ASecondConversationReplacesTheFirstAndClosingReturn
   show({boost("b9", post("p9"))});
   dynamic_.on_conversation();
   settle();
-  EXPECT_EQ(std::count(store_.timeline_order().begin(), store_.timeline_order().end(),
-                       "Conversation"),
-            1);
+  EXPECT_EQ(
+      std::count(store_.timeline_order().begin(), store_.timeline_order().end(), "Conversation"),
+      1);
   EXPECT_EQ(host_.posts, (Texts{"post p10", "post p9"}));
   EXPECT_EQ(engine_.timeline_cache().at("Conversation").size(), 2u);
-  EXPECT_EQ(config("Conversation"),
-            (Json{{"kind", "conversation"},
-                  {"value", "p9"},
-                  {"fallback_value", "b9"},
-                  {"source_area", "Mentions"}}));
+  EXPECT_EQ(config("Conversation"), (Json{{"kind", "conversation"},
+                                          {"value", "p9"},
+                                          {"fallback_value", "b9"},
+                                          {"source_area", "Mentions"}}));
 
   // Opened again from the conversation itself, it still goes back to Mentions.
   client().answers["conversation p10"] = list_of({post("p10")});
@@ -339,11 +338,11 @@ TEST_F(DynamicTimelinesTest, AHashtagTypedWithANumberOrAtSignOpensWithoutIt) {
               (Json{{"kind", "hashtag_timeline"}, {"value", "rust"}, {"source_area", "Home"}}));
     select("Home");
   }
-  EXPECT_EQ(std::count(store_.timeline_order().begin(), store_.timeline_order().end(),
-                       "Hashtag: #rust"),
-            1);
-  for (std::optional<std::string> nothing : {std::optional<std::string>("#"),
-                                             std::optional<std::string>()}) {
+  EXPECT_EQ(
+      std::count(store_.timeline_order().begin(), store_.timeline_order().end(), "Hashtag: #rust"),
+      1);
+  for (std::optional<std::string> nothing :
+       {std::optional<std::string>("#"), std::optional<std::string>()}) {
     host_.typed = nothing;
     host_.statuses.clear();
     dynamic_.on_hashtag_timeline();
@@ -362,12 +361,21 @@ TEST_F(DynamicTimelinesTest, TheSearchLabelNamesThePostsList) {
     const char* name;
   };
   const Case cases[] = {
-      {{" ann ", "Users"}, list_of({user}), "search ann [accounts] 100", "Searching users.",
+      {{" ann ", "Users"},
+       list_of({user}),
+       "search ann [accounts] 100",
+       "Searching users.",
        "Users"},
-      {{"rust", "All"}, list_of({user, tag, post("p1")}), "search rust [] 100", "Searching all.",
+      {{"rust", "All"},
+       list_of({user, tag, post("p1")}),
+       "search rust [] 100",
+       "Searching all.",
        "Search results"},
-      {{"rust", "Hashtags"}, list_of({user, tag}), "search rust [hashtags] 100",
-       "Searching hashtags.", "Hashtags"},
+      {{"rust", "Hashtags"},
+       list_of({user, tag}),
+       "search rust [hashtags] 100",
+       "Searching hashtags.",
+       "Hashtags"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -401,24 +409,23 @@ TEST_F(DynamicTimelinesTest, FollowGraphsReadTheFirst2000AndLeaveTheOwnAccountOu
   client().answers["following 1 2000"] =
       list_of({person("f2050", "f2050@x.example"), person("a5", "f5"), person("n1", "newbie"),
                person("1", "me@m.example")});
-  client().verified = Json{{"id", "1"}, {"acct", "me"}, {"followers_count", 2100},
-                           {"following_count", 4}};
+  client().verified =
+      Json{{"id", "1"}, {"acct", "me"}, {"followers_count", 2100}, {"following_count", 4}};
 
   dynamic_.open_follow_graph_timeline("followers");
   EXPECT_EQ(host_.statuses.back(), "Loading People Following Me.");
   settle();
   EXPECT_EQ(host_.posts.size(), 2000u);
   EXPECT_EQ(host_.posts_name, "Users");
-  EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(),
-                      "Loading followers: 800 of 2000."),
-            host_.statuses.end());
+  EXPECT_NE(
+      std::find(host_.statuses.begin(), host_.statuses.end(), "Loading followers: 800 of 2000."),
+      host_.statuses.end());
   EXPECT_EQ(host_.statuses.back(), "People Following Me loaded. 2000 items.");
 
   dynamic_.open_follow_graph_timeline("following_not_followers");
   settle();
   EXPECT_EQ(host_.posts, (Texts{"user f2050@x.example", "user newbie"}));
-  EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(),
-                      "Loading following: 4 of 4."),
+  EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(), "Loading following: 4 of 4."),
             host_.statuses.end());
   EXPECT_EQ(config("People I Follow Who Don't Follow Me"),
             (Json{{"kind", "following_not_followers"},
@@ -429,8 +436,7 @@ TEST_F(DynamicTimelinesTest, FollowGraphsReadTheFirst2000AndLeaveTheOwnAccountOu
   client().calls.clear();
   engine_.load_current_area();
   settle();
-  EXPECT_EQ(client().calls,
-            (Texts{"verify_credentials", "following 1 2000", "followers 1 2000"}));
+  EXPECT_EQ(client().calls, (Texts{"verify_credentials", "following 1 2000", "followers 1 2000"}));
   EXPECT_EQ(host_.posts, (Texts{"user f2050@x.example", "user newbie"}));
   EXPECT_EQ(host_.statuses.back(), "People I Follow Who Don't Follow Me refreshed. 2 items.");
 }
@@ -510,8 +516,7 @@ TEST_F(DynamicTimelinesTest, ConfiguredTimelinesJoinTheOrderAndLoadByTheirKind) 
   EXPECT_EQ(host_.statuses.back(), "List: Friends loaded. 2 items.");
   EXPECT_EQ(engine_.load_timeline_items_sync("List: Friends").size(), 2u);
 
-  map()["Conversation"] =
-      Json{{"kind", "conversation"}, {"value", "p9"}, {"fallback_value", "b9"}};
+  map()["Conversation"] = Json{{"kind", "conversation"}, {"value", "p9"}, {"fallback_value", "b9"}};
   client().failures["conversation p9"] = "gone";
   client().answers["conversation b9"] = list_of({post("p8"), post("p9")});
   const std::vector<Json> thread = engine_.load_timeline_items_sync("Conversation");
