@@ -179,7 +179,9 @@ TEST_F(DynamicKindsServiceTest, EachKindAsksForItsListAndWrapsTheRows) {
     server_.clear_requests();
     const std::vector<Json> items = load_dynamic_timeline_items(*client_, c.config, context_);
     EXPECT_EQ(requests(), c.requests);
-    if (c.param.first[0] != '\0') EXPECT_EQ(server_.last().param(c.param.first), c.param.second);
+    if (c.param.first[0] != '\0') {
+      EXPECT_EQ(server_.last().param(c.param.first), c.param.second);
+    }
     ASSERT_EQ(items.size(), c.count);
     if (items.empty()) continue;
     EXPECT_EQ(text_field(items[0], "_result_type"), c.result_type);

@@ -49,30 +49,30 @@ class FakeDynamicClient : public testing::FakePostingClient {
     auto found = answers.find(call);
     return found == answers.end() ? Json::array() : found->second;
   }
-  Json timeline(const std::string& area, int limit) override {
-    return answer("timeline " + area + " " + std::to_string(limit));
+  Json timeline(const std::string& area, int most) override {
+    return answer("timeline " + area + " " + std::to_string(most));
   }
   Json conversation(const std::string& id) override { return answer("conversation " + id); }
-  Json user_timeline(const std::string& acct, int limit) override {
-    return answer("user_timeline " + acct + " " + std::to_string(limit));
+  Json user_timeline(const std::string& acct, int most) override {
+    return answer("user_timeline " + acct + " " + std::to_string(most));
   }
-  Json search(const std::string& query, const std::string& type, int limit) override {
-    return answer("search " + query + " [" + type + "] " + std::to_string(limit));
+  Json search(const std::string& query, const std::string& type, int most) override {
+    return answer("search " + query + " [" + type + "] " + std::to_string(most));
   }
-  Json hashtag_timeline(const std::string& tag, int limit) override {
-    return answer("hashtag_timeline " + tag + " " + std::to_string(limit));
+  Json hashtag_timeline(const std::string& tag, int most) override {
+    return answer("hashtag_timeline " + tag + " " + std::to_string(most));
   }
-  Json trending_statuses(int limit) override {
-    return answer("trending_statuses " + std::to_string(limit));
+  Json trending_statuses(int most) override {
+    return answer("trending_statuses " + std::to_string(most));
   }
   Json pinned_statuses(const std::string& id, int) override {
     return answer("pinned_statuses " + id);
   }
-  Json list_timeline(const std::string& id, int limit) override {
-    return answer("list_timeline " + id + " " + std::to_string(limit));
+  Json list_timeline(const std::string& id, int most) override {
+    return answer("list_timeline " + id + " " + std::to_string(most));
   }
-  Json suggested_follows_for_actor(const std::string& actor, int limit) override {
-    return answer("suggested_follows_for_actor " + actor + " " + std::to_string(limit));
+  Json suggested_follows_for_actor(const std::string& actor, int most) override {
+    return answer("suggested_follows_for_actor " + actor + " " + std::to_string(most));
   }
   Json verify_credentials() override {
     answer("verify_credentials");
@@ -80,8 +80,8 @@ class FakeDynamicClient : public testing::FakePostingClient {
   }
   // Pages of 80, each told, as the clients read them.
   Json account_collection_with_progress(const std::string& id, const std::string& collection,
-                                        int limit, const PageProgress& progress) override {
-    Json all = answer(collection + " " + id + " " + std::to_string(limit));
+                                        int most, const PageProgress& progress) override {
+    Json all = answer(collection + " " + id + " " + std::to_string(most));
     for (std::size_t read = 80; progress; read += 80) {
       progress(static_cast<int>(std::min(read, all.size())));
       if (read >= all.size()) break;
