@@ -73,8 +73,8 @@ struct Quiet : Feedback {
 class Client : public testing::FakePostingClient {
  public:
   Json timeline(const std::string&, int) override { return Json::array(); }
-  Json trending_tags(int limit) override {
-    calls.push_back("trending_tags " + std::to_string(limit));
+  Json trending_tags(int most) override {
+    calls.push_back("trending_tags " + std::to_string(most));
     return Json::array({{{"name", "rust"}}, {{"name", "cats"}}});
   }
   Json search(const std::string& query, const std::string& type, int) override {
