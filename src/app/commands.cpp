@@ -77,10 +77,12 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_REPORT_USER, "ID_REPORT_USER", "Report User", "", &MainFrame::on_report_user);
 
   b.in_menu("Navigate");
-  b.add(C::ID_CONVERSATION, "ID_CONVERSATION", "Conversation", "Ctrl+G");
+  b.add(C::ID_CONVERSATION, "ID_CONVERSATION", "Conversation", "Ctrl+G",
+        &MainFrame::on_conversation);
   b.add(C::ID_SPEAK_REFERENCE_POST, "ID_SPEAK_REFERENCE_POST", "Speak Context",
         "Ctrl+Shift+Semicolon", &MainFrame::on_speak_reference_post);
-  b.add(C::ID_USER_TIMELINE, "ID_USER_TIMELINE", "User Timeline", "Ctrl+U");
+  b.add(C::ID_USER_TIMELINE, "ID_USER_TIMELINE", "User Timeline", "Ctrl+U",
+        &MainFrame::on_user_timeline);
   b.add(C::ID_VIEW_PROFILE, "ID_VIEW_PROFILE", "View Profile", "Ctrl+Shift+P");
   b.add(C::ID_SPEAK_RELATIONSHIP, "ID_SPEAK_RELATIONSHIP", "Speak Relationship", "Ctrl+Shift+Y",
         &MainFrame::on_speak_relationship);
@@ -100,27 +102,40 @@ std::vector<CommandInfo> detail::build_command_table() {
 
   b.in_menu("Timelines");
   b.add(C::ID_REFRESH, "ID_REFRESH", "Refresh", "F5", &MainFrame::on_refresh, S::refresh);
-  b.add(C::ID_CLOSE_TIMELINE, "ID_CLOSE_TIMELINE", "Close Timeline", "Ctrl+W");
-  b.add(C::ID_LOCAL_INSTANCE, "ID_LOCAL_INSTANCE", "Recent Posts on This Instance", "");
-  b.add(C::ID_INSTANCE_TIMELINE, "ID_INSTANCE_TIMELINE", "Recent Posts on Another Instance", "");
-  b.add(C::ID_PINNED_POSTS, "ID_PINNED_POSTS", "Pinned Posts", "");
-  b.add(C::ID_SCHEDULED_POSTS_TIMELINE, "ID_SCHEDULED_POSTS_TIMELINE", "Scheduled Posts", "");
-  b.add(C::ID_BLOCKED_USERS_TIMELINE, "ID_BLOCKED_USERS_TIMELINE", "Blocked Users", "");
-  b.add(C::ID_MUTED_USERS_TIMELINE, "ID_MUTED_USERS_TIMELINE", "Muted Users", "");
-  b.add(C::ID_FOLLOWED_HASHTAGS_TIMELINE, "ID_FOLLOWED_HASHTAGS_TIMELINE", "Followed Hashtags", "");
-  b.add(C::ID_FOLLOWING_TIMELINE, "ID_FOLLOWING_TIMELINE", "People I Follow", "");
-  b.add(C::ID_FOLLOWERS_TIMELINE, "ID_FOLLOWERS_TIMELINE", "People Following Me", "");
+  b.add(C::ID_CLOSE_TIMELINE, "ID_CLOSE_TIMELINE", "Close Timeline", "Ctrl+W",
+        &MainFrame::on_close_timeline);
+  b.add(C::ID_LOCAL_INSTANCE, "ID_LOCAL_INSTANCE", "Recent Posts on This Instance", "",
+        &MainFrame::on_local_instance_timeline);
+  b.add(C::ID_INSTANCE_TIMELINE, "ID_INSTANCE_TIMELINE", "Recent Posts on Another Instance", "",
+        &MainFrame::on_instance_timeline);
+  b.add(C::ID_PINNED_POSTS, "ID_PINNED_POSTS", "Pinned Posts", "", &MainFrame::on_pinned_posts);
+  b.add(C::ID_SCHEDULED_POSTS_TIMELINE, "ID_SCHEDULED_POSTS_TIMELINE", "Scheduled Posts", "",
+        &MainFrame::on_scheduled_posts);
+  b.add(C::ID_BLOCKED_USERS_TIMELINE, "ID_BLOCKED_USERS_TIMELINE", "Blocked Users", "",
+        &MainFrame::on_blocked_users);
+  b.add(C::ID_MUTED_USERS_TIMELINE, "ID_MUTED_USERS_TIMELINE", "Muted Users", "",
+        &MainFrame::on_muted_users);
+  b.add(C::ID_FOLLOWED_HASHTAGS_TIMELINE, "ID_FOLLOWED_HASHTAGS_TIMELINE", "Followed Hashtags", "",
+        &MainFrame::on_followed_hashtags);
+  b.add(C::ID_FOLLOWING_TIMELINE, "ID_FOLLOWING_TIMELINE", "People I Follow", "",
+        &MainFrame::on_following);
+  b.add(C::ID_FOLLOWERS_TIMELINE, "ID_FOLLOWERS_TIMELINE", "People Following Me", "",
+        &MainFrame::on_followers);
   b.add(C::ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE, "ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE",
-        "People I Follow Who Don't Follow Me", "");
+        "People I Follow Who Don't Follow Me", "", &MainFrame::on_following_not_followers);
   b.add(C::ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE, "ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE",
-        "People Who Follow Me That I Don't Follow", "");
+        "People Who Follow Me That I Don't Follow", "", &MainFrame::on_followers_not_following);
   b.in_menu("Timelines/Discover");
-  b.add(C::ID_TRENDING_POSTS_TIMELINE, "ID_TRENDING_POSTS_TIMELINE", "Trending Posts", "");
-  b.add(C::ID_TRENDING_HASHTAGS_TIMELINE, "ID_TRENDING_HASHTAGS_TIMELINE", "Trending Hashtags", "");
-  b.add(C::ID_TRENDING_LINKS_TIMELINE, "ID_TRENDING_LINKS_TIMELINE", "Trending Links", "");
-  b.add(C::ID_HASHTAG_TIMELINE, "ID_HASHTAG_TIMELINE", "Open Hashtag Timeline", "");
+  b.add(C::ID_TRENDING_POSTS_TIMELINE, "ID_TRENDING_POSTS_TIMELINE", "Trending Posts", "",
+        &MainFrame::on_trending_posts);
+  b.add(C::ID_TRENDING_HASHTAGS_TIMELINE, "ID_TRENDING_HASHTAGS_TIMELINE", "Trending Hashtags", "",
+        &MainFrame::on_trending_hashtags);
+  b.add(C::ID_TRENDING_LINKS_TIMELINE, "ID_TRENDING_LINKS_TIMELINE", "Trending Links", "",
+        &MainFrame::on_trending_links);
+  b.add(C::ID_HASHTAG_TIMELINE, "ID_HASHTAG_TIMELINE", "Open Hashtag Timeline", "",
+        &MainFrame::on_hashtag_timeline);
   b.add(C::ID_BLUESKY_SUGGESTED_FOLLOWS, "ID_BLUESKY_SUGGESTED_FOLLOWS",
-        "Bluesky Suggested Follows", "");
+        "Bluesky Suggested Follows", "", &MainFrame::on_bluesky_suggested_follows);
 
   b.in_menu("Tools");
   b.add(C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S");
@@ -142,7 +157,7 @@ std::vector<CommandInfo> detail::build_command_table() {
 
   // Only the context menu and the keys reach these.
   b.in_menu("");
-  b.add(C::ID_SEARCH, "ID_SEARCH", "Search", "Ctrl+/");
+  b.add(C::ID_SEARCH, "ID_SEARCH", "Search", "Ctrl+/", &MainFrame::on_search);
   b.add(C::ID_FOLLOW_USER, "ID_FOLLOW_USER", "Follow User", "Ctrl+L",
         &MainFrame::on_follow_user_command);
   b.add(C::ID_UNFOLLOW_USER, "ID_UNFOLLOW_USER", "Unfollow User", "Ctrl+Shift+L",

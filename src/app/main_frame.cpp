@@ -67,6 +67,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
   filters_manager_ = std::make_unique<FiltersManager>(*this, *store_);
   nicknames_manager_ = std::make_unique<NicknamesManager>(*this, *store_);
+  dynamic_ = std::make_unique<DynamicTimelines>(*this, *engine_, *store_, ui_);
+  dynamic_->drop_unlisted_dynamic_timelines(order);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -75,6 +77,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   view_.build_ui();
   refresh_accounts_list();
   apply_timeline_order(order, selected);
+  dynamic_->restore_dynamic_timeline_entries();
   view_.install_accelerators();
   live_update_timer_ = ui_.start_timer(
       std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS), [this] { process_stream_events(); },

@@ -32,6 +32,7 @@
 #include "output/sound_manager.hpp"
 #include "platform/secret_store.hpp"
 #include "render/rows.hpp"
+#include "timelines/dynamic_timelines.hpp"
 #include "timelines/timeline_engine.hpp"
 
 namespace ferrow {
@@ -50,7 +51,8 @@ class MainFrame : public ConfirmationPolicy,
                   public GlobalShortcutsHost,
                   public IntegrationsHost,
                   public FiltersManagerHost,
-                  public NicknamesManagerHost {
+                  public NicknamesManagerHost,
+                  public DynamicTimelinesHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -96,6 +98,11 @@ class MainFrame : public ConfirmationPolicy,
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
+  DynamicTimelines& dynamic_timelines() { return *dynamic_; }
+  // Opens a list's timeline (the lists manager's Open).
+  void open_list_timeline(const std::string& list_id, const std::string& title) {
+    dynamic_->open_list_timeline(list_id, title);
+  }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -249,6 +256,26 @@ class MainFrame : public ConfirmationPolicy,
   void on_speak_relationship();
   void on_filters_manager();
   void on_nicknames_manager();
+  void on_conversation();
+  void on_user_timeline();
+  void on_close_timeline();
+  void on_local_instance_timeline();
+  void on_instance_timeline();
+  void on_pinned_posts();
+  void on_scheduled_posts();
+  void on_blocked_users();
+  void on_muted_users();
+  void on_followed_hashtags();
+  void on_following();
+  void on_followers();
+  void on_following_not_followers();
+  void on_followers_not_following();
+  void on_trending_posts();
+  void on_trending_hashtags();
+  void on_trending_links();
+  void on_hashtag_timeline();
+  void on_bluesky_suggested_follows();
+  void on_search();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -279,6 +306,23 @@ class MainFrame : public ConfirmationPolicy,
     prompts_.run_nicknames_manager(model);
   }
   std::string focused_nickname_source() override;
+  const Json* dynamic_timeline_config(const std::string& area) override {
+    return dynamic_ ? dynamic_->dynamic_timeline_config(area) : nullptr;
+  }
+  void refresh_dynamic_timeline(const std::string& area, bool announce) override {
+    dynamic_->refresh_dynamic_timeline(area, announce);
+  }
+  std::vector<Json> load_dynamic_items_sync(const std::string& area) override {
+    return dynamic_->load_dynamic_items_sync(area);
+  }
+
+  // --- DynamicTimelinesHost ----------------------------------------------------------------
+  std::optional<std::string> ask_single_field(const std::string& title,
+                                              const std::string& label) override {
+    return prompts_.ask_single_field(title, label);
+  }
+  std::optional<SearchAnswer> ask_search() override { return prompts_.ask_search(); }
+  void restore_dynamic_timeline_entries() override { dynamic_->restore_dynamic_timeline_entries(); }
 
   // --- PostingHost -------------------------------------------------------------------------
   const Account* active_account() override { return store_->active_account(); }
@@ -367,6 +411,8 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<Actions> actions_;
   std::unique_ptr<FiltersManager> filters_manager_;
   std::unique_ptr<NicknamesManager> nicknames_manager_;
+  // After the engine, whose results it posts into: it goes first.
+  std::unique_ptr<DynamicTimelines> dynamic_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -40,5 +40,29 @@ void MainFrame::on_report_user() { actions_->on_report_user(); }
 void MainFrame::on_speak_relationship() { actions_->on_speak_relationship(); }
 void MainFrame::on_filters_manager() { filters_manager_->on_filters_manager(); }
 void MainFrame::on_nicknames_manager() { nicknames_manager_->on_nicknames_manager(); }
+void MainFrame::on_conversation() { dynamic_->on_conversation(); }
+void MainFrame::on_user_timeline() { dynamic_->on_user_timeline(); }
+void MainFrame::on_close_timeline() { dynamic_->on_close_timeline(); }
+void MainFrame::on_local_instance_timeline() { dynamic_->on_local_instance_timeline(); }
+void MainFrame::on_instance_timeline() { dynamic_->on_instance_timeline(); }
+void MainFrame::on_pinned_posts() { dynamic_->on_pinned_posts(); }
+void MainFrame::on_scheduled_posts() { dynamic_->open_simple_kind("scheduled"); }
+void MainFrame::on_blocked_users() { dynamic_->open_simple_kind("blocked_users"); }
+void MainFrame::on_muted_users() { dynamic_->open_simple_kind("muted_users"); }
+void MainFrame::on_followed_hashtags() { dynamic_->open_simple_kind("followed_hashtags"); }
+void MainFrame::on_following() { dynamic_->open_follow_graph_timeline("following"); }
+void MainFrame::on_followers() { dynamic_->open_follow_graph_timeline("followers"); }
+void MainFrame::on_following_not_followers() {
+  dynamic_->open_follow_graph_timeline("following_not_followers");
+}
+void MainFrame::on_followers_not_following() {
+  dynamic_->open_follow_graph_timeline("followers_not_following");
+}
+void MainFrame::on_trending_posts() { dynamic_->open_simple_kind("trending_posts"); }
+void MainFrame::on_trending_hashtags() { dynamic_->open_simple_kind("trending_hashtags"); }
+void MainFrame::on_trending_links() { dynamic_->open_simple_kind("trending_links"); }
+void MainFrame::on_hashtag_timeline() { dynamic_->on_hashtag_timeline(); }
+void MainFrame::on_bluesky_suggested_follows() { dynamic_->on_bluesky_suggested_follows(); }
+void MainFrame::on_search() { dynamic_->on_search(); }
 
 }  // namespace ferrow

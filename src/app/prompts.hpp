@@ -17,6 +17,7 @@
 #include "dialogs/filters_manager.hpp"
 #include "dialogs/nicknames_manager.hpp"
 #include "integrations/integrations.hpp"
+#include "timelines/dynamic_kinds.hpp"
 
 namespace ferrow {
 
@@ -117,6 +118,9 @@ class Prompts {
   virtual std::shared_ptr<void> busy_cursor() { return nullptr; }
   // The Nicknames Manager over `model`; returns when it closed.
   virtual void run_nicknames_manager(NicknamesManagerModel& /*model*/) {}
+  // --- timelines opened on demand (answers as if cancelled unless a window implements it) ---
+  // The Search dialog; nullopt when cancelled.
+  virtual std::optional<SearchAnswer> ask_search() { return std::nullopt; }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -1,16 +1,15 @@
 #include "compose/actions.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "base/strings.hpp"
-#include "base/url.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
 #include "compose/posting.hpp"
 #include "model/account.hpp"
 #include "net/client.hpp"
 #include "net/http.hpp"
+#include "timelines/follow_graph.hpp"
 
 namespace ferrow {
 
@@ -25,35 +24,6 @@ std::string strip_leading_at(std::string text) {
   std::size_t start = 0;
   while (start < text.size() && text[start] == '@') ++start;
   return text.substr(start);
-}
-
-// The names an account goes by in a follow graph (id, handle, bare name, profile URL name),
-// case-folded, so a DID, a full handle and a short handle all meet.
-std::set<std::string> account_keys(const Json& account) {
-  std::set<std::string> keys;
-  for (const char* field : {"id", "acct", "username"}) {
-    const std::string value = trim(text_field(account, field));
-    if (value.empty()) continue;
-    const std::string folded = utf8::fold_case(value);
-    const std::string bare = strip_leading_at(folded);
-    keys.insert(folded);
-    keys.insert(bare);
-    keys.insert(bare.substr(0, bare.find('@')));
-  }
-  if (const std::optional<UrlParts> url = parse_url(text_field(account, "url"))) {
-    std::string path = url->path;
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    if (!url->host.empty() && !path.empty()) {
-      const std::string last =
-          utf8::fold_case(strip_leading_at(path.substr(path.find_last_of('/') + 1)));
-      if (!last.empty()) {
-        keys.insert(last);
-        keys.insert(last + "@" + utf8::fold_case(url->host));
-      }
-    }
-  }
-  keys.erase("");
-  return keys;
 }
 
 bool is_not_found(const std::exception& error) {
@@ -339,7 +309,7 @@ void Actions::on_speak_relationship() {
         const Json followers = client->account_followers(own, FOLLOW_GRAPH_COMPARE_LIMIT);
         if (followers.is_array())
           for (const Json& follower : followers)
-            if (account_keys(follower).count(wanted)) {
+            if (follow_graph_account_keys(follower).count(wanted)) {
               followed_by = true;
               break;
             }

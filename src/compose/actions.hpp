@@ -12,14 +12,13 @@
 
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
+#include "timelines/follow_graph.hpp"
 
 namespace ferrow {
 
 class SocialClient;
 class Posting;
 struct Account;
-
-inline constexpr int FOLLOW_GRAPH_COMPARE_LIMIT = 2000;
 
 // What the report dialog is opened with.
 struct ReportForm {

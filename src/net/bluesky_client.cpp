@@ -382,7 +382,8 @@ Json BlueskyClient::account_page_walk(const std::string& nsid, const std::string
 }
 
 Json BlueskyClient::account_graph_collection(const std::string& account_id, const std::string& nsid,
-                                             const std::string& field, int limit) {
+                                             const std::string& field, int limit,
+                                             const PageProgress& progress) {
   const int wanted = std::max(1, limit == 0 ? 80 : limit);
   // The page size stays at the first page's size, as the service pages by cursor.
   Json out = Json::array();
@@ -397,6 +398,7 @@ Json BlueskyClient::account_graph_collection(const std::string& account_id, cons
       out.push_back(profile_to_account(profile));
       if (static_cast<int>(out.size()) >= wanted) break;
     }
+    if (progress) progress(static_cast<int>(out.size()));
     cursor = text_field(answer, "cursor");
     if (cursor.empty()) break;
   }
@@ -416,6 +418,18 @@ Json BlueskyClient::account_collection(const std::string& account_id, const std:
   if (collection == "followers") return account_followers(account_id, limit);
   if (collection == "following") return account_following(account_id, limit);
   unsupported("That list of accounts is not available for Bluesky accounts.");
+}
+
+Json BlueskyClient::account_collection_with_progress(const std::string& account_id,
+                                                     const std::string& collection, int limit,
+                                                     const PageProgress& progress) {
+  if (collection == "followers")
+    return account_graph_collection(account_id, "app.bsky.graph.getFollowers", "followers", limit,
+                                    progress);
+  if (collection == "following")
+    return account_graph_collection(account_id, "app.bsky.graph.getFollows", "follows", limit,
+                                    progress);
+  return account_collection(account_id, collection, limit);
 }
 
 Json BlueskyClient::pinned_statuses(const std::string&, int) { return Json::array(); }

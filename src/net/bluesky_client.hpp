@@ -90,7 +90,8 @@ class BlueskyClient : public SocialClient {
   Json messages_timeline(int limit = 100);
   Json send_direct_message_text(const std::string& text);
   Json account_graph_collection(const std::string& account_id, const std::string& nsid,
-                                const std::string& field, int limit = 80);
+                                const std::string& field, int limit = 80,
+                                const PageProgress& progress = {});
 
   Json timeline(const std::string& area, int limit = 100) override;
   Json paged_get(const std::string& path, const QueryParams& params, int limit = 100) override;
@@ -153,6 +154,9 @@ class BlueskyClient : public SocialClient {
   Json account_followers(const std::string& account_id, int limit = 80) override;
   Json account_collection(const std::string& account_id, const std::string& collection,
                           int limit = 80) override;
+  Json account_collection_with_progress(const std::string& account_id,
+                                        const std::string& collection, int limit,
+                                        const PageProgress& progress) override;
   Json user_timeline(const std::string& acct, int limit = 100) override;
   Json pinned_statuses(const std::string& account_id, int limit = 40) override;
   Json scheduled_statuses(int limit = 100) override;

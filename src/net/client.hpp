@@ -4,6 +4,7 @@
 // values and returns the shared JSON record shapes. Failures are exceptions whose text is shown.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,9 @@ class UnsupportedFeatureError : public std::runtime_error {
 // Query parameters given as a JSON object: text or number values, flags as "true"/"false", and
 // lists repeated under one key.
 using QueryParams = Json;
+
+// Told after each page of a long read how many records are in so far.
+using PageProgress = std::function<void(int loaded)>;
 
 class SocialClient {
  public:
@@ -125,6 +129,12 @@ class SocialClient {
   virtual Json account_followers(const std::string& account_id, int limit = 80) = 0;
   virtual Json account_collection(const std::string& account_id, const std::string& collection,
                                   int limit = 80) = 0;
+  // The same, telling `progress` after each page; a client that cannot tells nothing.
+  virtual Json account_collection_with_progress(const std::string& account_id,
+                                                const std::string& collection, int limit,
+                                                const PageProgress& /*progress*/) {
+    return account_collection(account_id, collection, limit);
+  }
   virtual Json user_timeline(const std::string& acct, int limit = 100) = 0;
   virtual Json pinned_statuses(const std::string& account_id, int limit = 40) = 0;
   virtual Json scheduled_statuses(int limit = 100) = 0;

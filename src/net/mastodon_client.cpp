@@ -189,7 +189,8 @@ Json MastodonClient::paged_get(const std::string& path, const QueryParams& param
   return out;
 }
 
-Json MastodonClient::linked_walk(const std::string& path, int limit, int default_limit) {
+Json MastodonClient::linked_walk(const std::string& path, int limit, int default_limit,
+                                 const PageProgress& progress) {
   const int wanted = wanted_count(limit, default_limit);
   const int page_size = std::min(COLLECTION_PAGE_SIZE, wanted);
   std::string url = with_query(base_url_ + path, {{"limit", std::to_string(page_size)}});
@@ -200,6 +201,7 @@ Json MastodonClient::linked_walk(const std::string& path, int limit, int default
     if (!response.body.is_array() || response.body.empty()) break;
     const int page_length = static_cast<int>(response.body.size());
     append_objects(out, std::move(response.body));
+    if (progress) progress(std::min(static_cast<int>(out.size()), wanted));
     if (page_length < page_size) break;
     url = link_header_url(&response.headers, "next");
     if (!url.empty() && !same_origin(url, base_url_)) break;
@@ -468,9 +470,15 @@ Json MastodonClient::account_followers(const std::string& account_id, int limit)
 
 Json MastodonClient::account_collection(const std::string& account_id,
                                         const std::string& collection, int limit) {
+  return account_collection_with_progress(account_id, collection, limit, {});
+}
+
+Json MastodonClient::account_collection_with_progress(const std::string& account_id,
+                                                      const std::string& collection, int limit,
+                                                      const PageProgress& progress) {
   return linked_walk(
       "/api/v1/accounts/" + percent_encode(account_id) + "/" + percent_encode(collection), limit,
-      80);
+      80, progress);
 }
 
 Json MastodonClient::user_timeline(const std::string& acct, int limit) {

@@ -123,6 +123,9 @@ class MastodonClient : public SocialClient {
   Json account_followers(const std::string& account_id, int limit = 80) override;
   Json account_collection(const std::string& account_id, const std::string& collection,
                           int limit = 80) override;
+  Json account_collection_with_progress(const std::string& account_id,
+                                        const std::string& collection, int limit,
+                                        const PageProgress& progress) override;
   Json user_timeline(const std::string& acct, int limit = 100) override;
   Json pinned_statuses(const std::string& account_id, int limit = 40) override;
   Json scheduled_statuses(int limit = 100) override;
@@ -157,7 +160,8 @@ class MastodonClient : public SocialClient {
             const std::optional<FormData>& form = std::nullopt);
   Json status_action(const std::string& status_id, const std::string& action);
   Json account_action(const std::string& account_id, const std::string& action);
-  Json linked_walk(const std::string& path, int limit, int default_limit);
+  Json linked_walk(const std::string& path, int limit, int default_limit,
+                   const PageProgress& progress = {});
   Json instance_record();
   std::string own_account_id();
 

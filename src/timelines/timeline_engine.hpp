@@ -73,6 +73,8 @@ class TimelineEngine {
   // loads in flight and unoffered areas follow, and results started under the old key arrive
   // under the new one.
   void rename_account_key(const std::string& old_key, const std::string& new_key);
+  // The key an account has now, for a result that started under `key`.
+  std::string current_account_key(const std::string& key) const { return current_key(key); }
 
   // --- choosing and loading ----------------------------------------------------------------
   std::string selected_area() const;

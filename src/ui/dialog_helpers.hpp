@@ -66,6 +66,8 @@ class WxPrompts final : public Prompts {
   std::optional<ServerFilterAnswer> ask_server_filter() override;
   std::shared_ptr<void> busy_cursor() override;
   void run_nicknames_manager(NicknamesManagerModel& model) override;
+  // The Search dialog (ui/search_dialog.cpp).
+  std::optional<SearchAnswer> ask_search() override;
 
  private:
   wxWindow* parent_;

@@ -238,11 +238,19 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
-  // The boxes: a Mastodon account is active, no row names a user, and the made-up server of
-  // the filters manager is out of reach.
+  // The boxes: a Mastodon account is active, no row names a user, Home cannot be closed, and
+  // the made-up server of the filters manager is out of reach.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            3);
+            5);
+  EXPECT_NE(
+      std::find(log_.begin(), log_.end(), "box FerrowSocial: Built-in timelines cannot be closed."),
+      log_.end());
+  EXPECT_NE(
+      std::find(
+          log_.begin(), log_.end(),
+          "box FerrowSocial: Bluesky Suggested Follows is only available for Bluesky accounts."),
+      log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(), "box FerrowSocial: No user is selected."),
             log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(),
@@ -265,6 +273,31 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
   const std::vector<Json> rows = {post("1", "apple one"), post("2", "banana"),
                                   post("3", "apple two")};
   prompts_.field_answer = "apple";
+  using C = CommandId;
+  // What each command that opens or closes a timeline says first.
+  const std::map<CommandId, std::string> timeline_texts = {
+      {C::ID_CONVERSATION, "status Loading conversation."},
+      {C::ID_CLOSE_TIMELINE, "box FerrowSocial: Built-in timelines cannot be closed."},
+      {C::ID_LOCAL_INSTANCE, "status Loading local instance posts."},
+      {C::ID_INSTANCE_TIMELINE, "status Loading posts from apple."},
+      {C::ID_PINNED_POSTS, "status Loading pinned posts."},
+      {C::ID_SCHEDULED_POSTS_TIMELINE, "status Loading Scheduled Posts."},
+      {C::ID_BLOCKED_USERS_TIMELINE, "status Loading Blocked Users."},
+      {C::ID_MUTED_USERS_TIMELINE, "status Loading Muted Users."},
+      {C::ID_FOLLOWED_HASHTAGS_TIMELINE, "status Loading Followed Hashtags."},
+      {C::ID_FOLLOWING_TIMELINE, "status Loading People I Follow."},
+      {C::ID_FOLLOWERS_TIMELINE, "status Loading People Following Me."},
+      {C::ID_FOLLOWING_NOT_FOLLOWERS_TIMELINE,
+       "status Loading People I Follow Who Don't Follow Me."},
+      {C::ID_FOLLOWERS_NOT_FOLLOWING_TIMELINE,
+       "status Loading People Who Follow Me That I Don't Follow."},
+      {C::ID_TRENDING_POSTS_TIMELINE, "status Loading Trending Posts."},
+      {C::ID_TRENDING_HASHTAGS_TIMELINE, "status Loading Trending Hashtags."},
+      {C::ID_TRENDING_LINKS_TIMELINE, "status Loading Trending Links."},
+      {C::ID_HASHTAG_TIMELINE, "status Loading Hashtag: #apple."},
+      {C::ID_BLUESKY_SUGGESTED_FOLLOWS,
+       "box FerrowSocial: Bluesky Suggested Follows is only available for Bluesky accounts."},
+  };
   for (const CommandInfo& info : command_table()) {
     SCOPED_TRACE(info.name);
     frame->timelines().show_statuses(frame->store().current_area(), rows, true, false);
@@ -275,7 +308,6 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     const auto logged = [&](const std::string& line) {
       return std::find(log_.begin(), log_.end(), line) != log_.end();
     };
-    using C = CommandId;
     if (auto row = timeline_row_of(info.id)) {
       EXPECT_EQ(view_.timeline_row, static_cast<std::size_t>(*row));
       EXPECT_TRUE(logged("status " + order[static_cast<std::size_t>(*row)]));
@@ -353,9 +385,12 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
                info.id == C::ID_REPORT_POST || info.id == C::ID_REPORT_USER ||
                info.id == C::ID_MUTE_USER || info.id == C::ID_UNMUTE_USER ||
                info.id == C::ID_BLOCK_USER || info.id == C::ID_UNBLOCK_USER ||
-               info.id == C::ID_FOLLOW_USER || info.id == C::ID_UNFOLLOW_USER) {
+               info.id == C::ID_FOLLOW_USER || info.id == C::ID_UNFOLLOW_USER ||
+               info.id == C::ID_USER_TIMELINE || info.id == C::ID_SEARCH) {
       // Sent on a worker, or its dialog answered as cancelled.
       EXPECT_EQ(log_, Log{});
+    } else if (auto said = timeline_texts.find(info.id); said != timeline_texts.end()) {
+      EXPECT_TRUE(logged(said->second)) << said->second;
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));

@@ -18,3 +18,13 @@ if(FERROW_GUI)
   set_tests_properties(gui.filters_managers_atspi PROPERTIES LABELS gui TIMEOUT 180
     RESOURCE_LOCK screen_reader_process)
 endif()
+
+# Timelines opened on demand, in the real program.
+if(FERROW_GUI)
+  add_test(NAME gui.dynamic_user_timeline_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/dynamic_user_timeline_atspi.py
+            $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.dynamic_user_timeline_atspi PROPERTIES LABELS gui TIMEOUT 120
+    RESOURCE_LOCK screen_reader_process)
+endif()

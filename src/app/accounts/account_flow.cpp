@@ -648,6 +648,7 @@ void AccountFlow::switch_account(int index) {
   host_.reset_account_state(key);
   const std::vector<std::string> order = store_.load_timeline_order();
   host_.apply_timeline_order(order, store_.saved_selected_timeline(order));
+  host_.restore_dynamic_timeline_entries();
   host_.refresh_accounts_list();
   store_.save_settings();
   host_.set_status_text("Account selected: " + account_label(account));

@@ -84,6 +84,8 @@ class AccountHost {
   // Per-account state of later subsystems that a switch resets: the pending quote refreshes
   // of `new_key`, the last synced home marker, the start-up summary.
   virtual void reset_account_state(const std::string& /*new_key*/) {}
+  // The new account's timelines opened on demand join its Timelines list.
+  virtual void restore_dynamic_timeline_entries() {}
   virtual void open_in_browser(const std::string& url) = 0;
 };
 

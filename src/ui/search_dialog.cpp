@@ -1,0 +1,60 @@
+#include "ui/search_dialog.hpp"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "base/strings.hpp"
+#include "timelines/dynamic_kinds.hpp"
+#include "ui/accessibility.hpp"
+#include "ui/dialog_helpers.hpp"
+#include "ui/dialog_where_am_i.hpp"
+
+namespace ferrow::ui {
+
+SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback)
+    : wxDialog(parent, wxID_ANY, "Search") {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Search &text"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+  query_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, -1));
+  sizer->Add(query_, 0, wxEXPAND | wxALL, 8);
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Search &by"), 0, wxLEFT | wxRIGHT, 8);
+  type_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, to_wx(SEARCH_LABELS));
+  type_->SetSelection(0);
+  sizer->Add(type_, 0, wxEXPAND | wxALL, 8);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(this, wxID_OK, "&OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxRIGHT, 8);
+  buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
+  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+  SetSizerAndFit(sizer);
+
+  make_accessible_dialog(this);
+  set_accessible_name(query_, "Search text", true);
+  set_accessible_name(type_, "Search by", true);
+  bind_dialog_where_am_i(this, feedback);
+  focus_when_shown(this, query_);
+  CentreOnParent();
+}
+
+std::string SearchDialog::get_query() const { return trim(query_->GetValue().utf8_string()); }
+
+std::string SearchDialog::get_search_type_label() const {
+  const int chosen = type_->GetSelection();
+  if (chosen < 0 || static_cast<std::size_t>(chosen) >= SEARCH_LABELS.size())
+    return SEARCH_LABELS.front();
+  return SEARCH_LABELS[static_cast<std::size_t>(chosen)];
+}
+
+std::string SearchDialog::get_search_type() const {
+  return search_type_for_label(get_search_type_label());
+}
+
+std::optional<SearchAnswer> WxPrompts::ask_search() {
+  SearchDialog dialog(parent_, feedback_);
+  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+  return SearchAnswer{dialog.get_query(), dialog.get_search_type_label()};
+}
+
+}  // namespace ferrow::ui
