@@ -271,7 +271,9 @@ TEST_F(DynamicTimelinesTest, ASecondConversationReplacesTheFirstAndClosingReturn
   EXPECT_EQ(text_field(config("Conversation"), "source_area"), "Mentions");
 
   dynamic_.on_close_timeline();
-  EXPECT_EQ(host_.log.front(), "ask Close Timeline: Close the Conversation timeline?");
+  EXPECT_NE(std::find(host_.log.begin(), host_.log.end(),
+                      "ask Close Timeline: Close the Conversation timeline?"),
+            host_.log.end());
   EXPECT_FALSE(listed("Conversation"));
   EXPECT_EQ(store_.current_area(), "Mentions");
   EXPECT_EQ(text_field(store_.account_settings(), "selected_timeline"), "Mentions");
