@@ -38,5 +38,26 @@ void MainFrame::on_unblock_user() { actions_->on_unblock_user(); }
 void MainFrame::on_report_post() { actions_->on_report_post(); }
 void MainFrame::on_report_user() { actions_->on_report_user(); }
 void MainFrame::on_speak_relationship() { actions_->on_speak_relationship(); }
+void MainFrame::on_export_timeline() { export_->on_export_timeline(); }
+void MainFrame::on_export_all_timelines() { export_->on_export_all_timelines(); }
+
+// The post view's buttons act in the main window; "Open Web" and "Vote in Poll" act on the
+// selected row, which is the post on view.
+void MainFrame::run_post_details_action(PostDetailsAction action, PostViewWindow& window) {
+  using A = PostDetailsAction;
+  switch (action) {
+    case A::follow: return actions_->on_detail_follow(window);
+    case A::unfollow: return actions_->on_detail_unfollow(window);
+    case A::profile: return run_command(CommandId::ID_VIEW_PROFILE);
+    case A::mention: return actions_->on_detail_mention(window);
+    case A::boost: return actions_->on_detail_boost(window);
+    case A::favourite: return actions_->on_detail_favourite(window);
+    case A::unfavourite: return actions_->on_detail_unfavourite(window);
+    case A::bookmark: return actions_->on_detail_bookmark(window);
+    case A::vote_poll: return actions_->on_vote_poll();
+    case A::open_web: return integrations_->on_open_web();
+    case A::close: return window.close();
+  }
+}
 
 }  // namespace ferrow

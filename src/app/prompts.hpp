@@ -13,6 +13,7 @@
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
+#include "dialogs/post_details.hpp"
 #include "integrations/integrations.hpp"
 
 namespace ferrow {
@@ -82,6 +83,15 @@ class Prompts {
     return std::nullopt;
   }
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
+    return std::nullopt;
+  }
+  // --- post view and export (each answers as if cancelled unless a window implements it) ---
+  // The modal post view; its buttons run `request.on_action` while it is open.
+  virtual void show_post_details(const PostDetailsRequest& /*request*/) {}
+  // The save-file chooser; the chosen path, or nullopt when cancelled.
+  virtual std::optional<std::string> ask_save_file(const std::string& /*title*/,
+                                                   const std::string& /*file_name*/,
+                                                   const std::string& /*filter*/) {
     return std::nullopt;
   }
 };

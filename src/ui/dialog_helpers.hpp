@@ -61,6 +61,10 @@ class WxPrompts final : public Prompts {
                                              const std::vector<std::string>& entries) override;
   std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
   std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
+  // The post view and the export chooser (ui/dialogs/).
+  void show_post_details(const PostDetailsRequest& request) override;
+  std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,
+                                           const std::string& filter) override;
 
  private:
   wxWindow* parent_;
