@@ -405,7 +405,8 @@ void MainFrame::reset_account_state(const std::string& new_key) {
 StatusFetcher MainFrame::quote_status_fetcher(const Account& account) {
   // A client of its own: the fetch runs on a worker, whichever account is active by then.
   return [account, factory = client_factory_](const std::string& id) {
-    std::shared_ptr<SocialClient> client = factory ? factory(account) : ferrow::create_client(account);
+    std::shared_ptr<SocialClient> client =
+        factory ? factory(account) : ferrow::create_client(account);
     if (!client) return Json();
     return client->status(id);
   };

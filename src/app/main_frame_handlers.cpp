@@ -46,17 +46,28 @@ void MainFrame::on_export_all_timelines() { export_->on_export_all_timelines(); 
 void MainFrame::run_post_details_action(PostDetailsAction action, PostViewWindow& window) {
   using A = PostDetailsAction;
   switch (action) {
-    case A::follow: return actions_->on_detail_follow(window);
-    case A::unfollow: return actions_->on_detail_unfollow(window);
-    case A::profile: return run_command(CommandId::ID_VIEW_PROFILE);
-    case A::mention: return actions_->on_detail_mention(window);
-    case A::boost: return actions_->on_detail_boost(window);
-    case A::favourite: return actions_->on_detail_favourite(window);
-    case A::unfavourite: return actions_->on_detail_unfavourite(window);
-    case A::bookmark: return actions_->on_detail_bookmark(window);
-    case A::vote_poll: return actions_->on_vote_poll();
-    case A::open_web: return integrations_->on_open_web();
-    case A::close: return window.close();
+    case A::follow:
+      return actions_->on_detail_follow(window);
+    case A::unfollow:
+      return actions_->on_detail_unfollow(window);
+    case A::profile:
+      return run_command(CommandId::ID_VIEW_PROFILE);
+    case A::mention:
+      return actions_->on_detail_mention(window);
+    case A::boost:
+      return actions_->on_detail_boost(window);
+    case A::favourite:
+      return actions_->on_detail_favourite(window);
+    case A::unfavourite:
+      return actions_->on_detail_unfavourite(window);
+    case A::bookmark:
+      return actions_->on_detail_bookmark(window);
+    case A::vote_poll:
+      return actions_->on_vote_poll();
+    case A::open_web:
+      return integrations_->on_open_web();
+    case A::close:
+      return window.close();
   }
 }
 

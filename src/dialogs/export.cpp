@@ -18,12 +18,13 @@ namespace {
 const char* const CRLF = "\r\n";
 const char* const APP = "FerrowSocial";
 const char* const EXPORT_TITLE = "Export timeline";
+const char* const ALL_TIMELINES_NAME = "FerrowSocial All Timelines";
 
 // Characters no file name may hold on one system or another; control characters too, so a
 // line break in a timeline's name cannot reach the file system.
 bool unsafe_in_file_name(unsigned char c) {
-  return c < 0x20 || c == 0x7f || std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) !=
-                                      std::string_view::npos;
+  return c < 0x20 || c == 0x7f ||
+         std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool is_reserved_device_name(const std::string& stem) {
@@ -68,7 +69,7 @@ std::string export_file_name(const std::string& default_name, const std::tm& loc
   if (safe.empty())
     safe = APP;
   else if (is_reserved_device_name(safe))
-    safe = std::string(APP) + " " + safe;
+    safe.insert(0, std::string(APP) + ' ');
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M", &local_time);
   return safe + " " + stamp + ".txt";
@@ -77,7 +78,8 @@ std::string export_file_name(const std::string& default_name, const std::tm& loc
 std::vector<std::string> TimelineExport::stored_item_texts(const std::vector<Json>& items) {
   std::vector<std::string> texts;
   texts.reserve(items.size());
-  for (const Json& item : items) texts.push_back(export_item_text(rows_.row_columns(row_item(item))));
+  for (const Json& item : items)
+    texts.push_back(export_item_text(rows_.row_columns(row_item(item))));
   return texts;
 }
 
@@ -95,7 +97,10 @@ void TimelineExport::on_export_timeline() {
         if (item) texts.push_back(export_item_text(rows_.row_columns(row_item(*item))));
   }
   if (texts.empty()) return host_.show_error("There are no items to export.");
-  save_export_text(timeline_export_text(area, texts), std::string(APP) + " " + area);
+  std::string default_name = APP;
+  default_name += ' ';
+  default_name += area;
+  save_export_text(timeline_export_text(area, texts), default_name);
 }
 
 void TimelineExport::on_export_all_timelines() {
@@ -116,8 +121,7 @@ void TimelineExport::on_export_all_timelines() {
   } catch (const std::exception& e) {
     return host_.show_error(std::string("Could not export all timelines. ") + e.what());
   }
-  save_export_text(trim(join(sections, std::string(CRLF) + CRLF)),
-                   std::string(APP) + " All Timelines");
+  save_export_text(trim(join(sections, "\r\n\r\n")), ALL_TIMELINES_NAME);
 }
 
 void TimelineExport::save_export_text(const std::string& text, const std::string& default_name) {

@@ -105,8 +105,7 @@ std::string build_info_text(RowRenderer& rows, const Json& status, const Json* n
   std::vector<std::string> lines;
   lines.push_back("Published: " + rows.format_status_date(text_field(shown, "created_at")));
   if (notification && notification->is_object()) {
-    lines.push_back("Notification from: " +
-                    account_display_name(member(*notification, "account")));
+    lines.push_back("Notification from: " + account_display_name(member(*notification, "account")));
     lines.push_back("Notification type: " + text_field(*notification, "type"));
   }
   if (member(status, "reblog").is_object())
@@ -148,7 +147,10 @@ void PostDetails::on_view_post() {
   if (kind == "scheduled")
     return host_.show_text("Scheduled Post", "Scheduled post",
                            column_lines(host_.status_columns(*row), true));
-  if (kind == "user") return host_.open_profile(*status);
+  if (kind == "user") {
+    const Json& account = member(*status, "account");
+    return host_.open_profile(account.is_object() ? account : *status);
+  }
   if (kind == "hashtag")
     return host_.show_text("Hashtag", "Hashtag", column_lines(host_.status_columns(*row), false));
   if (kind == "link")

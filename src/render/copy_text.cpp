@@ -11,7 +11,8 @@ std::string copy_text_first_line(const Json& post, const Json* notification) {
   if (notification && notification->is_object()) {
     const std::string actor = account_display_name(member(*notification, "account"));
     const std::string type = text_field(*notification, "type");
-    if (type == "reblog") return actor + " boosted " + account_display_name(member(post, "account"));
+    if (type == "reblog")
+      return actor + " boosted " + account_display_name(member(post, "account"));
     if (type == "favourite")
       return actor + " favourited " + account_display_name(member(post, "account"));
     if (type == "mention") return actor;

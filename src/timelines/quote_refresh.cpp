@@ -137,9 +137,8 @@ void QuoteRefresh::pending_quote_status_worker(std::weak_ptr<bool> alive, UiServ
 }
 
 void QuoteRefresh::on_pending_quote_status_refreshed(const std::string& key,
-                                                     const std::string& area,
-                                                     const std::string& id, const Json& fetched,
-                                                     std::size_t attempt) {
+                                                     const std::string& area, const std::string& id,
+                                                     const Json& fetched, std::size_t attempt) {
   // The same post in the account's other timelines is the same post: every cache holding it
   // takes the fetched one, not only the area this chain was started for.
   bool shown_changed = false;

@@ -330,6 +330,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
     } else if (info.id == C::ID_OPEN_POST_WEB) {
       EXPECT_EQ(log_, Log{});  // the post has no address
+    } else if (info.id == C::ID_EXPORT_TIMELINE || info.id == C::ID_EXPORT_ALL_TIMELINES) {
+      EXPECT_EQ(log_, Log{});  // the save-file chooser answered as cancelled
     } else if (info.id == C::ID_DELETE_POST || info.id == C::ID_PIN_POST ||
                info.id == C::ID_UNPIN_POST) {
       // Zoe's post is not the user's own.

@@ -97,8 +97,8 @@ class ExportTest : public ::testing::Test {
 };
 
 TEST_F(ExportTest, EmojiRightToLeftTextAndLineBreaksRoundTrip) {
-  show_home({post("1", "<p>שלום עולם 👋🏽</p><p>second line</p>"), post("hidden", "<p>x</p>"),
-             post("2", "<p>Zweite ✓</p>")});
+  show_home({post("1", "<p>שלום עולם 👋🏽</p><p>second line</p>"),
+             post("hidden", "<p>x</p>"), post("2", "<p>Zweite ✓</p>")});
   fs::create_directories(folder_);
   const fs::path file = folder_ / "Home ✓.txt";
   host_.chosen = file.string();
@@ -119,7 +119,8 @@ TEST_F(ExportTest, EmojiRightToLeftTextAndLineBreaksRoundTrip) {
 TEST_F(ExportTest, SectionsNumberItemsAndSayWhenThereAreNone) {
   EXPECT_EQ(timeline_export_text("Home", {"a", "", "c"}), "Home\r\n====\r\n1. a\r\n3. c");
   EXPECT_EQ(timeline_export_text("Sent", {"", ""}), "Sent\r\n====\r\nNo items.");
-  EXPECT_EQ(export_item_text({"Amy", "Hi", "", "", "Public"}), "Author: Amy, Post: Hi, Status: Public");
+  EXPECT_EQ(export_item_text({"Amy", "Hi", "", "", "Public"}),
+            "Author: Amy, Post: Hi, Status: Public");
 }
 
 TEST_F(ExportTest, FileNamesAreSafeOnEveryFileSystem) {
@@ -142,9 +143,11 @@ TEST_F(ExportTest, AHashtagTimelineThatIsNotShownExportsFromItsCache) {
   engine_.timeline_cache()[area] = make_records({post("hidden", "<p>cached</p>")});
   host_.chosen = (fixture_.temp.path() / "tag.txt").string();
   export_.on_export_timeline();
-  EXPECT_EQ(host_.log.front(),
-            "save Export timeline|FerrowSocial #c c++ 2026-05-01 0905.txt|Text files (*.txt)|*.txt");
-  EXPECT_EQ(read_file(*host_.chosen), "#c/c++\r\n======\r\n1. Author: Amy, Post: cached, Status: Public")
+  EXPECT_EQ(
+      host_.log.front(),
+      "save Export timeline|FerrowSocial #c c++ 2026-05-01 0905.txt|Text files (*.txt)|*.txt");
+  EXPECT_EQ(read_file(*host_.chosen),
+            "#c/c++\r\n======\r\n1. Author: Amy, Post: cached, Status: Public")
       << "filters do not apply to cached items";
 }
 
@@ -178,8 +181,8 @@ TEST_F(ExportTest, AFailedWriteLeavesNoPartialFileAndAnExistingFileNeedsAYes) {
 TEST_F(ExportTest, ExportAllLoadsWhatWasNeverLoadedAndStopsAtAFailure) {
   store_.timeline_order() = {"Home", "Mentions"};
   engine_.timeline_cache()["Home"] = make_records({post("1", "<p>one</p>")});
-  host_.answers["Mentions"] = {Json{{"id", "n1"}, {"type", "follow"},
-                                    {"account", {{"display_name", "Bob"}}}}};
+  host_.answers["Mentions"] = {
+      Json{{"id", "n1"}, {"type", "follow"}, {"account", {{"display_name", "Bob"}}}}};
   host_.chosen = (fixture_.temp.path() / "all.txt").string();
   export_.on_export_all_timelines();
   const std::optional<std::string> written = read_file(*host_.chosen);

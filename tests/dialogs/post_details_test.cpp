@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "support/store_fixture.hpp"
 
 namespace ferrow {
@@ -83,8 +85,8 @@ class PostDetailsTest : public ::testing::Test {
 };
 
 TEST_F(PostDetailsTest, ButtonsFollowTheRelationshipAndOwnership) {
-  const Texts tail{"&Mention", "&Boost", "F&avourite", "U&nfavourite", "Boo&kmark",
-                   "&Vote in Poll", "&Open Web", "&Close"};
+  const Texts tail{"&Mention",  "&Boost",        "F&avourite", "U&nfavourite",
+                   "Boo&kmark", "&Vote in Poll", "&Open Web",  "&Close"};
   auto with = [&](Texts head) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -153,12 +155,12 @@ TEST_F(PostDetailsTest, OpeningARowShowsTheViewOrTheResultsOwnText) {
   details_.on_view_post();
   host_.row = Json{{"_result_type", "hashtag"}, {"name", "rust"}};
   details_.on_view_post();
-  host_.row = Json{{"_result_type", "user"}, {"id", "7"}};
+  host_.row = Json{{"_result_type", "user"}, {"account", {{"id", "7"}}}};
   details_.on_view_post();
-  EXPECT_EQ(host_.log, (Texts{"text Scheduled Post|Scheduled post|Post: Post text\r\n"
-                              "Date: May 1\r\nStatus: Public",
-                              "text Hashtag|Hashtag|\r\nPost text\r\nMay 1\r\n\r\nPublic",
-                              "profile 7"}));
+  EXPECT_EQ(host_.log,
+            (Texts{"text Scheduled Post|Scheduled post|Post: Post text\r\n"
+                   "Date: May 1\r\nStatus: Public",
+                   "text Hashtag|Hashtag|\r\nPost text\r\nMay 1\r\n\r\nPublic", "profile 7"}));
 
   host_.log.clear();
   host_.row = Json{{"id", "9"}, {"account", ZOE}, {"reblog", post("5", AMY, "<p>Hi</p>")}};
@@ -171,7 +173,8 @@ TEST_F(PostDetailsTest, OpeningARowShowsTheViewOrTheResultsOwnText) {
 
   FakeView view;
   host_.shown->on_action(PostDetailsAction::favourite, view);
-  EXPECT_EQ(host_.log.back(), "action " + std::to_string(static_cast<int>(PostDetailsAction::favourite)));
+  EXPECT_EQ(host_.log.back(),
+            "action " + std::to_string(static_cast<int>(PostDetailsAction::favourite)));
   EXPECT_FALSE(view.closed) << "the view stays open for the next action";
   host_.shown->on_action(PostDetailsAction::close, view);
   EXPECT_TRUE(view.closed);

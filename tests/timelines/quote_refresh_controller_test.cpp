@@ -19,7 +19,9 @@ Json post(const std::string& id, const std::string& quote_state) {
   return p;
 }
 
-class FakeHost : public TimelineHost, public QuoteRefreshHost, public TimelinesList,
+class FakeHost : public TimelineHost,
+                 public QuoteRefreshHost,
+                 public TimelinesList,
                  public PostsList {
  public:
   TimelineLoader timeline_loader() override {
@@ -176,10 +178,13 @@ TEST(ReplaceStatusInItem, FindsThePostWhereverTheItemHoldsIt) {
   } cases[] = {
       {"a boost", {{"id", "1"}, {"reblog", {{"id", "7"}}}}, true, "/reblog"},
       {"the item itself", {{"id", "7"}, {"content", "old"}}, true, ""},
-      {"a notification's post", {{"id", "n"}, {"type", "mention"}, {"status", {{"id", "7"}}}},
-       true, "/status"},
+      {"a notification's post",
+       {{"id", "n"}, {"type", "mention"}, {"status", {{"id", "7"}}}},
+       true,
+       "/status"},
       {"a boost inside a notification",
-       {{"id", "n"}, {"status", {{"id", "1"}, {"reblog", {{"id", "7"}}}}}}, true,
+       {{"id", "n"}, {"status", {{"id", "1"}, {"reblog", {{"id", "7"}}}}}},
+       true,
        "/status/reblog"},
       {"another post", {{"id", "8"}, {"status", nullptr}}, false, ""},
       {"not a record", Json::array(), false, ""},

@@ -136,8 +136,8 @@ TEST_F(StartupSummaryTest, OnlyTheFirstLoadOfEachAreaCountsUntilAnAccountSwitch)
   summary.check_startup_summary("Mentions", first);
   summary.check_startup_summary("Home", first);
   EXPECT_TRUE(host_.spoken.empty()) << "said only once both areas were checked";
-  const std::vector<Record> later = make_records({mention("m4", "40"), mention("m3", "30"),
-                                                  mention("m2", "20")});
+  const std::vector<Record> later =
+      make_records({mention("m4", "40"), mention("m3", "30"), mention("m2", "20")});
   summary.check_startup_summary("Mentions", later);
   summary.check_startup_summary("Notifications", {});
   EXPECT_EQ(host_.spoken, Texts{"1 new mention"});
