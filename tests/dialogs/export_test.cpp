@@ -85,6 +85,7 @@ class ExportTest : public ::testing::Test {
   void show_home(const std::vector<Json>& items) {
     engine_.timeline_cache()["Home"] = make_records(items);
     engine_.show_statuses("Home", engine_.timeline_cache()["Home"], true, false);
+    host_.log.clear();
   }
 
   testing::StoreFixture fixture_;
@@ -127,7 +128,7 @@ TEST_F(ExportTest, FileNamesAreSafeOnEveryFileSystem) {
   struct Case {
     std::string name, file;
   } cases[] = {
-      {"FerrowSocial #C/C++: news?", "FerrowSocial #C C++ news 2026-05-01 0905.txt"},
+      {"FerrowSocial #C/C++:news?", "FerrowSocial #C C++ news 2026-05-01 0905.txt"},
       {"FerrowSocial a\\b|c*<d>\"e\"", "FerrowSocial a b c d e 2026-05-01 0905.txt"},
       {"two\nlines\t", "two lines 2026-05-01 0905.txt"},
       {"/:?", "FerrowSocial 2026-05-01 0905.txt"},

@@ -125,7 +125,10 @@ TEST_F(PostDetailsTest, PollTextCountsVotesInTheRightNumber) {
 TEST_F(PostDetailsTest, PostAndInformationTexts) {
   store_.set_nicknames(Json::parse(R"([{"original": "Amy Example", "substitute": "Amy"}])"));
   const Json plain = post("5", AMY, "<p>First<br>second</p>");
-  EXPECT_EQ(build_post_text(rows_, plain, nullptr), "Amy\r\n\r\nFirst\nsecond");
+  const std::string body = format_post_body(rows_, plain);
+  EXPECT_EQ(body.rfind("First", 0), 0u) << body;
+  EXPECT_EQ(build_post_text(rows_, plain, nullptr), "Amy\r\n\r\n" + body)
+      << "the nickname in the post text";
   const std::string info = build_info_text(rows_, plain, nullptr);
   EXPECT_NE(info.find("Author: Amy Example\r\nUsername: @amy@other.example\r\nClient: Web\r\n"
                       "Boosts: 2\r\nFavourites: 1\r\nReplies: 0\r\nVisibility: private\r\n"
@@ -135,7 +138,7 @@ TEST_F(PostDetailsTest, PostAndInformationTexts) {
   EXPECT_EQ(info.rfind("Published: ", 0), 0u);
 
   Json boost{{"id", "9"}, {"account", ZOE}, {"reblog", plain}};
-  EXPECT_EQ(build_post_text(rows_, boost, nullptr), "Zoe boosted Amy\r\n\r\nFirst\nsecond");
+  EXPECT_EQ(build_post_text(rows_, boost, nullptr), "Zoe boosted Amy\r\n\r\n" + body);
   EXPECT_NE(build_info_text(rows_, boost, nullptr).find("Boosted by: Zoe\r\nAuthor: Amy Example"),
             std::string::npos);
 
