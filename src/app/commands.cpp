@@ -47,8 +47,10 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_MANAGE_ACCOUNTS, "ID_MANAGE_ACCOUNTS", "Manage Accounts", "",
         &MainFrame::on_manage_accounts);
   b.separate();
-  b.add(C::ID_EXPORT_TIMELINE, "ID_EXPORT_TIMELINE", "Export Current Timeline", "");
-  b.add(C::ID_EXPORT_ALL_TIMELINES, "ID_EXPORT_ALL_TIMELINES", "Export All Timelines", "");
+  b.add(C::ID_EXPORT_TIMELINE, "ID_EXPORT_TIMELINE", "Export Current Timeline", "",
+        &MainFrame::on_export_timeline);
+  b.add(C::ID_EXPORT_ALL_TIMELINES, "ID_EXPORT_ALL_TIMELINES", "Export All Timelines", "",
+        &MainFrame::on_export_all_timelines);
   b.separate();
   b.add(C::ID_OPTIONS, "ID_OPTIONS", "Options", "Ctrl+,", nullptr, S::options);
   b.add(C::ID_EXIT, "ID_EXIT", "Exit", "", &MainFrame::on_quit, S::exit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
 
 #include "app/data_folder.hpp"
@@ -55,6 +56,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
+  startup_summary_ = std::make_unique<StartupSummary>(*this, *store_);
+  quote_refresh_ = std::make_unique<QuoteRefresh>(*this, *engine_, *store_, ui_);
   reading_ = std::make_unique<PostReading>(*this, view_, *engine_, *store_, ui_);
   accounts_ =
       std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
@@ -69,6 +72,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   nicknames_manager_ = std::make_unique<NicknamesManager>(*this, *store_);
   dynamic_ = std::make_unique<DynamicTimelines>(*this, *engine_, *store_, ui_);
   dynamic_->drop_unlisted_dynamic_timelines(order);
+  post_details_ = std::make_unique<PostDetails>(*this, *rows_);
+  export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -382,7 +387,47 @@ std::vector<std::string> MainFrame::status_columns(const Json& row) {
 }
 
 void MainFrame::on_view_post() {
-  guarded([this] { report_not_available("Viewing posts"); });
+  guarded([this] { post_details_->on_view_post(); });
+}
+
+std::optional<Json> MainFrame::selected_row_notification() {
+  const Json* notification =
+      ferrow::selected_notification(engine_->current_statuses(), view_.selected_post_row());
+  return notification ? std::optional<Json>(*notification) : std::nullopt;
+}
+
+std::optional<Json> MainFrame::selected_row_item() {
+  const RowList& rows = engine_->current_statuses();
+  const std::optional<std::size_t> row = selected_row_index(rows, view_.selected_post_row());
+  return row ? std::optional<Json>(rows[*row]) : std::nullopt;
+}
+
+void MainFrame::open_profile(const Json& /*account*/) { run_command(CommandId::ID_VIEW_PROFILE); }
+
+void MainFrame::reset_account_state(const std::string& new_key) {
+  startup_summary_->reset();
+  quote_refresh_->forget_account(new_key);
+}
+
+StatusFetcher MainFrame::quote_status_fetcher(const Account& account) {
+  // A client of its own: the fetch runs on a worker, whichever account is active by then.
+  return [account, factory = client_factory_](const std::string& id) {
+    std::shared_ptr<SocialClient> client =
+        factory ? factory(account) : ferrow::create_client(account);
+    if (!client) return Json();
+    return client->status(id);
+  };
+}
+
+std::tm MainFrame::local_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
 }
 void MainFrame::on_delete_post() { run_command(CommandId::ID_DELETE_POST); }
 void MainFrame::on_play_media() { run_command(CommandId::ID_PLAY_MEDIA); }

@@ -23,6 +23,8 @@
 #include "compose/posting.hpp"
 #include "dialogs/filters_manager.hpp"
 #include "dialogs/nicknames_manager.hpp"
+#include "dialogs/export.hpp"
+#include "dialogs/post_details.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -33,6 +35,8 @@
 #include "platform/secret_store.hpp"
 #include "render/rows.hpp"
 #include "timelines/dynamic_timelines.hpp"
+#include "timelines/quote_refresh.hpp"
+#include "timelines/startup_summary.hpp"
 #include "timelines/timeline_engine.hpp"
 
 namespace ferrow {
@@ -52,7 +56,10 @@ class MainFrame : public ConfirmationPolicy,
                   public IntegrationsHost,
                   public FiltersManagerHost,
                   public NicknamesManagerHost,
-                  public DynamicTimelinesHost {
+                  public DynamicTimelinesHost,
+                  public QuoteRefreshHost,
+                  public PostDetailsHost,
+                  public ExportHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -103,6 +110,8 @@ class MainFrame : public ConfirmationPolicy,
   void open_list_timeline(const std::string& list_id, const std::string& title) {
     dynamic_->open_list_timeline(list_id, title);
   }
+  StartupSummary& startup_summary() { return *startup_summary_; }
+  QuoteRefresh& quote_refresh() { return *quote_refresh_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -276,6 +285,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_hashtag_timeline();
   void on_bluesky_suggested_follows();
   void on_search();
+  void on_export_timeline();
+  void on_export_all_timelines();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -390,6 +401,40 @@ class MainFrame : public ConfirmationPolicy,
   MediaLauncher media_launcher() override;
   ImageDescriptionService description_service() override;
 
+  // --- start-up summary and quote refresh (TimelineHost, QuoteRefreshHost) ----------------
+  void check_startup_summary(const std::string& area, const std::vector<Record>& items) override {
+    startup_summary_->check_startup_summary(area, items);
+  }
+  void schedule_pending_quote_refreshes(const std::string& area, const std::vector<Record>& items,
+                                        const std::string& key) override {
+    quote_refresh_->schedule_pending_quote_refreshes(area, items, key);
+  }
+  void reset_account_state(const std::string& new_key) override;
+  StatusFetcher quote_status_fetcher(const Account& account) override;
+
+  // --- PostDetailsHost ---------------------------------------------------------------------
+  std::optional<Json> selected_row_notification() override;
+  std::optional<Json> selected_row_item() override;
+  std::optional<bool> following_author(const Json& status) override {
+    return actions_->is_following_author(status);
+  }
+  void open_profile(const Json& account) override;
+  void show_post_details(const PostDetailsRequest& request) override {
+    prompts_.show_post_details(request);
+  }
+  void run_post_details_action(PostDetailsAction action, PostViewWindow& window) override;
+
+  // --- ExportHost --------------------------------------------------------------------------
+  bool has_client() override { return client_ != nullptr; }
+  std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,
+                                           const std::string& filter) override {
+    return prompts_.ask_save_file(title, file_name, filter);
+  }
+  bool ask_yes_no(const std::string& question, const std::string& title) override {
+    return prompts_.ask_yes_no(question, title);
+  }
+  std::tm local_time() override;
+
   UiServices& ui_;
   Prompts& prompts_;
   Feedback& feedback_;
@@ -413,6 +458,10 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<NicknamesManager> nicknames_manager_;
   // After the engine, whose results it posts into: it goes first.
   std::unique_ptr<DynamicTimelines> dynamic_;
+  std::unique_ptr<StartupSummary> startup_summary_;
+  std::unique_ptr<QuoteRefresh> quote_refresh_;
+  std::unique_ptr<PostDetails> post_details_;
+  std::unique_ptr<TimelineExport> export_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

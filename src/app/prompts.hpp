@@ -16,6 +16,7 @@
 #include "compose/direct_messages.hpp"
 #include "dialogs/filters_manager.hpp"
 #include "dialogs/nicknames_manager.hpp"
+#include "dialogs/post_details.hpp"
 #include "integrations/integrations.hpp"
 #include "timelines/dynamic_kinds.hpp"
 
@@ -121,6 +122,15 @@ class Prompts {
   // --- timelines opened on demand (answers as if cancelled unless a window implements it) ---
   // The Search dialog; nullopt when cancelled.
   virtual std::optional<SearchAnswer> ask_search() { return std::nullopt; }
+  // --- post view and export (each answers as if cancelled unless a window implements it) ---
+  // The modal post view; its buttons run `request.on_action` while it is open.
+  virtual void show_post_details(const PostDetailsRequest& /*request*/) {}
+  // The save-file chooser; the chosen path, or nullopt when cancelled.
+  virtual std::optional<std::string> ask_save_file(const std::string& /*title*/,
+                                                   const std::string& /*file_name*/,
+                                                   const std::string& /*filter*/) {
+    return std::nullopt;
+  }
 };
 
 // A window that decides whether confirmation questions are shown (the main window).

@@ -26,6 +26,9 @@ using ColumnValues = std::array<std::string, 5>;
 std::string status_visibility_label(const Json& status);
 // The posting application's name, or empty.
 std::string status_client(const Json& status);
+// The first line of a post's copy text: who did what ("{actor} boosted {author}", the author...),
+// without nicknames.
+std::string copy_text_first_line(const Json& post, const Json* notification = nullptr);
 // display_name, else acct, else `fallback`.
 std::string account_display_name(const Json& account, std::string_view fallback = "Unknown");
 

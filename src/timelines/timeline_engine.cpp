@@ -212,13 +212,15 @@ void TimelineEngine::on_area_loaded(const std::string& account_key, const std::s
   const std::string key = current_key(account_key);
   loading_[key].erase(area);
   if (key != store_.active_account_key()) {
-    timeline_cache_for_account(key)[area] = std::move(items);
+    std::vector<Record>& cached = timeline_cache_for_account(key)[area];
+    cached = std::move(items);
+    host_.schedule_pending_quote_refreshes(area, cached, key);
     return;
   }
   std::vector<Record>& cached = timeline_cache()[area];
   cached = std::move(items);
   host_.check_startup_summary(area, cached);
-  host_.schedule_pending_quote_refreshes(cached);
+  host_.schedule_pending_quote_refreshes(area, cached, key);
   if (area == selected_area()) show_statuses(area, cached, /*from_cache=*/false, announce);
 }
 
@@ -316,7 +318,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   else
     std::for_each(items.begin(), items.end(), take);
 
-  host_.schedule_pending_quote_refreshes(current_statuses_.records());
+  host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
   populate_posts_control();
   if (!current_statuses_.empty()) restore_timeline_position();
   const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";

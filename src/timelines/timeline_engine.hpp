@@ -49,7 +49,10 @@ class TimelineHost {
   virtual std::vector<Json> load_dynamic_items_sync(const std::string& /*area*/) { return {}; }
   virtual void check_startup_summary(const std::string& /*area*/,
                                      const std::vector<Record>& /*items*/) {}
-  virtual void schedule_pending_quote_refreshes(const std::vector<Record>& /*items*/) {}
+  // `items` loaded or shown in `area` for the account `key` (empty: the active one).
+  virtual void schedule_pending_quote_refreshes(const std::string& /*area*/,
+                                                const std::vector<Record>& /*items*/,
+                                                const std::string& /*key*/) {}
 };
 
 class TimelineEngine {

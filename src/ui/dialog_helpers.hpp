@@ -68,6 +68,10 @@ class WxPrompts final : public Prompts {
   void run_nicknames_manager(NicknamesManagerModel& model) override;
   // The Search dialog (ui/search_dialog.cpp).
   std::optional<SearchAnswer> ask_search() override;
+  // The post view and the export chooser (ui/dialogs/).
+  void show_post_details(const PostDetailsRequest& request) override;
+  std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,
+                                           const std::string& filter) override;
 
  private:
   wxWindow* parent_;

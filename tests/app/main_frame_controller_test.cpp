@@ -238,11 +238,12 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
-  // The boxes: a Mastodon account is active, no row names a user, Home cannot be closed, and
-  // the made-up server of the filters manager is out of reach.
+  // The boxes: a Mastodon account is active, no row names a user, Home cannot be closed, the
+  // made-up server of the filters manager is out of reach, nothing to export, and the made-up
+  // server cannot be reached for the export of all timelines.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            5);
+            7);
   EXPECT_NE(
       std::find(log_.begin(), log_.end(), "box FerrowSocial: Built-in timelines cannot be closed."),
       log_.end());
@@ -370,6 +371,11 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
     } else if (info.id == C::ID_OPEN_POST_WEB) {
       EXPECT_EQ(log_, Log{});  // the post has no address
+    } else if (info.id == C::ID_EXPORT_TIMELINE) {
+      EXPECT_TRUE(logged("box FerrowSocial: There are no items to export."));
+    } else if (info.id == C::ID_EXPORT_ALL_TIMELINES) {
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.front().rfind("box FerrowSocial: Could not export all timelines. ", 0), 0u);
     } else if (info.id == C::ID_DELETE_POST || info.id == C::ID_PIN_POST ||
                info.id == C::ID_UNPIN_POST) {
       // Zoe's post is not the user's own.

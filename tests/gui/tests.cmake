@@ -28,3 +28,10 @@ if(FERROW_GUI)
   set_tests_properties(gui.dynamic_user_timeline_atspi PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK screen_reader_process)
 endif()
+if(FERROW_GUI)
+  add_test(NAME gui.post_details_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/post_details_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.post_details_atspi PROPERTIES LABELS gui TIMEOUT 120
+    RESOURCE_LOCK screen_reader_process)
+endif()

@@ -1,0 +1,96 @@
+#pragma once
+// The read-only post view: its texts, its buttons, and opening a row (a post opens the view,
+// search results their own simple views). The window itself lives in ui/dialogs; this decides
+// what it shows and what its buttons do.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "compose/actions.hpp"
+#include "render/rows.hpp"
+
+namespace ferrow {
+
+enum class PostDetailsAction {
+  follow,
+  unfollow,
+  profile,
+  mention,
+  boost,
+  favourite,
+  unfavourite,
+  bookmark,
+  vote_poll,
+  open_web,
+  close,
+};
+
+struct PostDetailsButton {
+  PostDetailsAction action;
+  std::string label;  // with its access key
+};
+
+// The row of buttons. Follow and Unfollow only for another user's post: the one that applies,
+// both when it is not known whether the user follows the author.
+std::vector<PostDetailsButton> post_details_buttons(std::optional<bool> following, bool own);
+
+// "Poll", one line per option, the totals, the selection kind and the closing; CR LF between.
+std::string format_poll(RowRenderer& rows, const Json& poll);
+// The post's text on several lines, then its poll after a blank line; trimmed.
+std::string format_post_body(RowRenderer& rows, const Json& status);
+// Who did what (as the copy text says it), a blank line, then the body; with nicknames.
+std::string build_post_text(RowRenderer& rows, const Json& status, const Json* notification);
+// The facts of the displayed post, one per line; nicknames are not applied.
+std::string build_info_text(RowRenderer& rows, const Json& status, const Json* notification);
+
+// What the view is opened with. `on_action` runs a button's action while the view stays open
+// (the action may close it through the window).
+struct PostDetailsRequest {
+  Json status;          // the listed item: a boost stays a boost
+  Json display_status;  // the boosted post for a boost, else the post
+  std::optional<Json> notification;
+  std::string post_text;
+  std::string info_text;
+  std::vector<PostDetailsButton> buttons;
+  std::function<void(PostDetailsAction, PostViewWindow&)> on_action;
+};
+
+class PostDetailsHost {
+ public:
+  virtual ~PostDetailsHost() = default;
+  // The selected row's post with its boost context, and the notification of a pair row.
+  virtual std::optional<Json> selected_status(bool boost_context) = 0;
+  virtual std::optional<Json> selected_row_notification() = 0;
+  // The selected row as listed (a result record, a pair...).
+  virtual std::optional<Json> selected_row_item() = 0;
+  virtual std::vector<std::string> status_columns(const Json& row) = 0;
+  // Whether the user follows the post's author; nothing when it cannot be told.
+  virtual std::optional<bool> following_author(const Json& status) = 0;
+  virtual bool owns_status(const Json& status) = 0;
+  virtual void play_sound_event(const std::string& event) = 0;
+  virtual void show_text(const std::string& title, const std::string& label,
+                         const std::string& text) = 0;
+  virtual void open_profile(const Json& account) = 0;
+  // The modal view; returns when it closed.
+  virtual void show_post_details(const PostDetailsRequest& request) = 0;
+  virtual void run_post_details_action(PostDetailsAction action, PostViewWindow& view) = 0;
+};
+
+class PostDetails {
+ public:
+  PostDetails(PostDetailsHost& host, RowRenderer& rows) : host_(host), rows_(rows) {}
+
+  // Enter or a double click in the Posts list.
+  void on_view_post();
+  // The view of `status` (boost context kept) with its notification, as it would open.
+  PostDetailsRequest post_details_request(const Json& status, const Json* notification);
+
+ private:
+  PostDetailsHost& host_;
+  RowRenderer& rows_;
+};
+
+}  // namespace ferrow
