@@ -220,10 +220,15 @@ TEST_F(AccessKeysTest, EveryDialogTheCommandsOpenHasUniqueKeys) {
       "media_attachments": [], "url": "https://social.example/@bob/5"})");
   ASSERT_TRUE(post);
 
-  // Commands that leave the program (Exit) or hand the post to other programs are not run.
-  const std::set<CommandId> skipped = {CommandId::ID_EXIT, CommandId::ID_OPEN_POST_WEB,
-                                       CommandId::ID_PLAY_MEDIA, CommandId::ID_OPEN_LINKS,
-                                       CommandId::ID_REAUTHENTICATE_MASTODON};
+  // Commands that leave the program (Exit) or hand the post to other programs are not run, nor
+  // the exports, whose system file chooser carries no keys of ours and ignores EndModal.
+  const std::set<CommandId> skipped = {CommandId::ID_EXIT,
+                                       CommandId::ID_OPEN_POST_WEB,
+                                       CommandId::ID_PLAY_MEDIA,
+                                       CommandId::ID_OPEN_LINKS,
+                                       CommandId::ID_REAUTHENTICATE_MASTODON,
+                                       CommandId::ID_EXPORT_TIMELINE,
+                                       CommandId::ID_EXPORT_ALL_TIMELINES};
   std::vector<CommandId> commands;
   for (const CommandInfo& info : command_table())
     if (!info.label.empty() && !skipped.count(info.id)) commands.push_back(info.id);
