@@ -21,6 +21,7 @@
 #include "compose/actions.hpp"
 #include "compose/direct_messages.hpp"
 #include "compose/posting.hpp"
+#include "dialogs/options.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -46,7 +47,8 @@ class MainFrame : public ConfirmationPolicy,
                   public PostingHost,
                   public ActionsHost,
                   public GlobalShortcutsHost,
-                  public IntegrationsHost {
+                  public IntegrationsHost,
+                  public OptionsHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -92,6 +94,7 @@ class MainFrame : public ConfirmationPolicy,
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
+  Options& options() { return *options_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -204,6 +207,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_reauthenticate_bluesky() { accounts_->on_reauthenticate_bluesky(); }
   void on_reauthenticate_mastodon() { accounts_->on_reauthenticate_mastodon(); }
   void on_manage_accounts() { accounts_->on_manage_accounts(); }
+  void on_options() { options_->on_options(); }
   void on_commands();
   void load_current_area() override;
   void on_speak_reference_post();
@@ -324,6 +328,38 @@ class MainFrame : public ConfirmationPolicy,
   MediaLauncher media_launcher() override;
   ImageDescriptionService description_service() override;
 
+  // --- OptionsHost -------------------------------------------------------------------------
+  std::filesystem::path current_data_folder() override { return data_folder_; }
+  std::filesystem::path default_data_folder() override { return DEFAULT_DATA_DIR(); }
+  std::filesystem::path resolve_chosen_folder(const std::filesystem::path& folder) override {
+    return resolve_custom_data_folder(folder);
+  }
+  std::filesystem::path resolve_typed_data_folder(const std::string& typed) override;
+  std::string active_account_label() override;
+  std::optional<OptionsValues> ask_options(const OptionsForm& form) override {
+    return prompts_.ask_options(form);
+  }
+  void show_information(const std::string& text) override {
+    prompts_.show_message(text, APP_NAME, MessageIcon::information);
+  }
+  void change_data_folder(const std::filesystem::path& folder) override;
+  void manage_accounts() override { accounts_->on_manage_accounts(); }
+  void forget_timeline_cache(const std::string& timeline) override {
+    engine_->timeline_cache().erase(timeline);
+  }
+  void reset_spoken_field() override { engine_->set_current_column(0); }
+  void rebuild_posts_list() override { engine_->populate_posts_control(); }
+  void show_timeline_order(const std::vector<std::string>& order) override {
+    apply_timeline_order(order);
+  }
+  void reregister_global_shortcuts() override { apply_global_shortcut_options(); }
+  void reload_current_timeline() override { load_current_area(); }
+  void preview_sound(const std::string& event, const std::string& pack, int volume) override {
+    sound_manager_->play(event, pack, volume, true);
+  }
+  std::filesystem::path sounds_dir() override { return sound_manager_->sounds_dir(); }
+  SoundManager* sound_player() override { return sound_manager_.get(); }
+
   UiServices& ui_;
   Prompts& prompts_;
   Feedback& feedback_;
@@ -343,6 +379,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<Integrations> integrations_;
   std::unique_ptr<DirectMessages> direct_messages_;
   std::unique_ptr<Actions> actions_;
+  std::unique_ptr<Options> options_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -13,6 +13,7 @@
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
+#include "dialogs/options.hpp"
 #include "integrations/integrations.hpp"
 
 namespace ferrow {
@@ -82,6 +83,10 @@ class Prompts {
     return std::nullopt;
   }
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
+    return std::nullopt;
+  }
+  // The Options dialog; the values to apply, or nullopt when it was cancelled.
+  virtual std::optional<OptionsValues> ask_options(const OptionsForm& /*form*/) {
     return std::nullopt;
   }
 };
