@@ -135,13 +135,12 @@ void remove_old(const fs::path& from, const Journal& journal, const DataMoveOpti
 }  // namespace
 
 void move_data_folder(const fs::path& from, const fs::path& to,
-                      const std::function<void()>& switch_to_new,
-                      const DataMoveOptions& options) {
+                      const std::function<void()>& switch_to_new, const DataMoveOptions& options) {
   const std::string stays = " The data stays in " + from.string() + ".";
   if (folder_key(from) == folder_key(to)) return;
   if (folder_inside(to, from))
-    throw DataMoveError("The new data location " + to.string() +
-                        " lies inside the current one." + stays);
+    throw DataMoveError("The new data location " + to.string() + " lies inside the current one." +
+                        stays);
   Journal journal;
   try {
     if (fs::exists(from))

@@ -19,8 +19,7 @@ class DataMoveError : public std::runtime_error {
 
 struct DataMoveOptions {
   // Copies one file (with its modification time); throws on failure. Empty: the file system.
-  std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
-      copy_file;
+  std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> copy_file;
   // Old files that stay after the move (the location pointer kept inside the default folder).
   std::set<std::filesystem::path> keep;
   // The suffix of a backup of a file already at the destination; empty: the Unix time now.

@@ -19,8 +19,8 @@ const std::vector<std::pair<std::string, std::string>> CONTENT_WARNING_CHOICES =
     {"Hide post text and show content warning only", "warning_only"},
 };
 
-const std::vector<std::string> OPTIONS_PAGES = {"General", "Reading",     "Timelines",    "Columns",
-                                                "Speech",  "Sounds",      "Shortcut keys"};
+const std::vector<std::string> OPTIONS_PAGES = {"General", "Reading", "Timelines",    "Columns",
+                                                "Speech",  "Sounds",  "Shortcut keys"};
 
 namespace {
 
@@ -58,9 +58,9 @@ int initial_sound_volume(const Json& stored) {
 int timeline_limit_row(int limit) {
   for (std::size_t i = 0; i < TIMELINE_LIMIT_CHOICES.size(); ++i)
     if (TIMELINE_LIMIT_CHOICES[i] == std::to_string(limit)) return static_cast<int>(i);
-  return static_cast<int>(std::find(TIMELINE_LIMIT_CHOICES.begin(), TIMELINE_LIMIT_CHOICES.end(),
-                                    "100") -
-                          TIMELINE_LIMIT_CHOICES.begin());
+  return static_cast<int>(
+      std::find(TIMELINE_LIMIT_CHOICES.begin(), TIMELINE_LIMIT_CHOICES.end(), "100") -
+      TIMELINE_LIMIT_CHOICES.begin());
 }
 
 int content_warning_row(const std::string& mode) {
@@ -71,8 +71,9 @@ int content_warning_row(const std::string& mode) {
 
 std::string options_where_am_i(const std::string& page, const std::string& account_label,
                                const std::string& control_name) {
-  std::string name = page.empty() ? "Options" : page == "Shortcut keys" ? "shortcut key"
-                                                                         : lower(page);
+  std::string name = page.empty()              ? "Options"
+                     : page == "Shortcut keys" ? "shortcut key"
+                                               : lower(page);
   std::string text = "Configuring " + name + " settings for " + account_label;
   if (!control_name.empty()) text += ", " + control_name;
   return text;
@@ -102,8 +103,8 @@ OptionsValues read_options(SettingsStore& store) {
   Json& sounds = store.sound_settings();
   v.sound_pack = text_field(sounds, "pack");
   v.sound_volume = initial_sound_volume(member(sounds, "volume"));
-  v.sound_timelines = member(sounds, "timelines").is_object() ? member(sounds, "timelines")
-                                                              : Json::object();
+  v.sound_timelines =
+      member(sounds, "timelines").is_object() ? member(sounds, "timelines") : Json::object();
   Json& reading = store.reading_settings();
   v.content_warning_mode = text_field(reading, "content_warning_mode");
   v.remove_unicode = bool_field(reading, "remove_unicode");
@@ -228,8 +229,7 @@ std::string shortcut_conflict(const std::vector<std::string>& texts, std::size_t
   if (own.empty())
     return typed ? std::string(GLOBAL_SHORTCUT_ACTIONS[index].label) + ": no key is assigned."
                  : std::string();
-  if (!parse_hotkey(own))
-    return own + " needs Control, Alt, Shift or Windows with a key.";
+  if (!parse_hotkey(own)) return own + " needs Control, Alt, Shift or Windows with a key.";
   for (std::size_t other = 0; other < texts.size() && other < std::size(GLOBAL_SHORTCUT_ACTIONS);
        ++other) {
     if (other == index) continue;
@@ -246,8 +246,8 @@ void Options::on_options() {
   form.values = read_options(store_);
   form.values.data_folder = host_.current_data_folder().string();
   form.values.account_label = host_.active_account_label();
-  form.values.sound_packs = host_.sound_player() ? host_.sound_player()->available_packs()
-                                                  : std::vector<std::string>{};
+  form.values.sound_packs =
+      host_.sound_player() ? host_.sound_player()->available_packs() : std::vector<std::string>{};
   form.default_data_folder = host_.default_data_folder();
   form.resolve_chosen_folder = [this](const fs::path& folder) {
     return host_.resolve_chosen_folder(folder);
@@ -281,6 +281,8 @@ void Options::apply(const OptionsValues& values) {
       moved = true;
     }
 
+    // Saves still being written must be in the file that is read again.
+    store_.flush_saves();
     store_.load_settings();
     store_.set_active_account_key(store_.initial_active_account_key());
     host_.create_client();

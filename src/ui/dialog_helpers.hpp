@@ -61,6 +61,8 @@ class WxPrompts final : public Prompts {
                                              const std::vector<std::string>& entries) override;
   std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
   std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
+  // The Options dialog (ui/dialogs/options_dialog.cpp).
+  std::optional<OptionsValues> ask_options(const OptionsForm& form) override;
 
  private:
   wxWindow* parent_;

@@ -65,8 +65,8 @@ TEST_F(DataMoveTest, KeepsModificationTimesAndTheKeptPointer) {
   options.keep.insert(old_dir / "Settings" / "ferrow_social_location.json");
   move_data_folder(old_dir, new_dir, on_switch, options);
   EXPECT_EQ(fs::last_write_time(new_dir / "Drafts" / "one.json"), stamp);
-  EXPECT_EQ(tree(old_dir), (std::map<std::string, std::string>{
-                               {"Settings/ferrow_social_location.json", "{}"}}));
+  EXPECT_EQ(tree(old_dir),
+            (std::map<std::string, std::string>{{"Settings/ferrow_social_location.json", "{}"}}));
 }
 
 TEST_F(DataMoveTest, InsideTheOldFolderIsRefusedUntouched) {
@@ -128,8 +128,7 @@ TEST_F(DataMoveTest, FailureHalfWayLeavesTheOldWholeAndUndoesTheCopy) {
     DataMoveOptions options;
     options.copy_file = c.copy;
     copies = 0;
-    EXPECT_THROW(move_data_folder(old_dir, new_dir, c.on_switch, options), DataMoveError)
-        << c.what;
+    EXPECT_THROW(move_data_folder(old_dir, new_dir, c.on_switch, options), DataMoveError) << c.what;
     EXPECT_EQ(tree(old_dir), before) << c.what;
     EXPECT_EQ(tree(new_dir), destination_before) << c.what;
   }

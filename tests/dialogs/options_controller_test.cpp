@@ -28,7 +28,8 @@ struct Host : OptionsHost {
   void show_information(const std::string& text) override { log.push_back("info " + text); }
   void change_data_folder(const fs::path& f) override {
     log.push_back("move " + f.string());
-    if (move_fails) throw std::runtime_error("Disk full. The data stays in " + folder.string() + ".");
+    if (move_fails)
+      throw std::runtime_error("Disk full. The data stays in " + folder.string() + ".");
     folder = f;
   }
   void create_client() override { log.push_back("client"); }
@@ -145,7 +146,8 @@ TEST_F(OptionsApplyTest, DataLocationAskedMovedOrKept) {
   const std::vector<Case> cases = {
       {true, false, {"status Data location changed.", "speak Data location changed", "reload"}},
       {false, false, {"status Options saved.", "speak Options saved", "reload"}},
-      {true, true,
+      {true,
+       true,
        {"error Could not change data location. Disk full. The data stays in " +
         f.temp.path().string() + "."}},
   };

@@ -37,7 +37,8 @@ TEST(OrderedEntries, MovesAtTheEndsAndWithoutSelection) {
 }
 
 TEST(OptionsModel, RequiredTimelinesStayAndOthersGoWithTheirFlags) {
-  OptionsModel model(values_with({"Home", "Messages", "Mentions", "Notifications", "Sent", "Local"}));
+  OptionsModel model(
+      values_with({"Home", "Messages", "Mentions", "Notifications", "Sent", "Local"}));
   model.set_speech_flag("Local", false);
   int messages_marked = 0;
   const auto marked = [&] { ++messages_marked; };
@@ -114,10 +115,9 @@ TEST(OptionsModel, ShortcutsAreNormalisedOrEmptied) {
 }
 
 TEST(ShortcutConflicts, SameKeyInAnySpellingAndKeysThatAreNone) {
-  const std::vector<std::string> texts = {"Ctrl+Alt+Up", "control-alt-up", "", "banana",
-                                          "Ctrl+Alt+Down", "", ""};
-  EXPECT_EQ(shortcut_conflict(texts, 0),
-            "Ctrl+Alt+Up is also assigned to Previous timeline.");
+  const std::vector<std::string> texts = {
+      "Ctrl+Alt+Up", "control-alt-up", "", "banana", "Ctrl+Alt+Down", "", ""};
+  EXPECT_EQ(shortcut_conflict(texts, 0), "Ctrl+Alt+Up is also assigned to Previous timeline.");
   EXPECT_EQ(shortcut_conflict(texts, 1), "Ctrl+Alt+Up is also assigned to Next timeline.");
   EXPECT_EQ(shortcut_conflict(texts, 2), "");
   EXPECT_EQ(shortcut_conflict(texts, 3), "Down in current timeline: no key is assigned.");
@@ -131,10 +131,12 @@ TEST(OptionsTexts, WhereAmIAndStartValues) {
             "Configuring shortcut key settings for Ann on Mastodon, Next timeline");
   EXPECT_EQ(options_where_am_i("Sounds", "No account", ""),
             "Configuring sounds settings for No account");
-  EXPECT_EQ(options_where_am_i("", "No account", ""), "Configuring Options settings for No account");
+  EXPECT_EQ(options_where_am_i("", "No account", ""),
+            "Configuring Options settings for No account");
 
-  const std::vector<std::pair<Json, int>> volumes = {
-      {Json(0), 70}, {Json(), 70}, {Json(150), 100}, {Json(-5), 70}, {Json(35), 35}, {Json("x"), 70}};
+  const std::vector<std::pair<Json, int>> volumes = {{Json(0), 70},    {Json(), 70},
+                                                     {Json(150), 100}, {Json(-5), 70},
+                                                     {Json(35), 35},   {Json("x"), 70}};
   for (const auto& [stored, shown] : volumes) EXPECT_EQ(initial_sound_volume(stored), shown);
   EXPECT_EQ(TIMELINE_LIMIT_CHOICES[timeline_limit_row(120)], "100");
   EXPECT_EQ(TIMELINE_LIMIT_CHOICES[timeline_limit_row(160)], "160");

@@ -46,8 +46,12 @@ class SoundPackTest : public ::testing::Test {
 
 TEST(SoundPackNames, CleanedToAFolderName) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"  My/Pack: two  ", "My Pack two"}, {"a<>b", "a b"},   {"\"quoted\"", "quoted"},
-      {"???", ""},                         {"x \t\n y", "x y"}, {"Ünï  cødé", "Ünï cødé"},
+      {"  My/Pack: two  ", "My Pack two"},
+      {"a<>b", "a b"},
+      {"\"quoted\"", "quoted"},
+      {"???", ""},
+      {"x \t\n y", "x y"},
+      {"Ünï  cødé", "Ünï cødé"},
   };
   for (const auto& [typed, cleaned] : cases) EXPECT_EQ(clean_sound_pack_name(typed), cleaned);
   EXPECT_TRUE(is_default_sound_pack("dEFAULT"));
@@ -75,7 +79,8 @@ TEST_F(SoundPackTest, MissingDefaultSoundStopsUntilTheEventIsEmptied) {
   SoundPackEditor again(sounds, "");
   PackAnswer answer;
   EXPECT_FALSE(again.save("Mine", again.current_path(), answer));
-  EXPECT_EQ(answer.error, "Sound file could not be found: " + (sounds / "Default" / "like.wav").string());
+  EXPECT_EQ(answer.error,
+            "Sound file could not be found: " + (sounds / "Default" / "like.wav").string());
   again.select_event(static_cast<int>(like), again.current_path());
   answer = {};
   EXPECT_TRUE(again.save("Mine", "", answer)) << answer.error;
@@ -109,10 +114,12 @@ TEST_F(SoundPackTest, EditorStartsFromThePackAndRefusesDefaultNames) {
   make_sound(sounds / "Owl" / "mentions.ogg", true);
   SoundPackEditor editor(sounds, "Owl");
   EXPECT_EQ(editor.title(), "Edit Owl");
-  EXPECT_EQ(editor.event_paths()[event_index("mentions")], (sounds / "Owl" / "mentions.ogg").string());
+  EXPECT_EQ(editor.event_paths()[event_index("mentions")],
+            (sounds / "Owl" / "mentions.ogg").string());
   EXPECT_EQ(editor.event_paths()[event_index("home")], (sounds / "Default" / "home.wav").string());
   const std::vector<std::pair<std::string, std::string>> refusals = {
-      {"  ", "Enter a soundpack name."}, {"DEFAULT", "The Default soundpack cannot be changed here."}};
+      {"  ", "Enter a soundpack name."},
+      {"DEFAULT", "The Default soundpack cannot be changed here."}};
   for (const auto& [name, text] : refusals) {
     PackAnswer answer;
     EXPECT_FALSE(editor.save(name, editor.current_path(), answer));
@@ -130,8 +137,12 @@ TEST_F(SoundPackTest, EditorStartsFromThePackAndRefusesDefaultNames) {
 
 TEST_F(SoundPackTest, ManagerDeletesOnlyAfterYes) {
   make_sound(sounds / "Owl" / "home.wav");
-  SoundManager manager(temp.path());
-  SoundPackLibrary library(sounds, [&] { return manager.available_packs(); });
+  SoundPackLibrary library(sounds, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sounds)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  });
   EXPECT_EQ(library.refresh("Owl"), 1);
   EXPECT_EQ(library.edit_refusal("default"), "The Default soundpack cannot be edited here.");
   EXPECT_EQ(library.delete_pack("Default", [](const std::string&) { return true; }).information,
