@@ -348,7 +348,8 @@ void Options::apply(const OptionsValues& values) {
     const std::string said = moved ? "Data location changed" : "Options saved";
     host_.set_status_text(said + ".");
     host_.speak(said);
-    host_.reload_current_timeline();
+    // Without an account there is nothing to load, and no error to answer an OK with.
+    if (store_.active_account()) host_.reload_current_timeline();
   } catch (const std::exception& error) {
     host_.show_error(std::string("Could not change data location. ") + error.what());
   }

@@ -164,7 +164,9 @@ TEST_F(OptionsApplyTest, DataLocationAskedMovedOrKept) {
     options.on_options();
     ASSERT_GE(host.log.size(), 2u);
     EXPECT_EQ(host.log[0], std::string("ask ") + CHANGE_DATA_QUESTION);
-    if (c.yes) EXPECT_EQ(host.log[1], "move " + target.string());
+    if (c.yes) {
+      EXPECT_EQ(host.log[1], "move " + target.string());
+    }
     const std::vector<std::string> tail(host.log.end() - c.expected_tail.size(), host.log.end());
     EXPECT_EQ(tail, c.expected_tail) << c.yes << c.fails;
     // A failed move applies nothing else.
@@ -216,6 +218,16 @@ TEST_F(OptionsApplyTest, StoredOddValuesOpenAsTheDialogShowsThem) {
   EXPECT_EQ(s["timeline_limit"], 100);
   EXPECT_EQ(account(s)["sounds"]["volume"], 70);
   EXPECT_EQ(account(s)["reading"]["content_warning_mode"], "text_only");
+}
+
+TEST(OptionsWithoutAccount, SavesWithoutLoadingATimeline) {
+  testing::StoreFixture f;
+  Host host;
+  host.folder = f.temp.path();
+  host.answer = [](OptionsValues v) { return v; };
+  Options options(host, f.store);
+  options.on_options();
+  EXPECT_EQ(host.log.back(), "speak Options saved");
 }
 
 }  // namespace

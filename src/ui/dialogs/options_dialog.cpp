@@ -119,7 +119,6 @@ OptionsDialog::OptionsDialog(wxWindow* parent, Feedback& feedback, const Options
 wxPanel* OptionsDialog::new_page(wxNotebook* book, const wxString& page_caption,
                                  wxBoxSizer*& sizer) {
   auto* page = new wxPanel(book, wxID_ANY);
-  set_accessible_name(page, page_caption);
   sizer = new wxBoxSizer(wxVERTICAL);
   page->SetSizer(sizer);
   book->AddPage(page, page_caption);
