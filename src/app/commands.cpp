@@ -52,7 +52,7 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_EXPORT_ALL_TIMELINES, "ID_EXPORT_ALL_TIMELINES", "Export All Timelines", "",
         &MainFrame::on_export_all_timelines);
   b.separate();
-  b.add(C::ID_OPTIONS, "ID_OPTIONS", "Options", "Ctrl+,", nullptr, S::options);
+  b.add(C::ID_OPTIONS, "ID_OPTIONS", "Options", "Ctrl+,", &MainFrame::on_options, S::options);
   b.add(C::ID_EXIT, "ID_EXIT", "Exit", "", &MainFrame::on_quit, S::exit);
 
   b.in_menu("Post");

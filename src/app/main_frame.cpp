@@ -9,6 +9,7 @@
 #include "app/sound_pack_install.hpp"
 #include "base/json.hpp"
 #include "base/strings.hpp"
+#include "dialogs/data_move.hpp"
 #include "model/records.hpp"
 #include "net/bluesky_client.hpp"
 #include "net/client_factory.hpp"
@@ -74,6 +75,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   dynamic_->drop_unlisted_dynamic_timelines(order);
   post_details_ = std::make_unique<PostDetails>(*this, *rows_);
   export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
+  options_ = std::make_unique<Options>(*this, *store_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -471,6 +473,40 @@ bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
 std::string MainFrame::focused_nickname_source() {
   const std::optional<Json> account = selected_relationship_account();
   return nickname_source(account ? &*account : nullptr);
+}
+
+// --- options ---------------------------------------------------------------------------------
+
+std::filesystem::path MainFrame::resolve_typed_data_folder(const std::string& typed) {
+  const std::filesystem::path cleaned = clean_typed_path(typed);
+  // An emptied field keeps the data where it is.
+  if (cleaned.empty()) return data_folder_;
+  if (same_path(cleaned, DEFAULT_DATA_DIR())) return DEFAULT_DATA_DIR();
+  return resolve_custom_data_folder(cleaned);
+}
+
+std::string MainFrame::active_account_label() {
+  const Account* account = store_->active_account();
+  return account ? account_label(*account) : std::string(NO_ACCOUNT_LABEL);
+}
+
+void MainFrame::change_data_folder(const std::filesystem::path& folder) {
+  // Saves still on their way into the old folder must be in the copy.
+  store_->flush_saves();
+  DataMoveOptions move;
+  move.keep.insert(LOCAL_POINTER_FILE());
+  move_data_folder(
+      data_folder_, folder,
+      [&] {
+        std::filesystem::create_directories(folder / "Cache");
+        std::filesystem::create_directories(folder / "Settings");
+        save_data_folder_pointer(folder);
+        data_folder_ = folder;
+        store_->set_data_folder(folder);
+        sound_manager_->set_data_folder(folder);
+        store_->load_accounts();
+      },
+      move);
 }
 
 }  // namespace ferrow

@@ -25,6 +25,7 @@
 #include "dialogs/nicknames_manager.hpp"
 #include "dialogs/export.hpp"
 #include "dialogs/post_details.hpp"
+#include "dialogs/options.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -59,7 +60,8 @@ class MainFrame : public ConfirmationPolicy,
                   public DynamicTimelinesHost,
                   public QuoteRefreshHost,
                   public PostDetailsHost,
-                  public ExportHost {
+                  public ExportHost,
+                  public OptionsHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -112,6 +114,7 @@ class MainFrame : public ConfirmationPolicy,
   }
   StartupSummary& startup_summary() { return *startup_summary_; }
   QuoteRefresh& quote_refresh() { return *quote_refresh_; }
+  Options& options() { return *options_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -224,6 +227,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_reauthenticate_bluesky() { accounts_->on_reauthenticate_bluesky(); }
   void on_reauthenticate_mastodon() { accounts_->on_reauthenticate_mastodon(); }
   void on_manage_accounts() { accounts_->on_manage_accounts(); }
+  void on_options() { options_->on_options(); }
   void on_commands();
   void load_current_area() override;
   void on_refresh() { engine_->refresh_current_area(); }
@@ -434,6 +438,37 @@ class MainFrame : public ConfirmationPolicy,
     return prompts_.ask_yes_no(question, title);
   }
   std::tm local_time() override;
+  // --- OptionsHost -------------------------------------------------------------------------
+  std::filesystem::path current_data_folder() override { return data_folder_; }
+  std::filesystem::path default_data_folder() override { return DEFAULT_DATA_DIR(); }
+  std::filesystem::path resolve_chosen_folder(const std::filesystem::path& folder) override {
+    return resolve_custom_data_folder(folder);
+  }
+  std::filesystem::path resolve_typed_data_folder(const std::string& typed) override;
+  std::string active_account_label() override;
+  std::optional<OptionsValues> ask_options(const OptionsForm& form) override {
+    return prompts_.ask_options(form);
+  }
+  void show_information(const std::string& text) override {
+    prompts_.show_message(text, APP_NAME, MessageIcon::information);
+  }
+  void change_data_folder(const std::filesystem::path& folder) override;
+  void manage_accounts() override { accounts_->on_manage_accounts(); }
+  void forget_timeline_cache(const std::string& timeline) override {
+    engine_->timeline_cache().erase(timeline);
+  }
+  void reset_spoken_field() override { engine_->set_current_column(0); }
+  void rebuild_posts_list() override { engine_->populate_posts_control(); }
+  void show_timeline_order(const std::vector<std::string>& order) override {
+    apply_timeline_order(order);
+  }
+  void reregister_global_shortcuts() override { apply_global_shortcut_options(); }
+  void reload_current_timeline() override { load_current_area(); }
+  void preview_sound(const std::string& event, const std::string& pack, int volume) override {
+    sound_manager_->play(event, pack, volume, true);
+  }
+  std::filesystem::path sounds_dir() override { return sound_manager_->sounds_dir(); }
+  SoundManager* sound_player() override { return sound_manager_.get(); }
 
   UiServices& ui_;
   Prompts& prompts_;
@@ -462,6 +497,7 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<QuoteRefresh> quote_refresh_;
   std::unique_ptr<PostDetails> post_details_;
   std::unique_ptr<TimelineExport> export_;
+  std::unique_ptr<Options> options_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -17,6 +17,7 @@
 #include "dialogs/filters_manager.hpp"
 #include "dialogs/nicknames_manager.hpp"
 #include "dialogs/post_details.hpp"
+#include "dialogs/options.hpp"
 #include "integrations/integrations.hpp"
 #include "timelines/dynamic_kinds.hpp"
 
@@ -129,6 +130,10 @@ class Prompts {
   virtual std::optional<std::string> ask_save_file(const std::string& /*title*/,
                                                    const std::string& /*file_name*/,
                                                    const std::string& /*filter*/) {
+    return std::nullopt;
+  }
+  // The Options dialog; the values to apply, or nullopt when it was cancelled.
+  virtual std::optional<OptionsValues> ask_options(const OptionsForm& /*form*/) {
     return std::nullopt;
   }
 };

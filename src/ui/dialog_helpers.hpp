@@ -72,6 +72,8 @@ class WxPrompts final : public Prompts {
   void show_post_details(const PostDetailsRequest& request) override;
   std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,
                                            const std::string& filter) override;
+  // The Options dialog (ui/dialogs/options_dialog.cpp).
+  std::optional<OptionsValues> ask_options(const OptionsForm& form) override;
 
  private:
   wxWindow* parent_;

@@ -385,6 +385,9 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_TRUE(logged("box FerrowSocial: This post does not contain a poll."));
     } else if (info.id == C::ID_SPEAK_RELATIONSHIP) {
       EXPECT_EQ(log_, Log{"status Checking relationship."});
+    } else if (info.id == C::ID_OPTIONS) {
+      // The dialog answered as cancelled: nothing changes and nothing is said.
+      EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_BOOST || info.id == C::ID_FAVOURITE ||
                info.id == C::ID_UNFAVOURITE || info.id == C::ID_BOOKMARK ||
                info.id == C::ID_UNBOOKMARK || info.id == C::ID_MUTE_CONVERSATION ||

@@ -35,3 +35,11 @@ if(FERROW_GUI)
   set_tests_properties(gui.post_details_atspi PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK screen_reader_process)
 endif()
+# The Options dialog opened by keyboard, read and confirmed.
+if(FERROW_GUI)
+  add_test(NAME gui.options_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/options_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.options_atspi PROPERTIES LABELS gui TIMEOUT 120
+    RESOURCE_LOCK screen_reader_process)
+endif()
