@@ -14,6 +14,7 @@
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
 #include "platform/paths.hpp"
+#include "render/dates.hpp"
 #include "render/post_text.hpp"
 #include "timelines/areas.hpp"
 
@@ -63,6 +64,8 @@ MainFrame::MainFrame(Services services, MainView& view)
       *this, *posting_,
       [this](const DirectMessageRequest& request) { return prompts_.direct_message(request); });
   actions_ = std::make_unique<Actions>(*this, *posting_, ui_);
+  lists_ = std::make_unique<ListsManager>(*this);
+  profiles_ = std::make_unique<Profiles>(*this, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -295,6 +298,30 @@ std::optional<Json> MainFrame::selected_status(bool boost_context) {
                                              boost_context);
   return post ? std::optional<Json>(*post) : std::nullopt;
 }
+
+std::vector<std::string> MainFrame::selected_post_users() {
+  const Account* account = store_->active_account();
+  const std::optional<Json> status = selected_status(true);
+  if (!status || !account) return {};
+  return user_choices_from_status(*status, account->instance);
+}
+
+void MainFrame::open_list_timeline(const std::string& /*list_id*/, const std::string& title) {
+  // The list's timeline joins the dynamic timelines when they are built.
+  set_status_text("Loading list " + title + ".");
+  speak("Loading list " + title + ".");
+}
+
+void MainFrame::close_list_timeline(const std::string& /*timeline_name*/) {
+  // Nothing to close until list timelines can be opened.
+}
+
+bool MainFrame::is_bluesky() {
+  const Account* account = store_->active_account();
+  return account && account->is_bluesky();
+}
+
+std::string MainFrame::format_date(const std::string& iso) { return format_status_date(iso); }
 
 std::optional<Json> MainFrame::selected_relationship_account() {
   const Json* account = ferrow::selected_account_for_relationship(engine_->current_statuses(),

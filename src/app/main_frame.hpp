@@ -21,6 +21,8 @@
 #include "compose/actions.hpp"
 #include "compose/direct_messages.hpp"
 #include "compose/posting.hpp"
+#include "dialogs/lists.hpp"
+#include "dialogs/profiles.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -46,7 +48,9 @@ class MainFrame : public ConfirmationPolicy,
                   public PostingHost,
                   public ActionsHost,
                   public GlobalShortcutsHost,
-                  public IntegrationsHost {
+                  public IntegrationsHost,
+                  public ListsHost,
+                  public ProfilesHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -92,6 +96,8 @@ class MainFrame : public ConfirmationPolicy,
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
+  ListsManager& lists_manager() { return *lists_; }
+  Profiles& profiles() { return *profiles_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -242,6 +248,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_report_post();
   void on_report_user();
   void on_speak_relationship();
+  void on_lists_manager();
+  void on_view_profile();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -324,6 +332,33 @@ class MainFrame : public ConfirmationPolicy,
   MediaLauncher media_launcher() override;
   ImageDescriptionService description_service() override;
 
+  // --- ListsHost and ProfilesHost ----------------------------------------------------------
+  std::vector<std::string> selected_post_users() override;
+  ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows,
+                                       int selected) override {
+    return prompts_.run_lists_manager(rows, selected);
+  }
+  std::optional<ListEditValues> edit_list(const ListEditForm& form) override {
+    return prompts_.ask_list_edit(form);
+  }
+  ListMembersAnswer run_list_members(const std::string& title,
+                                     const std::vector<std::string>& rows, int selected) override {
+    return prompts_.run_list_members(title, rows, selected);
+  }
+  void open_list_timeline(const std::string& list_id, const std::string& title) override;
+  void close_list_timeline(const std::string& timeline_name) override;
+  bool is_bluesky() override;
+  std::string format_date(const std::string& iso) override;
+  ProfileAction show_profile(const ProfileViewForm& form) override {
+    return prompts_.show_profile(form);
+  }
+  std::optional<ProfileEditForm> edit_profile(const ProfileEditForm& form) override {
+    return prompts_.ask_profile_edit(form);
+  }
+  void open_profile(const Json& account, bool own) override {
+    profiles_->open_author_profile(account, own);
+  }
+
   UiServices& ui_;
   Prompts& prompts_;
   Feedback& feedback_;
@@ -343,6 +378,8 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<Integrations> integrations_;
   std::unique_ptr<DirectMessages> direct_messages_;
   std::unique_ptr<Actions> actions_;
+  std::unique_ptr<ListsManager> lists_;
+  std::unique_ptr<Profiles> profiles_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -38,5 +38,7 @@ void MainFrame::on_unblock_user() { actions_->on_unblock_user(); }
 void MainFrame::on_report_post() { actions_->on_report_post(); }
 void MainFrame::on_report_user() { actions_->on_report_user(); }
 void MainFrame::on_speak_relationship() { actions_->on_speak_relationship(); }
+void MainFrame::on_lists_manager() { lists_->on_lists_manager(); }
+void MainFrame::on_view_profile() { profiles_->on_view_profile(); }
 
 }  // namespace ferrow

@@ -13,6 +13,8 @@
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
+#include "dialogs/lists.hpp"
+#include "dialogs/profiles.hpp"
 #include "integrations/integrations.hpp"
 
 namespace ferrow {
@@ -82,6 +84,25 @@ class Prompts {
     return std::nullopt;
   }
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& /*form*/) {
+    return std::nullopt;
+  }
+  // --- lists and profiles (each answers Close or cancelled unless a window implements it) --
+  virtual ListsManagerAnswer run_lists_manager(const std::vector<std::string>& /*rows*/,
+                                               int /*selected*/) {
+    return {};
+  }
+  virtual std::optional<ListEditValues> ask_list_edit(const ListEditForm& /*form*/) {
+    return std::nullopt;
+  }
+  virtual ListMembersAnswer run_list_members(const std::string& /*title*/,
+                                             const std::vector<std::string>& /*rows*/,
+                                             int /*selected*/) {
+    return {};
+  }
+  virtual ProfileAction show_profile(const ProfileViewForm& /*form*/) {
+    return ProfileAction::close;
+  }
+  virtual std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& /*form*/) {
     return std::nullopt;
   }
 };

@@ -29,7 +29,8 @@ std::string type_names(const std::vector<std::string>& types) {
 
 std::string image_upload_refusal(const std::string& path, const ImageRule& rule) {
   const std::filesystem::path file = std::filesystem::u8path(path);
-  const std::string name = file.filename().u8string();
+  const std::u8string wide = file.filename().u8string();
+  const std::string name(wide.begin(), wide.end());
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(file, ec))
     return "The image " + name + " could not be found.";
@@ -38,9 +39,15 @@ std::string image_upload_refusal(const std::string& path, const ImageRule& rule)
     return name + " is not a " + type_names(rule.media_types) + " image.";
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (ec) return "The image " + name + " could not be read.";
-  if (size > rule.max_bytes)
-    return name + " is " + human_size(size) + ", over the limit of " + human_size(rule.max_bytes) +
-           ".";
+  if (size > rule.max_bytes) {
+    std::string shown = human_size(size), limit = human_size(rule.max_bytes);
+    // Just over the limit both round alike: the exact counts say what is wrong.
+    if (shown == limit) {
+      shown = std::to_string(size) + " bytes";
+      limit = std::to_string(rule.max_bytes) + " bytes";
+    }
+    return name + " is " + shown + ", over the limit of " + limit + ".";
+  }
   return {};
 }
 
