@@ -381,11 +381,7 @@ Json BlueskyClient::conversation(const std::string& status_id) {
 
 Json BlueskyClient::relationship(const std::string& account_id) {
   Json profile = profile_request(account_id);
-  const Json& viewer = object_field(profile, "viewer");
-  return {{"following", !text_field(viewer, "following").empty()},
-          {"followed_by", !text_field(viewer, "followedBy").empty()},
-          {"muting", bool_field(viewer, "muted")},
-          {"blocking", !text_field(viewer, "blocking").empty()}};
+  return {{"following", !text_field(object_field(profile, "viewer"), "following").empty()}};
 }
 
 Json BlueskyClient::account_statuses(const std::string& account_id, int limit, bool pinned) {

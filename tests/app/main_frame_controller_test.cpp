@@ -238,10 +238,11 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
     frame->run_command(info.id);
   }
   EXPECT_EQ(ran.size(), command_table().size() - 1);
-  // The boxes: a Mastodon account is active, and no row names a user.
+  // The boxes: a Mastodon account is active, and no row names a user; the lists cannot be read
+  // from the unreachable server.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            2);
+            3);
   EXPECT_NE(std::find(log_.begin(), log_.end(), "box FerrowSocial: No user is selected."),
             log_.end());
   EXPECT_NE(std::find(log_.begin(), log_.end(),
@@ -348,6 +349,11 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
                info.id == C::ID_FOLLOW_USER || info.id == C::ID_UNFOLLOW_USER) {
       // Sent on a worker, or its dialog answered as cancelled.
       EXPECT_EQ(log_, Log{});
+    } else if (info.id == C::ID_VIEW_PROFILE) {
+      EXPECT_EQ(log_, Log{});  // the user choice is answered as cancelled
+    } else if (info.id == C::ID_LISTS_MANAGER) {
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.front().rfind("box FerrowSocial: Could not load lists. ", 0), 0u);
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));

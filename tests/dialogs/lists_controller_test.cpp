@@ -105,6 +105,12 @@ struct ListsFakeHost : ListsHost {
   std::optional<std::string> choose_user(const std::string& title,
                                          const std::vector<std::string>& entries) override {
     log.push_back("choose: " + title + " (" + std::to_string(entries.size()) + ")");
+    if (!later_typed.empty()) {
+      std::optional<std::string> now = typed;
+      typed = later_typed.front();
+      later_typed.pop_front();
+      return now;
+    }
     return typed;
   }
   ListMembersAnswer run_list_members(const std::string& title,
@@ -132,6 +138,7 @@ struct ListsFakeHost : ListsHost {
   std::vector<ListEditForm> edit_forms;
   std::optional<ListEditValues> edit_answer;
   std::optional<std::string> typed;
+  std::deque<std::string> later_typed;  // the answers of the following choices, in turn
   bool yes = true;
 };
 
@@ -301,6 +308,7 @@ TEST_F(ListsTest, AddAccountOffersSearchResultsWhenTheNameIsNotFound) {
   client->server_lists = host_.client_->server_lists;
   host_.client_ = client;
   host_.typed = "nobody";
+  host_.later_typed = {"@nobody.else@x.test"};
   run({{ListsManagerResult::add_account, 0}});
   EXPECT_EQ(client->calls, (std::vector<std::string>{"lookup nobody", "search nobody", "add 1 9"}));
 }

@@ -20,8 +20,8 @@ class ProfileClient : public testing::FakePostingClient {
   }
   Json account(const std::string&) override { return other; }
   Json verify_credentials() override { return own; }
-  Json account_statuses(const std::string&, int limit, bool) override {
-    EXPECT_EQ(limit, 1);
+  Json account_statuses(const std::string&, int count, bool) override {
+    EXPECT_EQ(count, 1);
     if (statuses_fail) throw std::runtime_error("down");
     return newest;
   }

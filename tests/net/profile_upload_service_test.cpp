@@ -47,7 +47,7 @@ TEST_F(MastodonProfileTest, OnlyTheChangedPartsAreSentAsAForm) {
   EXPECT_EQ(sent.body, "display_name=Zo%C3%AB");
 
   ProfileUpdate fields;
-  fields.fields = {{"Web", "z.test"}};
+  fields.fields = std::vector<std::pair<std::string, std::string>>{{"Web", "z.test"}};
   client_.update_profile(fields);
   sent = server_.last();
   EXPECT_EQ(sent.param("fields_attributes[0][name]"), "Web");
@@ -67,11 +67,11 @@ TEST_F(MastodonProfileTest, ImagesGoAsMultipartPatchWithTheChangedTexts) {
   EXPECT_EQ(sent.method, "PATCH");
   EXPECT_EQ(sent.header("authorization"), "Bearer secret-token");
   EXPECT_NE(sent.header("content-type").find("multipart/form-data"), std::string::npos);
-  EXPECT_NE(sent.body.find("name=\"avatar\"; filename=\"me.png\""), std::string::npos);
-  EXPECT_NE(sent.body.find("PNGDATA"), std::string::npos);
-  EXPECT_NE(sent.body.find("name=\"note\""), std::string::npos);
-  EXPECT_EQ(sent.body.find("name=\"display_name\""), std::string::npos);
-  EXPECT_EQ(sent.body.find("name=\"header\""), std::string::npos);
+  EXPECT_EQ(sent.param("avatar"), "PNGDATA");
+  EXPECT_EQ(sent.param("avatar.filename"), "me.png");
+  EXPECT_EQ(sent.param("note"), "Bio");
+  EXPECT_TRUE(sent.param_values("display_name").empty());
+  EXPECT_TRUE(sent.param_values("header").empty());
 }
 
 TEST_F(MastodonProfileTest, AnImageOfTheWrongTypeIsRefusedBeforeAnyRequest) {

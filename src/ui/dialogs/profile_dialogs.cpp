@@ -106,7 +106,9 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent, Feedback& feedback,
   buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
   sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
-  SetSize(GetBestSize().IncTo(wxSize(580, 420)));
+  wxSize size = GetBestSize();
+  size.IncTo(wxSize(580, 420));
+  SetSize(size);
 
   make_accessible_dialog(this);
   bind_dialog_where_am_i(this, feedback);
