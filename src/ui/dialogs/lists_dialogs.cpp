@@ -100,7 +100,11 @@ RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& 
   sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   SetSizer(sizer);
   SetSize(size);
-  SetEscapeId(wxID_CANCEL);
+  // No button carries the cancel id, so Escape is answered here: it ends the window as Close.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) return EndModal(wxID_CANCEL);
+    event.Skip();
+  });
 
   list_->Bind(wxEVT_KEY_DOWN, [this, delete_result](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_DELETE && !event.HasAnyModifiers()) return EndModal(delete_result);
