@@ -341,8 +341,8 @@ class MainFrame : public ConfirmationPolicy,
   std::optional<ListEditValues> edit_list(const ListEditForm& form) override {
     return prompts_.ask_list_edit(form);
   }
-  ListMembersAnswer run_list_members(const std::string& title,
-                                     const std::vector<std::string>& rows, int selected) override {
+  ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
+                                     int selected) override {
     return prompts_.run_list_members(title, rows, selected);
   }
   void open_list_timeline(const std::string& list_id, const std::string& title) override;

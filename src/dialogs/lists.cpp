@@ -49,8 +49,8 @@ std::string list_reply_policy_name(const std::string& value) {
 }
 
 std::string list_row_text(const Json& list) {
-  return list_title(list, "Untitled") + ". Replies: " +
-         list_reply_policy_name(text_field(list, "replies_policy")) + ". " +
+  return list_title(list, "Untitled") +
+         ". Replies: " + list_reply_policy_name(text_field(list, "replies_policy")) + ". " +
          (bool_field(list, "exclusive") ? "hidden from Home" : "included in Home");
 }
 
@@ -167,10 +167,9 @@ void ListsManager::edit_selected_list() {
   const Json* list = selected_list();
   if (!list) return host_.show_error(NO_LIST);
   const Json chosen = *list;
-  const std::optional<ListEditValues> values =
-      host_.edit_list({"Edit List", text_field(chosen, "title"),
-                       policy_index(text_field(chosen, "replies_policy")),
-                       bool_field(chosen, "exclusive")});
+  const std::optional<ListEditValues> values = host_.edit_list(
+      {"Edit List", text_field(chosen, "title"), policy_index(text_field(chosen, "replies_policy")),
+       bool_field(chosen, "exclusive")});
   if (!values) return;
   const std::string name = trim(values->name);
   if (name.empty()) return host_.show_error(NAME_REQUIRED);
@@ -214,8 +213,7 @@ std::optional<Json> ListsManager::find_account(SocialClient& client, const std::
     std::vector<Json> accounts = records_of(found);
     if (accounts.empty()) throw;
     for (const Json& account : accounts) entries.push_back("@" + text_field(account, "acct"));
-    const std::optional<std::string> chosen =
-        host_.choose_user("Add Account to List", entries);
+    const std::optional<std::string> chosen = host_.choose_user("Add Account to List", entries);
     if (!chosen || chosen->empty()) return std::nullopt;
     for (const Json& account : accounts)
       if (without_leading_at(text_field(account, "acct")) == without_leading_at(*chosen))
@@ -241,8 +239,7 @@ void ListsManager::add_account_to_selected_list() {
     const std::string account_id = id_field(*account, "id");
     const Json relationship = client->relationship(account_id);
     // An empty relationship (a server that does not say) lets the server decide.
-    if (relationship.is_object() && !relationship.empty() &&
-        !bool_field(relationship, "following"))
+    if (relationship.is_object() && !relationship.empty() && !bool_field(relationship, "following"))
       throw std::runtime_error(NOT_FOLLOWING);
     client->add_account_to_list(list_id, account_id);
   } catch (const std::exception& error) {

@@ -16,8 +16,8 @@ namespace ferrow {
 class SocialClient;
 
 // Reply policies in the order the edit window shows them, and their values.
-inline const std::vector<std::string> LIST_REPLY_POLICY_LABELS = {
-    "List Members Only", "Noone", "People you follow"};
+inline const std::vector<std::string> LIST_REPLY_POLICY_LABELS = {"List Members Only", "Noone",
+                                                                  "People you follow"};
 inline const std::vector<std::string> LIST_REPLY_POLICY_VALUES = {"list", "none", "followed"};
 
 // The label of a policy value; the raw value when it has none.

@@ -47,12 +47,12 @@ ProfileFields profile_fields(const Json& account) {
 
 std::string relationship_line(const Json& relationship) {
   if (!relationship.is_object() || relationship.empty()) return {};
-  std::string text = bool_field(relationship, "following") ? "you follow them"
-                     : bool_field(relationship, "requested")
-                         ? "follow requested"
-                         : "you do not follow them";
+  std::string text = bool_field(relationship, "following")   ? "you follow them"
+                     : bool_field(relationship, "requested") ? "follow requested"
+                                                             : "you do not follow them";
   const Json& back = member(relationship, "followed_by");
-  if (back.is_boolean()) text += back.get<bool>() ? ", they follow you" : ", they do not follow you";
+  if (back.is_boolean())
+    text += back.get<bool>() ? ", they follow you" : ", they do not follow you";
   if (bool_field(relationship, "muting")) text += ", muted";
   if (bool_field(relationship, "blocking")) text += ", blocked";
   return "Relationship: " + text;
@@ -142,10 +142,9 @@ void Profiles::on_view_profile() {
     Json account, relationship = Json::object();
     std::string error;
     try {
-      account = enrich_profile_account(client->account_lookup(name), client.get(),
-                                       [this](const std::string& iso) {
-                                         return host_.format_date(iso);
-                                       });
+      account =
+          enrich_profile_account(client->account_lookup(name), client.get(),
+                                 [this](const std::string& iso) { return host_.format_date(iso); });
       const std::string id = id_field(account, "id");
       // The own profile has no relationship; a failed question only leaves the buttons out.
       if (!id.empty() && id != own_id) try {
@@ -171,8 +170,8 @@ void Profiles::open_author_profile(const Json& account, bool own) {
   try {
     const std::string id = id_field(account, "id");
     full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
-    full = enrich_profile_account(full, client.get(),
-                                  [this](const std::string& iso) { return host_.format_date(iso); });
+    full = enrich_profile_account(
+        full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
     try {
       relationship = client->relationship(id_field(full, "id"));
     } catch (const std::exception&) {
@@ -224,9 +223,8 @@ void Profiles::show_profile_dialog(Json account, Json relationship) {
     try {
       const Json answer = ((*client).*step.call)(id);
       // The answer is the new relationship on Mastodon; otherwise it is asked again.
-      relationship = answer.is_object() && answer.contains("following")
-                         ? answer
-                         : client->relationship(id);
+      relationship =
+          answer.is_object() && answer.contains("following") ? answer : client->relationship(id);
     } catch (const std::exception& e) {
       host_.show_error(step.failure + std::string(e.what()));
       focus = action;
@@ -247,10 +245,9 @@ void Profiles::edit_own_profile() {
   if (!client) return;
   ProfileEditForm before;
   try {
-    const Json own = enrich_profile_account(client->verify_credentials(), client.get(),
-                                            [this](const std::string& iso) {
-                                              return host_.format_date(iso);
-                                            });
+    const Json own =
+        enrich_profile_account(client->verify_credentials(), client.get(),
+                               [this](const std::string& iso) { return host_.format_date(iso); });
     before.details = format_profile(own, false);
     before.display_name = text_field(own, "display_name");
     const std::string source_note = text_field(member(own, "source"), "note");

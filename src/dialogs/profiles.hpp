@@ -45,7 +45,7 @@ struct ProfileButton {
 // What the profile window shows.
 struct ProfileViewForm {
   std::string text;
-  std::vector<ProfileButton> buttons;  // before Close, which is always there
+  std::vector<ProfileButton> buttons;          // before Close, which is always there
   ProfileAction focus = ProfileAction::close;  // the button that has the focus, else the text
 };
 
@@ -54,7 +54,7 @@ struct ProfileEditForm {
   std::string details;
   std::string display_name;
   std::string note;
-  ProfileFields fields;        // padded to max_fields rows when fields are supported
+  ProfileFields fields;  // padded to max_fields rows when fields are supported
   bool fields_supported = false;
   std::size_t max_fields = 4;
   std::string avatar_path;

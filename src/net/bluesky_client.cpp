@@ -708,8 +708,9 @@ Json BlueskyClient::update_profile(const ProfileUpdate& update) {
   Json record = {{"$type", "app.bsky.actor.profile"}};
   std::string swap_cid;
   try {
-    Json answer = request("com.atproto.repo.getRecord", "GET",
-                          {{"repo", did}, {"collection", "app.bsky.actor.profile"}, {"rkey", "self"}});
+    Json answer =
+        request("com.atproto.repo.getRecord", "GET",
+                {{"repo", did}, {"collection", "app.bsky.actor.profile"}, {"rkey", "self"}});
     if (member(answer, "value").is_object()) record = answer["value"];
     swap_cid = text_field(answer, "cid");
   } catch (const HttpError& error) {

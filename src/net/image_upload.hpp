@@ -20,9 +20,8 @@ inline const ImageRule BLUESKY_POST_IMAGE{1000000,
 inline const ImageRule BLUESKY_PROFILE_IMAGE{1000000, {"image/jpeg", "image/png"}};
 // Mastodon's avatar and header limit on current servers; an older server's smaller limit is
 // reported by the server itself.
-inline const ImageRule MASTODON_PROFILE_IMAGE{8 * 1024 * 1024,
-                                              {"image/jpeg", "image/png", "image/gif",
-                                               "image/webp"}};
+inline const ImageRule MASTODON_PROFILE_IMAGE{
+    8 * 1024 * 1024, {"image/jpeg", "image/png", "image/gif", "image/webp"}};
 
 // Why `path` cannot be uploaded under `rule`, or empty when it can.
 std::string image_upload_refusal(const std::string& path, const ImageRule& rule);

@@ -427,12 +427,12 @@ Json MastodonClient::update_profile(const ProfileUpdate& update) {
     for (auto& [name, value] : texts) form.emplace_back(name, value);
     return send("PATCH", path, form);
   }
-  const std::string avatar_type = update.avatar_path.empty()
-                                      ? ""
-                                      : checked_image_type(update.avatar_path, MASTODON_PROFILE_IMAGE);
-  const std::string header_type = update.header_path.empty()
-                                      ? ""
-                                      : checked_image_type(update.header_path, MASTODON_PROFILE_IMAGE);
+  const std::string avatar_type =
+      update.avatar_path.empty() ? ""
+                                 : checked_image_type(update.avatar_path, MASTODON_PROFILE_IMAGE);
+  const std::string header_type =
+      update.header_path.empty() ? ""
+                                 : checked_image_type(update.header_path, MASTODON_PROFILE_IMAGE);
   NamedTexts files;
   if (!avatar_type.empty()) files.emplace_back("avatar", update.avatar_path);
   if (!header_type.empty()) files.emplace_back("header", update.header_path);

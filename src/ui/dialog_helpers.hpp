@@ -62,11 +62,10 @@ class WxPrompts final : public Prompts {
   std::optional<std::vector<int>> ask_poll_vote(const Json& poll) override;
   std::optional<ReportAnswer> ask_report(const ReportForm& form) override;
   // The lists and profile dialogs (ui/dialogs/).
-  ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows,
-                                       int selected) override;
+  ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows, int selected) override;
   std::optional<ListEditValues> ask_list_edit(const ListEditForm& form) override;
-  ListMembersAnswer run_list_members(const std::string& title,
-                                     const std::vector<std::string>& rows, int selected) override;
+  ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
+                                     int selected) override;
   ProfileAction show_profile(const ProfileViewForm& form) override;
   std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& form) override;
 

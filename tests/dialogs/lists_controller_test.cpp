@@ -113,8 +113,7 @@ struct ListsFakeHost : ListsHost {
     }
     return typed;
   }
-  ListMembersAnswer run_list_members(const std::string& title,
-                                     const std::vector<std::string>& rows,
+  ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
                                      int selected) override {
     log.push_back("members: " + title + " " + std::to_string(rows.size()) + " at " +
                   std::to_string(selected));

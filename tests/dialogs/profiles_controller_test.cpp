@@ -38,22 +38,24 @@ class ProfileClient : public testing::FakePostingClient {
     return own;
   }
 
-  Json other = {{"id", "7"},
-                {"acct", "amy@m.test"},
-                {"display_name", ""},
-                {"followers_count", 3},
-                {"statuses_count", 12},
-                {"url", "https://m.test/@amy"},
-                {"last_status_at", "2026-05-01"},
-                {"note", "<p>Hello <a href=\"https://x.test\">world</a></p><p>Second</p>"},
-                {"fields", Json::array({{{"name", "Site"},
-                                         {"value", "<a href=\"https://a.test\">a.test</a>"}}})}};
-  Json own = {{"id", "1"},
-              {"acct", "zoe"},
-              {"display_name", "Zoe"},
-              {"note", "<p>Converted <b>bio</b></p>"},
-              {"source", {{"note", ""}, {"fields", Json::array({{{"name", "Pronouns"},
-                                                                 {"value", "she/her"}}})}}}};
+  Json other = {
+      {"id", "7"},
+      {"acct", "amy@m.test"},
+      {"display_name", ""},
+      {"followers_count", 3},
+      {"statuses_count", 12},
+      {"url", "https://m.test/@amy"},
+      {"last_status_at", "2026-05-01"},
+      {"note", "<p>Hello <a href=\"https://x.test\">world</a></p><p>Second</p>"},
+      {"fields",
+       Json::array({{{"name", "Site"}, {"value", "<a href=\"https://a.test\">a.test</a>"}}})}};
+  Json own = {
+      {"id", "1"},
+      {"acct", "zoe"},
+      {"display_name", "Zoe"},
+      {"note", "<p>Converted <b>bio</b></p>"},
+      {"source",
+       {{"note", ""}, {"fields", Json::array({{{"name", "Pronouns"}, {"value", "she/her"}}})}}}};
   Json newest = Json::array({{{"created_at", "2026-05-02T10:00:00Z"}}});
   Json relation = {{"following", false}, {"followed_by", true}};
   bool statuses_fail = false;
@@ -128,8 +130,8 @@ TEST_F(ProfilesTest, ViewProfileLoadsOnAWorkerAndShowsTheSummary) {
 
 TEST_F(ProfilesTest, LastPostFallsBackToTheServerDateThenNotAvailable) {
   host_.client_->statuses_fail = true;
-  Json enriched = Profiles::enrich_profile_account(
-      host_.client_->other, host_.client_.get(), [](const std::string& s) { return "D" + s; });
+  Json enriched = Profiles::enrich_profile_account(host_.client_->other, host_.client_.get(),
+                                                   [](const std::string& s) { return "D" + s; });
   EXPECT_EQ(enriched["_last_post_at"], "D2026-05-01");
   Json bluesky = {{"id", "did:plc:x"}, {"acct", "x.test"}, {"last_status_at", ""}};
   host_.client_->statuses_fail = false;
@@ -184,7 +186,9 @@ TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChange
          EXPECT_FALSE(u.note);
          EXPECT_FALSE(u.fields);
        }},
-      {[](ProfileEditForm& f) { f.fields = {{"Pronouns", "she/her"}, {"", ""}, {"Web", "z.t"}}; },
+      {[](ProfileEditForm& f) {
+         f.fields = {{"Pronouns", "she/her"}, {"", ""}, {"Web", "z.t"}};
+       },
        [](const ProfileUpdate& u) {
          EXPECT_EQ(u.fields, (ProfileFields{{"Pronouns", "she/her"}, {"Web", "z.t"}}));
          EXPECT_FALSE(u.display_name);

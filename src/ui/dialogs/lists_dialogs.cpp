@@ -43,7 +43,7 @@ ListEditDialog::ListEditDialog(wxWindow* parent, Feedback& feedback, const ListE
                          to_wx(LIST_REPLY_POLICY_LABELS));
   const int count = static_cast<int>(LIST_REPLY_POLICY_LABELS.size());
   policy_->SetSelection(form.policy_index >= 0 && form.policy_index < count ? form.policy_index
-                                                                             : 0);
+                                                                            : 0);
   sizer->Add(policy_, 0, wxEXPAND | wxALL, 8);
   exclusive_ = new wxCheckBox(this, wxID_ANY, "&Hide list members from home timeline");
   exclusive_->SetValue(form.exclusive);
@@ -76,18 +76,16 @@ ListEditValues ListEditDialog::get_values() const {
   return values;
 }
 
-RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
-                       wxSize size, const std::string& caption,
-                       const std::vector<std::string>& rows, int selected,
-                       const std::vector<std::pair<int, std::string>>& buttons,
+RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& title, wxSize size,
+                       const std::string& caption, const std::vector<std::string>& rows,
+                       int selected, const std::vector<std::pair<int, std::string>>& buttons,
                        int delete_result, int activate_result)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, size,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const wxString label = wxString::FromUTF8(caption);
   sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-  list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, to_wx(rows),
-                        wxLB_SINGLE);
+  list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, to_wx(rows), wxLB_SINGLE);
   if (!rows.empty())
     list_->SetSelection(selected >= 0 && selected < static_cast<int>(rows.size()) ? selected : 0);
   sizer->Add(list_, 1, wxEXPAND | wxALL, 8);
@@ -107,7 +105,8 @@ RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& 
   });
 
   list_->Bind(wxEVT_KEY_DOWN, [this, delete_result](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_DELETE && !event.HasAnyModifiers()) return EndModal(delete_result);
+    if (event.GetKeyCode() == WXK_DELETE && !event.HasAnyModifiers())
+      return EndModal(delete_result);
     event.Skip();
   });
   if (activate_result != 0)
@@ -125,7 +124,8 @@ RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& 
 ListsManagerAnswer WxPrompts::run_lists_manager(const std::vector<std::string>& rows,
                                                 int selected) {
   std::vector<std::pair<int, std::string>> buttons;
-  for (const auto& [result, label] : MANAGER_BUTTONS) buttons.emplace_back(result_id(result), label);
+  for (const auto& [result, label] : MANAGER_BUTTONS)
+    buttons.emplace_back(result_id(result), label);
   RowsDialog dialog(parent_, feedback_, "Lists Manager", wxSize(680, 420), "Lists", rows, selected,
                     buttons, result_id(ListsManagerResult::remove),
                     result_id(ListsManagerResult::open_timeline));
@@ -144,8 +144,7 @@ std::optional<ListEditValues> WxPrompts::ask_list_edit(const ListEditForm& form)
 }
 
 ListMembersAnswer WxPrompts::run_list_members(const std::string& title,
-                                              const std::vector<std::string>& rows,
-                                              int selected) {
+                                              const std::vector<std::string>& rows, int selected) {
   const int remove = RESULT_BASE + 50;
   const int close = RESULT_BASE + 51;
   RowsDialog dialog(parent_, feedback_, title, wxSize(620, 380), "Members", rows, selected,

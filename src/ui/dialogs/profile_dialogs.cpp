@@ -71,10 +71,10 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent, Feedback& feedback,
     for (std::size_t i = 0; i < form.max_fields; ++i) {
       const std::string number = std::to_string(i + 1);
       const bool given = i < form.fields.size();
-      auto* name = new wxTextCtrl(this, wxID_ANY,
-                                  wxString::FromUTF8(given ? form.fields[i].first : ""));
-      auto* value = new wxTextCtrl(this, wxID_ANY,
-                                   wxString::FromUTF8(given ? form.fields[i].second : ""));
+      auto* name =
+          new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(given ? form.fields[i].first : ""));
+      auto* value =
+          new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(given ? form.fields[i].second : ""));
       set_accessible_name(name, wxString::FromUTF8("Field " + number + " label"), true);
       set_accessible_name(value, wxString::FromUTF8("Field " + number + " content"), true);
       grid->Add(name, 0, wxEXPAND);
@@ -90,15 +90,16 @@ EditProfileDialog::EditProfileDialog(wxWindow* parent, Feedback& feedback,
     wxTextCtrl* field = labelled_text(this, sizer, label, path);
     auto* choose = new wxButton(this, wxID_ANY, button_label);
     set_accessible_name(choose, wxStripMenuCodes(button_label));
-    choose->Bind(wxEVT_BUTTON,
-                 [this, field, chooser_title](wxCommandEvent&) { choose_image(field, chooser_title); });
+    choose->Bind(wxEVT_BUTTON, [this, field, chooser_title](wxCommandEvent&) {
+      choose_image(field, chooser_title);
+    });
     sizer->Add(choose, 0, wxLEFT | wxTOP, 8);
     return field;
   };
-  avatar_ = image_row("&Avatar image file", "Choose a&vatar...", form.avatar_path,
-                      "Choose Avatar Image");
-  header_ = image_row("&Header image file", "Choose heade&r...", form.header_path,
-                      "Choose Header Image");
+  avatar_ =
+      image_row("&Avatar image file", "Choose a&vatar...", form.avatar_path, "Choose Avatar Image");
+  header_ =
+      image_row("&Header image file", "Choose heade&r...", form.header_path, "Choose Header Image");
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* save = new wxButton(this, wxID_OK, "&Save");
   save->SetDefault();
