@@ -85,7 +85,8 @@ std::vector<CommandInfo> detail::build_command_table() {
         "Ctrl+Shift+Semicolon", &MainFrame::on_speak_reference_post);
   b.add(C::ID_USER_TIMELINE, "ID_USER_TIMELINE", "User Timeline", "Ctrl+U",
         &MainFrame::on_user_timeline);
-  b.add(C::ID_VIEW_PROFILE, "ID_VIEW_PROFILE", "View Profile", "Ctrl+Shift+P");
+  b.add(C::ID_VIEW_PROFILE, "ID_VIEW_PROFILE", "View Profile", "Ctrl+Shift+P",
+        &MainFrame::on_view_profile);
   b.add(C::ID_SPEAK_RELATIONSHIP, "ID_SPEAK_RELATIONSHIP", "Speak Relationship", "Ctrl+Shift+Y",
         &MainFrame::on_speak_relationship);
   b.add(C::ID_OPEN_LINKS, "ID_OPEN_LINKS", "Open Links", "Ctrl+O", &MainFrame::on_open_links);
@@ -140,7 +141,8 @@ std::vector<CommandInfo> detail::build_command_table() {
         "Bluesky Suggested Follows", "", &MainFrame::on_bluesky_suggested_follows);
 
   b.in_menu("Tools");
-  b.add(C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S");
+  b.add(C::ID_LISTS_MANAGER, "ID_LISTS_MANAGER", "Lists Manager", "Ctrl+Shift+S",
+        &MainFrame::on_lists_manager);
   b.add(C::ID_FILTERS_MANAGER, "ID_FILTERS_MANAGER", "Filters Manager", "",
         &MainFrame::on_filters_manager);
   b.add(C::ID_NICKNAMES_MANAGER, "ID_NICKNAMES_MANAGER", "Nicknames Manager", "",

@@ -16,6 +16,7 @@
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
 #include "platform/paths.hpp"
+#include "render/dates.hpp"
 #include "render/post_text.hpp"
 #include "timelines/areas.hpp"
 #include "timelines/filters.hpp"
@@ -76,6 +77,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   post_details_ = std::make_unique<PostDetails>(*this, *rows_);
   export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
   options_ = std::make_unique<Options>(*this, *store_);
+  lists_ = std::make_unique<ListsManager>(*this);
+  profiles_ = std::make_unique<Profiles>(*this, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
@@ -310,6 +313,29 @@ std::optional<Json> MainFrame::selected_status(bool boost_context) {
   return post ? std::optional<Json>(*post) : std::nullopt;
 }
 
+std::vector<std::string> MainFrame::selected_post_users() {
+  const Account* account = store_->active_account();
+  const std::optional<Json> status = selected_status(true);
+  if (!status || !account) return {};
+  return user_choices_from_status(*status, account->instance);
+}
+
+void MainFrame::open_list_timeline(const std::string& list_id, const std::string& title) {
+  dynamic_->open_list_timeline(list_id, title);
+}
+
+void MainFrame::close_list_timeline(const std::string& /*timeline_name*/) {
+  // A deleted list's timeline stays listed until the user closes it; its refresh then says the
+  // list could not be loaded.
+}
+
+bool MainFrame::is_bluesky() {
+  const Account* account = store_->active_account();
+  return account && account->is_bluesky();
+}
+
+std::string MainFrame::format_date(const std::string& iso) { return format_status_date(iso); }
+
 std::optional<Json> MainFrame::selected_relationship_account() {
   const Json* account = ferrow::selected_account_for_relationship(engine_->current_statuses(),
                                                                   view_.selected_post_row());
@@ -404,7 +430,15 @@ std::optional<Json> MainFrame::selected_row_item() {
   return row ? std::optional<Json>(rows[*row]) : std::nullopt;
 }
 
-void MainFrame::open_profile(const Json& /*account*/) { run_command(CommandId::ID_VIEW_PROFILE); }
+void MainFrame::open_profile(const Json& account) {
+  bool own = false;
+  try {
+    own = !text_field(account, "id").empty() && text_field(account, "id") == ensure_own_account_id();
+  } catch (const std::exception&) {
+    // Unknown: shown as anyone's profile.
+  }
+  profiles_->open_author_profile(account, own);
+}
 
 void MainFrame::reset_account_state(const std::string& new_key) {
   startup_summary_->reset();

@@ -26,6 +26,8 @@
 #include "dialogs/export.hpp"
 #include "dialogs/post_details.hpp"
 #include "dialogs/options.hpp"
+#include "dialogs/lists.hpp"
+#include "dialogs/profiles.hpp"
 #include "integrations/integrations.hpp"
 #include "model/settings_store.hpp"
 #include "output/feedback.hpp"
@@ -61,7 +63,9 @@ class MainFrame : public ConfirmationPolicy,
                   public QuoteRefreshHost,
                   public PostDetailsHost,
                   public ExportHost,
-                  public OptionsHost {
+                  public OptionsHost,
+                  public ListsHost,
+                  public ProfilesHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -108,13 +112,11 @@ class MainFrame : public ConfirmationPolicy,
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
   DynamicTimelines& dynamic_timelines() { return *dynamic_; }
-  // Opens a list's timeline (the lists manager's Open).
-  void open_list_timeline(const std::string& list_id, const std::string& title) {
-    dynamic_->open_list_timeline(list_id, title);
-  }
   StartupSummary& startup_summary() { return *startup_summary_; }
   QuoteRefresh& quote_refresh() { return *quote_refresh_; }
   Options& options() { return *options_; }
+  ListsManager& lists_manager() { return *lists_; }
+  Profiles& profiles() { return *profiles_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -291,6 +293,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_search();
   void on_export_timeline();
   void on_export_all_timelines();
+  void on_lists_manager();
+  void on_view_profile();
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -469,6 +473,32 @@ class MainFrame : public ConfirmationPolicy,
   }
   std::filesystem::path sounds_dir() override { return sound_manager_->sounds_dir(); }
   SoundManager* sound_player() override { return sound_manager_.get(); }
+  // --- ListsHost and ProfilesHost ----------------------------------------------------------
+  std::vector<std::string> selected_post_users() override;
+  ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows,
+                                       int selected) override {
+    return prompts_.run_lists_manager(rows, selected);
+  }
+  std::optional<ListEditValues> edit_list(const ListEditForm& form) override {
+    return prompts_.ask_list_edit(form);
+  }
+  ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
+                                     int selected) override {
+    return prompts_.run_list_members(title, rows, selected);
+  }
+  void open_list_timeline(const std::string& list_id, const std::string& title) override;
+  void close_list_timeline(const std::string& timeline_name) override;
+  bool is_bluesky() override;
+  std::string format_date(const std::string& iso) override;
+  ProfileAction show_profile(const ProfileViewForm& form) override {
+    return prompts_.show_profile(form);
+  }
+  std::optional<ProfileEditForm> edit_profile(const ProfileEditForm& form) override {
+    return prompts_.ask_profile_edit(form);
+  }
+  void open_profile(const Json& account, bool own) override {
+    profiles_->open_author_profile(account, own);
+  }
 
   UiServices& ui_;
   Prompts& prompts_;
@@ -498,6 +528,8 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<PostDetails> post_details_;
   std::unique_ptr<TimelineExport> export_;
   std::unique_ptr<Options> options_;
+  std::unique_ptr<ListsManager> lists_;
+  std::unique_ptr<Profiles> profiles_;
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;

@@ -96,5 +96,7 @@ void MainFrame::run_post_details_action(PostDetailsAction action, PostViewWindow
       return window.close();
   }
 }
+void MainFrame::on_lists_manager() { lists_->on_lists_manager(); }
+void MainFrame::on_view_profile() { profiles_->on_view_profile(); }
 
 }  // namespace ferrow

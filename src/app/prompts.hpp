@@ -18,6 +18,8 @@
 #include "dialogs/nicknames_manager.hpp"
 #include "dialogs/post_details.hpp"
 #include "dialogs/options.hpp"
+#include "dialogs/lists.hpp"
+#include "dialogs/profiles.hpp"
 #include "integrations/integrations.hpp"
 #include "timelines/dynamic_kinds.hpp"
 
@@ -134,6 +136,25 @@ class Prompts {
   }
   // The Options dialog; the values to apply, or nullopt when it was cancelled.
   virtual std::optional<OptionsValues> ask_options(const OptionsForm& /*form*/) {
+    return std::nullopt;
+  }
+  // --- lists and profiles (each answers Close or cancelled unless a window implements it) --
+  virtual ListsManagerAnswer run_lists_manager(const std::vector<std::string>& /*rows*/,
+                                               int /*selected*/) {
+    return {};
+  }
+  virtual std::optional<ListEditValues> ask_list_edit(const ListEditForm& /*form*/) {
+    return std::nullopt;
+  }
+  virtual ListMembersAnswer run_list_members(const std::string& /*title*/,
+                                             const std::vector<std::string>& /*rows*/,
+                                             int /*selected*/) {
+    return {};
+  }
+  virtual ProfileAction show_profile(const ProfileViewForm& /*form*/) {
+    return ProfileAction::close;
+  }
+  virtual std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& /*form*/) {
     return std::nullopt;
   }
 };

@@ -393,4 +393,11 @@ void Actions::on_detail_bookmark(PostViewWindow& view) {
       "Post bookmarked");
 }
 
+void Actions::on_detail_profile(PostViewWindow& view) {
+  const Json& post = shown_post(view.listed_item());
+  const Json& account = member(post, "account");
+  if (!account.is_object() || !host_.client()) return;
+  host_.open_profile(account, host_.owns_status(post));
+}
+
 }  // namespace ferrow

@@ -77,6 +77,8 @@ class ActionsHost {
                                                  const std::vector<std::string>& entries) = 0;
   virtual std::optional<std::vector<int>> choose_poll_options(const Json& poll) = 0;
   virtual std::optional<ReportAnswer> ask_report(const ReportForm& form) = 0;
+  // The profile of a post's author: the edit window when `own`.
+  virtual void open_profile(const Json& /*account*/, bool /*own*/) {}
 };
 
 class Actions {
@@ -121,7 +123,7 @@ class Actions {
   void on_report_user() { report_selected_item(false); }
   void on_speak_relationship();
 
-  // The post view's buttons. Profile needs the profile dialogs, which are not built yet.
+  // The post view's buttons.
   void on_detail_follow(PostViewWindow& view);
   void on_detail_unfollow(PostViewWindow& view);
   void on_detail_mention(PostViewWindow& view);
@@ -129,6 +131,8 @@ class Actions {
   void on_detail_favourite(PostViewWindow& view);
   void on_detail_unfavourite(PostViewWindow& view);
   void on_detail_bookmark(PostViewWindow& view);
+  // "Edit &Profile" on the own post, "Read &Profile" otherwise.
+  void on_detail_profile(PostViewWindow& view);
 
  private:
   // The selected post for an action on it; nullopt without a post, a client or an account.

@@ -5,6 +5,11 @@
 #include <ctime>
 #include <exception>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/media_types.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -19,6 +24,7 @@ constexpr std::string_view UPLOAD_UNAVAILABLE =
 constexpr std::string_view DIRECT_MESSAGE_FORMAT =
     "Enter a Bluesky username followed by the message.";
 constexpr int MAX_PAGE = 100;
+constexpr std::size_t MAX_POST_IMAGES = 4;
 // Replies are asked 20 levels deep; a server that nests deeper is not followed further.
 constexpr std::size_t MAX_THREAD_DEPTH = 64;
 
@@ -150,13 +156,18 @@ Json BlueskyClient::send_with_refresh(const std::string& nsid, const std::string
                                       bool chat) {
   std::string url = base_url_ + "/xrpc/" + nsid;
   if (!query.empty()) url += "?" + form_encode(query);
+  return with_refresh(
+      [&](const std::string& token) { return send_once(url, method, token, body, chat); });
+}
+
+Json BlueskyClient::with_refresh(const std::function<Json(const std::string& token)>& send) {
   std::string token;
   {
     std::lock_guard lock(session_->mutex);
     token = session_->account.access_token;
   }
   try {
-    return send_once(url, method, token, body, chat);
+    return send(token);
   } catch (const HttpError& error) {
     if (!should_refresh_after_error(error)) throw;
   }
@@ -169,7 +180,21 @@ Json BlueskyClient::send_with_refresh(const std::string& nsid, const std::string
     std::lock_guard lock(session_->mutex);
     token = session_->account.access_token;
   }
-  return send_once(url, method, token, body, chat);
+  return send(token);
+}
+
+Json BlueskyClient::upload_blob(const std::string& file_path, const ImageRule& rule) {
+  // Checked before the file is read, so an image the service would refuse costs no upload.
+  const std::string type = checked_image_type(file_path, rule);
+  std::ifstream in(std::filesystem::u8path(file_path), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw std::runtime_error("The image could not be read.");
+  const std::string url = base_url_ + "/xrpc/com.atproto.repo.uploadBlob";
+  Json answer = with_refresh(
+      [&](const std::string& token) { return http_bytes_json(url, token, type, bytes); });
+  const Json& blob = member(answer, "blob");
+  if (!blob.is_object()) throw std::runtime_error("The service did not return the uploaded image.");
+  return blob;
 }
 
 Json BlueskyClient::request(const std::string& nsid, const std::string& method,
@@ -516,7 +541,17 @@ Json BlueskyClient::post_status(const StatusDraft& draft) {
     if (draft.visibility == "direct") return send_direct_message_text(draft.text);
     throw std::invalid_argument("Bluesky posts are public. Choose Public for this account.");
   }
-  if (!draft.media_ids.empty()) unsupported(UPLOAD_UNAVAILABLE);
+  Json images = Json::array();
+  {
+    std::lock_guard lock(images_mutex_);
+    for (const std::string& id : draft.media_ids) {
+      auto found = uploaded_images_.find(id);
+      if (found == uploaded_images_.end()) unsupported(UPLOAD_UNAVAILABLE);
+      images.push_back(found->second);
+    }
+  }
+  if (images.size() > MAX_POST_IMAGES)
+    throw std::invalid_argument("A Bluesky post can carry at most 4 images.");
   if (!draft.scheduled_at.empty())
     unsupported("Scheduling is not available for Bluesky accounts yet.");
   if (!draft.poll.is_null()) unsupported("Polls are not available for Bluesky accounts.");
@@ -530,9 +565,18 @@ Json BlueskyClient::post_status(const StatusDraft& draft) {
     record["reply"] = {{"root", root.is_object() ? root : strong_ref(parent)},
                        {"parent", strong_ref(parent)}};
   }
+  Json image_embed = {{"$type", "app.bsky.embed.images"}, {"images", images}};
   if (!draft.quoted_status_id.empty()) {
     Json quoted = get_post(draft.quoted_status_id);
-    record["embed"] = {{"$type", "app.bsky.embed.record"}, {"record", strong_ref(quoted)}};
+    Json quote = {{"$type", "app.bsky.embed.record"}, {"record", strong_ref(quoted)}};
+    if (images.empty())
+      record["embed"] = std::move(quote);
+    else
+      record["embed"] = {{"$type", "app.bsky.embed.recordWithMedia"},
+                         {"record", std::move(quote)},
+                         {"media", std::move(image_embed)}};
+  } else if (!images.empty()) {
+    record["embed"] = std::move(image_embed);
   }
   Json answer = create_record("app.bsky.feed.post", record);
   // The post exists now: a profile the service cannot give yet (a new account not indexed) must
@@ -662,8 +706,45 @@ Json BlueskyClient::account_collection_from_endpoint(const std::string&, int) {
   unsupported("This list is not available for Bluesky accounts.");
 }
 
-Json BlueskyClient::update_credentials(const std::string&, const std::string&) {
-  unsupported("Editing the profile is not available for Bluesky accounts yet.");
+Json BlueskyClient::update_credentials(const std::string& display_name, const std::string& note) {
+  ProfileUpdate update;
+  update.display_name = display_name;
+  update.note = note;
+  return update_profile(update);
+}
+
+Json BlueskyClient::update_profile(const ProfileUpdate& update) {
+  // Everything that can be refused is refused before the first request.
+  if (update.fields) unsupported("Profile fields are not available for Bluesky accounts.");
+  if (!update.avatar_path.empty()) checked_image_type(update.avatar_path, BLUESKY_PROFILE_IMAGE);
+  if (!update.header_path.empty()) checked_image_type(update.header_path, BLUESKY_PROFILE_IMAGE);
+  const std::string did = own_did();
+  Json record = {{"$type", "app.bsky.actor.profile"}};
+  std::string swap_cid;
+  try {
+    Json answer =
+        request("com.atproto.repo.getRecord", "GET",
+                {{"repo", did}, {"collection", "app.bsky.actor.profile"}, {"rkey", "self"}});
+    if (member(answer, "value").is_object()) record = answer["value"];
+    swap_cid = text_field(answer, "cid");
+  } catch (const HttpError& error) {
+    // A new account has no profile record yet: the first save creates it.
+    if (error.status() != 400 && error.status() != 404) throw;
+  }
+  if (update.display_name) record["displayName"] = *update.display_name;
+  if (update.note) record["description"] = *update.note;
+  if (!update.avatar_path.empty())
+    record["avatar"] = upload_blob(update.avatar_path, BLUESKY_PROFILE_IMAGE);
+  if (!update.header_path.empty())
+    record["banner"] = upload_blob(update.header_path, BLUESKY_PROFILE_IMAGE);
+  Json body = {{"repo", did},
+               {"collection", "app.bsky.actor.profile"},
+               {"rkey", "self"},
+               {"record", std::move(record)}};
+  // Refused when the record changed since it was read, instead of losing that change.
+  if (!swap_cid.empty()) body["swapRecord"] = swap_cid;
+  Json answer = request("com.atproto.repo.putRecord", "POST", {}, body);
+  return answer.is_object() ? answer : Json::object();
 }
 
 Json BlueskyClient::scheduled_statuses(int) {
@@ -685,8 +766,17 @@ Json BlueskyClient::report(const std::string&, const std::vector<std::string>&, 
                            const std::string&, bool) {
   unsupported("Reporting is not available for Bluesky accounts yet.");
 }
-Json BlueskyClient::upload_media(const std::string&, const std::string&) {
-  unsupported(UPLOAD_UNAVAILABLE);
+Json BlueskyClient::upload_media(const std::string& file_path, const std::string& description) {
+  if (!media_type_for_path(file_path).starts_with("image/")) unsupported(UPLOAD_UNAVAILABLE);
+  Json blob = upload_blob(file_path, BLUESKY_POST_IMAGE);
+  // The post refers to the image by the blob's content id, which the record carries back.
+  std::string id = text_field(member(blob, "ref"), "$link");
+  {
+    std::lock_guard lock(images_mutex_);
+    if (id.empty()) id = "blob-" + std::to_string(uploaded_images_.size() + 1);
+    uploaded_images_[id] = {{"image", blob}, {"alt", description}};
+  }
+  return {{"id", id}, {"type", "image"}, {"description", description}, {"url", ""}};
 }
 Json BlueskyClient::wait_for_media(const std::string&) { unsupported(UPLOAD_UNAVAILABLE); }
 Json BlueskyClient::edit_status(const std::string&, const std::string&) {

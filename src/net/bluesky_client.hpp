@@ -4,6 +4,7 @@
 // may share one session, so a refresh made by either is seen by both.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "model/account.hpp"
 #include "net/client.hpp"
 #include "net/http.hpp"
+#include "net/image_upload.hpp"
 
 namespace ferrow {
 
@@ -73,6 +75,9 @@ class BlueskyClient : public SocialClient {
   bool should_refresh_after_error(const HttpError& error) const;
   void refresh_session();
   Json create_record(const std::string& collection, Json record);
+  // Uploads an image file as a blob after checking its type and size against `rule` (a refusal
+  // is std::invalid_argument, thrown before any request); answers with the blob reference.
+  Json upload_blob(const std::string& file_path, const ImageRule& rule);
   Json delete_record(const std::string& record_uri);
 
   // Mapping of the service's views into the shared record shapes.
@@ -127,6 +132,7 @@ class BlueskyClient : public SocialClient {
 
   Json verify_credentials() override;
   Json update_credentials(const std::string& display_name, const std::string& note) override;
+  Json update_profile(const ProfileUpdate& update) override;
   Json account(const std::string& account_id) override;
 
   Json favourite(const std::string& status_id) override;
@@ -184,6 +190,8 @@ class BlueskyClient : public SocialClient {
  private:
   Json send_with_refresh(const std::string& nsid, const std::string& method, const FormData& query,
                          const std::optional<Json>& body, bool chat);
+  // Calls `send` with the access token; a token error refreshes the session once and retries.
+  Json with_refresh(const std::function<Json(const std::string& token)>& send);
   Json send_once(const std::string& url, const std::string& method, const std::string& token,
                  const std::optional<Json>& body, bool chat) const;
   // Refreshes unless another call already did since `failed_token` was read.
@@ -202,6 +210,9 @@ class BlueskyClient : public SocialClient {
   std::string base_url_;
   std::string chat_proxy_did_;
   std::string web_app_url_;
+  // Uploaded post images by the id upload_media gave, until the post that uses them is sent.
+  std::mutex images_mutex_;
+  std::map<std::string, Json> uploaded_images_;
 };
 
 // The text of a view's `value.text`, or empty.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
@@ -36,6 +37,20 @@ struct FilterDraft {
   std::string keyword;
   bool whole_word = false;
   std::optional<std::int64_t> expires_in;  // seconds; absent or zero never expires
+};
+
+// A change to the own profile: only what is set is sent, so a field the user left alone keeps
+// whatever the server holds (an unset image is not uploaded again).
+struct ProfileUpdate {
+  std::optional<std::string> display_name;
+  std::optional<std::string> note;
+  // (name, value) pairs in order; set: the whole list replaces the server's.
+  std::optional<std::vector<std::pair<std::string, std::string>>> fields;
+  std::string avatar_path;  // empty: unchanged
+  std::string header_path;  // empty: unchanged
+  bool empty() const {
+    return !display_name && !note && !fields && avatar_path.empty() && header_path.empty();
+  }
 };
 
 // A feature the account's service does not offer; its text is shown like any other failure.
@@ -99,6 +114,10 @@ class SocialClient {
   virtual Json verify_credentials() = 0;
   virtual Json update_credentials(const std::string& display_name, const std::string& note) = 0;
   virtual Json account(const std::string& account_id) = 0;
+  // Sends only the parts `update` sets; answers with the updated account record.
+  virtual Json update_profile(const ProfileUpdate& /*update*/) {
+    throw UnsupportedFeatureError("Editing the profile is not available for this account.");
+  }
 
   // Post actions.
   virtual Json favourite(const std::string& status_id) = 0;

@@ -650,11 +650,21 @@ Json http_json_request(const std::string& url, const std::string& method, const 
 }
 
 Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
-                         const NamedTexts& files, double timeout_seconds) {
+                         const NamedTexts& files, double timeout_seconds,
+                         const std::string& method) {
   // libcurl writes the parts (names and file names escaped as browsers do) under a boundary of
   // its own and streams each file from disk.
-  Request request{url, "POST", {}, std::nullopt, timeout_seconds, &fields, &files};
+  Request request{url, method, {}, std::nullopt, timeout_seconds, &fields, &files};
   request.headers.add("Authorization", "Bearer " + token);
+  request.headers.add("User-Agent", std::string(USER_AGENT));
+  return decode_body(perform(request), url);
+}
+
+Json http_bytes_json(const std::string& url, const std::string& token,
+                     const std::string& content_type, std::string bytes, double timeout_seconds) {
+  Request request{url, "POST", {}, std::move(bytes), timeout_seconds};
+  if (!token.empty()) request.headers.add("Authorization", "Bearer " + token);
+  request.headers.add("Content-Type", content_type);
   request.headers.add("User-Agent", std::string(USER_AGENT));
   return decode_body(perform(request), url);
 }

@@ -144,8 +144,14 @@ Json http_json_request(const std::string& url, const std::string& method = "GET"
                        double timeout_seconds = 60);
 
 // A multipart/form-data POST of text fields and files (name to path); files are streamed from
-// disk as they are sent.
+// disk as they are sent. `method` is POST unless the endpoint wants another (PATCH).
 Json http_multipart_json(const std::string& url, const std::string& token, const NamedTexts& fields,
-                         const NamedTexts& files, double timeout_seconds = 120);
+                         const NamedTexts& files, double timeout_seconds = 120,
+                         const std::string& method = "POST");
+
+// A POST whose body is the given bytes typed as `content_type` (a blob upload).
+Json http_bytes_json(const std::string& url, const std::string& token,
+                     const std::string& content_type, std::string bytes,
+                     double timeout_seconds = 120);
 
 }  // namespace ferrow

@@ -8,6 +8,7 @@
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
+#include "net/image_upload.hpp"
 
 namespace ferrow {
 namespace {
@@ -15,6 +16,8 @@ namespace {
 constexpr int TIMELINE_PAGE_SIZE = 40;
 constexpr int COLLECTION_PAGE_SIZE = 80;
 constexpr int MEDIA_POLLS = 15;
+// The number of profile rows a Mastodon server keeps by default.
+constexpr std::size_t PROFILE_FIELD_SLOTS = 4;
 constexpr std::chrono::milliseconds MEDIA_POLL_WAIT{2000};
 constexpr double MEDIA_POLL_TIMEOUT_SECONDS = 30;
 
@@ -404,6 +407,40 @@ Json MastodonClient::verify_credentials() { return get("/api/v1/accounts/verify_
 Json MastodonClient::update_credentials(const std::string& display_name, const std::string& note) {
   return send("PATCH", "/api/v1/accounts/update_credentials",
               FormData{{"display_name", display_name}, {"note", note}});
+}
+
+Json MastodonClient::update_profile(const ProfileUpdate& update) {
+  NamedTexts texts;
+  if (update.display_name) texts.emplace_back("display_name", *update.display_name);
+  if (update.note) texts.emplace_back("note", *update.note);
+  if (update.fields) {
+    // Blank slots clear the rows the list no longer has; the server drops blank rows.
+    const std::size_t slots = std::max<std::size_t>(PROFILE_FIELD_SLOTS, update.fields->size());
+    for (std::size_t i = 0; i < slots; ++i) {
+      const std::string key = "fields_attributes[" + std::to_string(i) + "]";
+      const bool given = i < update.fields->size();
+      texts.emplace_back(key + "[name]", given ? (*update.fields)[i].first : "");
+      texts.emplace_back(key + "[value]", given ? (*update.fields)[i].second : "");
+    }
+  }
+  const std::string path = "/api/v1/accounts/update_credentials";
+  if (update.avatar_path.empty() && update.header_path.empty()) {
+    FormData form;
+    for (auto& [name, value] : texts) form.emplace_back(name, value);
+    return send("PATCH", path, form);
+  }
+  const std::string avatar_type =
+      update.avatar_path.empty() ? ""
+                                 : checked_image_type(update.avatar_path, MASTODON_PROFILE_IMAGE);
+  const std::string header_type =
+      update.header_path.empty() ? ""
+                                 : checked_image_type(update.header_path, MASTODON_PROFILE_IMAGE);
+  NamedTexts files;
+  if (!avatar_type.empty()) files.emplace_back("avatar", update.avatar_path);
+  if (!header_type.empty()) files.emplace_back("header", update.header_path);
+  return with_token([&] {
+    return http_multipart_json(base_url_ + path, account_.access_token, texts, files, 120, "PATCH");
+  });
 }
 
 Json MastodonClient::account(const std::string& account_id) {

@@ -96,6 +96,7 @@ class MastodonClient : public SocialClient {
 
   Json verify_credentials() override;
   Json update_credentials(const std::string& display_name, const std::string& note) override;
+  Json update_profile(const ProfileUpdate& update) override;
   Json account(const std::string& account_id) override;
 
   Json favourite(const std::string& status_id) override;

@@ -74,6 +74,13 @@ class WxPrompts final : public Prompts {
                                            const std::string& filter) override;
   // The Options dialog (ui/dialogs/options_dialog.cpp).
   std::optional<OptionsValues> ask_options(const OptionsForm& form) override;
+  // The lists and profile dialogs (ui/dialogs/).
+  ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows, int selected) override;
+  std::optional<ListEditValues> ask_list_edit(const ListEditForm& form) override;
+  ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
+                                     int selected) override;
+  ProfileAction show_profile(const ProfileViewForm& form) override;
+  std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& form) override;
 
  private:
   wxWindow* parent_;

@@ -240,10 +240,10 @@ TEST_F(MainFrameTest, EveryCommandReachesItsHandlerWithoutFailing) {
   EXPECT_EQ(ran.size(), command_table().size() - 1);
   // The boxes: a Mastodon account is active, no row names a user, Home cannot be closed, the
   // made-up server of the filters manager is out of reach, nothing to export, and the made-up
-  // server cannot be reached for the export of all timelines.
+  // server cannot be reached for the export of all timelines, nor for the lists.
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& line) { return line.rfind("box", 0) == 0; }),
-            7);
+            8);
   EXPECT_NE(
       std::find(log_.begin(), log_.end(), "box FerrowSocial: Built-in timelines cannot be closed."),
       log_.end());
@@ -400,6 +400,11 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(log_, Log{});
     } else if (auto said = timeline_texts.find(info.id); said != timeline_texts.end()) {
       EXPECT_TRUE(logged(said->second)) << said->second;
+    } else if (info.id == C::ID_VIEW_PROFILE) {
+      EXPECT_EQ(log_, Log{});  // the user choice is answered as cancelled
+    } else if (info.id == C::ID_LISTS_MANAGER) {
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.front().rfind("box FerrowSocial: Could not load lists. ", 0), 0u);
     } else {
       const std::string sentence = std::string(info.label) + " is not available yet.";
       EXPECT_EQ(log_, (Log{"status " + sentence, "speak " + sentence}));

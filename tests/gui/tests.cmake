@@ -3,7 +3,8 @@
 # every copy of the program run by the same user sees, so they never run at the same time
 # (run_gui.sh also gives each run a process namespace of its own where the system allows one).
 if(FERROW_GUI)
-  foreach(check main_window_atspi timeline_reading_atspi draft_kill_atspi actions_atspi)
+  foreach(check main_window_atspi timeline_reading_atspi draft_kill_atspi actions_atspi
+                lists_atspi profile_atspi)
     add_test(NAME gui.${check}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
               ${CMAKE_CURRENT_SOURCE_DIR}/gui/${check}.py $<TARGET_FILE:ferrowsocial>)

@@ -106,7 +106,7 @@ TEST_F(BlueskyOperationsTest, UnsupportedOperationsFailWithTheirMessageBeforeAny
        "Trending links are not available for Bluesky accounts yet."},
       {[&] { client_.report("did:plc:x", {}, "", "", false); },
        "Reporting is not available for Bluesky accounts yet."},
-      {[&] { client_.upload_media("/tmp/x.png", "alt"); },
+      {[&] { client_.upload_media("/tmp/x.mp4", "alt"); },
        "Media upload is not available for Bluesky accounts yet."},
       {[&] { client_.edit_status("at://x", "t"); },
        "Editing posts is not available for Bluesky accounts yet."},

@@ -38,6 +38,11 @@ TestServer::TestServer() : server_(std::make_unique<httplib::Server>()) {
     auto q = req.target.find('?');
     if (q != std::string::npos) recorded.query = req.target.substr(q + 1);
     for (const auto& [key, value] : req.params) recorded.params.emplace(key, value);
+    // Multipart parts as parameters; a file part also gives "{name}.filename".
+    for (const auto& [key, part] : req.files) {
+      recorded.params.emplace(key, part.content);
+      if (!part.filename.empty()) recorded.params.emplace(key + ".filename", part.filename);
+    }
     for (const auto& [key, value] : req.headers)
       recorded.headers.emplace(utf8::ascii_lower(key), value);
     recorded.body = req.body;

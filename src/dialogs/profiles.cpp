@@ -1,0 +1,320 @@
+#include "dialogs/profiles.hpp"
+
+#include <exception>
+
+#include "base/strings.hpp"
+#include "base/workers.hpp"
+#include "net/client.hpp"
+#include "net/image_upload.hpp"
+#include "render/post_text.hpp"
+
+namespace ferrow {
+namespace {
+
+// Bluesky accounts are known by their DID; their texts are plain, not HTML.
+bool is_plain_text_account(const Json& account) {
+  return text_field(account, "id").rfind("did:", 0) == 0;
+}
+
+std::string count_text(const Json& account, const char* key) {
+  const Json& value = member(account, key);
+  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  if (value.is_number()) return std::to_string(static_cast<long long>(value.get<double>()));
+  return text_field(account, key);
+}
+
+std::string field_text(const Json& account, const std::string& value) {
+  return is_plain_text_account(account) ? trim(value) : html_to_text(value);
+}
+
+}  // namespace
+
+std::string profile_note_text(const Json& account) {
+  const std::string note = text_field(account, "note");
+  if (is_plain_text_account(account)) return trim(note);
+  return html_to_text(strip_inline_quote_text(note));
+}
+
+ProfileFields profile_fields(const Json& account) {
+  ProfileFields out;
+  for (const Json& field : array_field(account, "fields")) {
+    const std::string name = trim(text_field(field, "name"));
+    const std::string value = field_text(account, text_field(field, "value"));
+    if (!name.empty() || !value.empty()) out.emplace_back(name, value);
+  }
+  return out;
+}
+
+std::string relationship_line(const Json& relationship) {
+  if (!relationship.is_object() || relationship.empty()) return {};
+  std::string text = bool_field(relationship, "following")   ? "you follow them"
+                     : bool_field(relationship, "requested") ? "follow requested"
+                                                             : "you do not follow them";
+  const Json& back = member(relationship, "followed_by");
+  if (back.is_boolean())
+    text += back.get<bool>() ? ", they follow you" : ", they do not follow you";
+  if (bool_field(relationship, "muting")) text += ", muted";
+  if (bool_field(relationship, "blocking")) text += ", blocked";
+  return "Relationship: " + text;
+}
+
+std::vector<std::string> profile_summary_lines(const Json& account, bool include_note,
+                                               const Json& relationship) {
+  std::string name = text_field(account, "display_name");
+  if (name.empty()) name = text_field(account, "acct");
+  if (name.empty()) name = "Unknown";
+  std::string last_post = text_field(account, "_last_post_at");
+  if (last_post.empty()) last_post = "Not available";
+  std::vector<std::string> lines = {name,
+                                    "Username: @" + text_field(account, "acct"),
+                                    "Followers: " + count_text(account, "followers_count"),
+                                    "Following: " + count_text(account, "following_count"),
+                                    "Posts: " + count_text(account, "statuses_count"),
+                                    "Last post: " + last_post,
+                                    "URL: " + text_field(account, "url")};
+  for (const auto& [field, value] : profile_fields(account)) lines.push_back(field + ": " + value);
+  const std::string related = relationship_line(relationship);
+  if (!related.empty()) lines.push_back(related);
+  if (include_note) {
+    const std::string note = profile_note_text(account);
+    if (!note.empty()) {
+      lines.emplace_back();
+      lines.push_back(note);
+    }
+  }
+  return lines;
+}
+
+std::string format_profile(const Json& account, bool include_note, const Json& relationship) {
+  std::string text;
+  for (const std::string& line : profile_summary_lines(account, include_note, relationship)) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+Json Profiles::enrich_profile_account(const Json& account, SocialClient* client,
+                                      const std::function<std::string(const std::string&)>& date) {
+  Json copy = account.is_object() ? account : Json::object();
+  const std::string last_status = text_field(copy, "last_status_at");
+  if (!last_status.empty()) copy["_last_post_at"] = date(last_status);
+  const std::string id = id_field(copy, "id");
+  if (id.empty() || !client) return copy;
+  try {
+    const Json posts = client->account_statuses(id, 1);
+    if (posts.is_array() && !posts.empty()) {
+      const std::string created = text_field(posts[0], "created_at");
+      if (!created.empty()) copy["_last_post_at"] = date(created);
+    }
+  } catch (const std::exception&) {
+    // The server's last_status_at (or "Not available") stays.
+  }
+  return copy;
+}
+
+ProfileViewForm Profiles::view_form(const Json& account, const Json& relationship) {
+  ProfileViewForm form;
+  form.text = format_profile(account, true, relationship);
+  if (!relationship.is_object() || relationship.empty()) return form;
+  const bool following =
+      bool_field(relationship, "following") || bool_field(relationship, "requested");
+  form.buttons.push_back(following ? ProfileButton{ProfileAction::unfollow, "&Unfollow"}
+                                   : ProfileButton{ProfileAction::follow, "&Follow"});
+  form.buttons.push_back(bool_field(relationship, "muting")
+                             ? ProfileButton{ProfileAction::unmute, "Un&mute"}
+                             : ProfileButton{ProfileAction::mute, "&Mute"});
+  form.buttons.push_back(bool_field(relationship, "blocking")
+                             ? ProfileButton{ProfileAction::unblock, "Un&block"}
+                             : ProfileButton{ProfileAction::block, "&Block"});
+  return form;
+}
+
+void Profiles::on_view_profile() {
+  const std::optional<std::string> chosen =
+      host_.choose_user("View Profile", host_.selected_post_users());
+  const std::shared_ptr<SocialClient> client = host_.client();
+  if (!chosen || chosen->empty() || !client) return;
+  const std::string name = *chosen;
+  host_.set_status_text("Loading profile for " + name + ".");
+  const std::string own_id = host_.own_account_id();
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, own_id] {
+    Json account, relationship = Json::object();
+    std::string error;
+    try {
+      account =
+          enrich_profile_account(client->account_lookup(name), client.get(),
+                                 [this](const std::string& iso) { return host_.format_date(iso); });
+      const std::string id = id_field(account, "id");
+      // The own profile has no relationship; a failed question only leaves the buttons out.
+      if (!id.empty() && id != own_id) try {
+          relationship = client->relationship(id);
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    ui.post([alive, this, account, relationship, error] {
+      if (alive.expired()) return;
+      if (!error.empty()) return host_.show_error("Could not load profile. " + error);
+      show_profile_dialog(account, relationship);
+    });
+  });
+}
+
+void Profiles::open_author_profile(const Json& account, bool own) {
+  const std::shared_ptr<SocialClient> client = host_.client();
+  if (!client) return;
+  if (own) return edit_own_profile();
+  Json full, relationship = Json::object();
+  try {
+    const std::string id = id_field(account, "id");
+    full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
+    full = enrich_profile_account(
+        full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
+    try {
+      relationship = client->relationship(id_field(full, "id"));
+    } catch (const std::exception&) {
+    }
+  } catch (const std::exception& e) {
+    return host_.show_error(std::string("Could not load profile. ") + e.what());
+  }
+  show_profile_dialog(full, relationship);
+}
+
+void Profiles::show_profile_dialog(Json account, Json relationship) {
+  ProfileAction focus = ProfileAction::close;
+  while (true) {
+    ProfileViewForm form = view_form(account, relationship);
+    form.focus = focus;
+    const ProfileAction action = host_.show_profile(form);
+    if (action == ProfileAction::close) return;
+    const std::shared_ptr<SocialClient> client = host_.client();
+    if (!client) return;
+    const std::string id = id_field(account, "id");
+    struct Step {
+      Json (SocialClient::*call)(const std::string&);
+      const char* message;
+      const char* failure;
+      ProfileAction opposite;
+    };
+    const Step step = [&]() -> Step {
+      switch (action) {
+        case ProfileAction::follow:
+          return {&SocialClient::follow, "User followed", "Could not follow user. ",
+                  ProfileAction::unfollow};
+        case ProfileAction::unfollow:
+          return {&SocialClient::unfollow, "User unfollowed", "Could not unfollow user. ",
+                  ProfileAction::follow};
+        case ProfileAction::mute:
+          return {&SocialClient::mute_user, "User muted", "Could not mute user. ",
+                  ProfileAction::unmute};
+        case ProfileAction::unmute:
+          return {&SocialClient::unmute_user, "User unmuted", "Could not unmute user. ",
+                  ProfileAction::mute};
+        case ProfileAction::block:
+          return {&SocialClient::block_user, "User blocked", "Could not block user. ",
+                  ProfileAction::unblock};
+        default:
+          return {&SocialClient::unblock_user, "User unblocked", "Could not unblock user. ",
+                  ProfileAction::block};
+      }
+    }();
+    try {
+      const Json answer = ((*client).*step.call)(id);
+      // The answer is the new relationship on Mastodon; otherwise it is asked again.
+      relationship =
+          answer.is_object() && answer.contains("following") ? answer : client->relationship(id);
+    } catch (const std::exception& e) {
+      host_.show_error(step.failure + std::string(e.what()));
+      focus = action;
+      continue;
+    }
+    // The focus stays on the button the user pressed, which now does the opposite.
+    focus = step.opposite;
+    host_.speak(step.message);
+  }
+}
+
+const ImageRule& Profiles::image_rule() {
+  return host_.is_bluesky() ? BLUESKY_PROFILE_IMAGE : MASTODON_PROFILE_IMAGE;
+}
+
+void Profiles::edit_own_profile() {
+  const std::shared_ptr<SocialClient> client = host_.client();
+  if (!client) return;
+  ProfileEditForm before;
+  try {
+    const Json own =
+        enrich_profile_account(client->verify_credentials(), client.get(),
+                               [this](const std::string& iso) { return host_.format_date(iso); });
+    before.details = format_profile(own, false);
+    before.display_name = text_field(own, "display_name");
+    const std::string source_note = text_field(member(own, "source"), "note");
+    before.note = source_note.empty() ? profile_note_text(own) : source_note;
+    before.fields_supported = !host_.is_bluesky();
+    if (before.fields_supported) {
+      // The source keeps the fields as typed; the shown ones carry HTML links.
+      const Json& source_fields = member(member(own, "source"), "fields");
+      if (source_fields.is_array()) {
+        for (const Json& field : source_fields)
+          before.fields.emplace_back(text_field(field, "name"), text_field(field, "value"));
+      } else {
+        before.fields = profile_fields(own);
+      }
+      before.max_fields = std::max(before.max_fields, before.fields.size());
+    }
+  } catch (const std::exception& e) {
+    return host_.show_error(std::string("Could not load profile. ") + e.what());
+  }
+  ProfileEditForm shown = before;
+  while (true) {
+    const std::optional<ProfileEditForm> after = host_.edit_profile(shown);
+    if (!after) return;
+    if (save_profile(before, *after)) return;
+    shown = *after;  // refused or failed: the window opens again with what the user typed
+  }
+}
+
+namespace {
+
+ProfileFields kept_rows(const ProfileFields& fields) {
+  ProfileFields out;
+  for (const auto& [name, value] : fields)
+    if (!trim(name).empty() || !trim(value).empty()) out.emplace_back(trim(name), trim(value));
+  return out;
+}
+
+}  // namespace
+
+bool Profiles::save_profile(const ProfileEditForm& before, const ProfileEditForm& after) {
+  const std::shared_ptr<SocialClient> client = host_.client();
+  if (!client) return false;
+  for (const std::string* path : {&after.avatar_path, &after.header_path}) {
+    if (trim(*path).empty()) continue;
+    const std::string refusal = image_upload_refusal(trim(*path), image_rule());
+    if (!refusal.empty()) {
+      host_.show_error(refusal);
+      return false;
+    }
+  }
+  ProfileUpdate update;
+  const std::string name = trim(after.display_name);
+  const std::string note = trim(after.note);
+  if (name != trim(before.display_name)) update.display_name = name;
+  if (note != trim(before.note)) update.note = note;
+  if (after.fields_supported && kept_rows(after.fields) != kept_rows(before.fields))
+    update.fields = kept_rows(after.fields);
+  update.avatar_path = trim(after.avatar_path);
+  update.header_path = trim(after.header_path);
+  try {
+    client->update_profile(update);
+  } catch (const std::exception& e) {
+    host_.show_error(std::string("Could not update profile. ") + e.what());
+    return false;
+  }
+  host_.speak("Profile updated");
+  return true;
+}
+
+}  // namespace ferrow

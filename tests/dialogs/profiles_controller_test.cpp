@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "../compose/fake_posting_client.hpp"
+#include "dialogs/profiles.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/temp_dir.hpp"
+#include "support/worker_queue.hpp"
+
+namespace ferrow {
+namespace {
+
+class ProfileClient : public testing::FakePostingClient {
+ public:
+  Json account_lookup(const std::string& acct) override {
+    if (acct == "ghost") throw std::runtime_error("HTTP Error 404: Not Found");
+    return other;
+  }
+  Json account(const std::string&) override { return other; }
+  Json verify_credentials() override { return own; }
+  Json account_statuses(const std::string&, int count, bool) override {
+    EXPECT_EQ(count, 1);
+    if (statuses_fail) throw std::runtime_error("down");
+    return newest;
+  }
+  Json relationship(const std::string&) override { return relation; }
+  Json follow(const std::string& id) override {
+    calls.push_back("follow " + id);
+    relation["following"] = true;
+    return relation;
+  }
+  Json block_user(const std::string&) override { throw std::runtime_error("HTTP Error 403"); }
+  Json update_profile(const ProfileUpdate& update) override {
+    updates.push_back(update);
+    if (!update_error.empty()) throw std::runtime_error(update_error);
+    return own;
+  }
+
+  Json other = {
+      {"id", "7"},
+      {"acct", "amy@m.test"},
+      {"display_name", ""},
+      {"followers_count", 3},
+      {"statuses_count", 12},
+      {"url", "https://m.test/@amy"},
+      {"last_status_at", "2026-05-01"},
+      {"note", "<p>Hello <a href=\"https://x.test\">world</a></p><p>Second</p>"},
+      {"fields",
+       Json::array({{{"name", "Site"}, {"value", "<a href=\"https://a.test\">a.test</a>"}}})}};
+  Json own = {
+      {"id", "1"},
+      {"acct", "zoe"},
+      {"display_name", "Zoe"},
+      {"note", "<p>Converted <b>bio</b></p>"},
+      {"source",
+       {{"note", ""}, {"fields", Json::array({{{"name", "Pronouns"}, {"value", "she/her"}}})}}}};
+  Json newest = Json::array({{{"created_at", "2026-05-02T10:00:00Z"}}});
+  Json relation = {{"following", false}, {"followed_by", true}};
+  bool statuses_fail = false;
+  std::vector<std::string> calls;
+  std::vector<ProfileUpdate> updates;
+  std::string update_error;
+};
+
+struct ProfilesFakeHost : ProfilesHost {
+  std::shared_ptr<SocialClient> client() const override { return client_; }
+  bool is_bluesky() override { return bluesky; }
+  void set_status_text(const std::string& text) override { log.push_back("status: " + text); }
+  void speak(const std::string& text) override { log.push_back("speak: " + text); }
+  void show_error(const std::string& text) override { log.push_back("error: " + text); }
+  std::vector<std::string> selected_post_users() override { return {"@amy@m.test"}; }
+  std::optional<std::string> choose_user(const std::string& title,
+                                         const std::vector<std::string>&) override {
+    log.push_back("choose: " + title);
+    return typed;
+  }
+  std::string own_account_id() override { return "1"; }
+  std::string format_date(const std::string& iso) override { return "D(" + iso + ")"; }
+  ProfileAction show_profile(const ProfileViewForm& form) override {
+    views.push_back(form);
+    if (actions.empty()) return ProfileAction::close;
+    ProfileAction next = actions.front();
+    actions.pop_front();
+    return next;
+  }
+  std::optional<ProfileEditForm> edit_profile(const ProfileEditForm& form) override {
+    edits.push_back(form);
+    if (edit_answers.empty()) return std::nullopt;
+    ProfileEditForm answer = edit_answers.front();
+    edit_answers.pop_front();
+    return answer;
+  }
+
+  std::shared_ptr<ProfileClient> client_ = std::make_shared<ProfileClient>();
+  bool bluesky = false;
+  std::optional<std::string> typed = "amy@m.test";
+  std::vector<std::string> log;
+  std::vector<ProfileViewForm> views;
+  std::deque<ProfileAction> actions;
+  std::vector<ProfileEditForm> edits;
+  std::deque<ProfileEditForm> edit_answers;
+};
+
+class ProfilesTest : public ::testing::Test {
+ protected:
+  testing::ManualUiLoop ui_;
+  testing::WorkerQueue workers_;
+  ProfilesFakeHost host_;
+  Profiles profiles_{host_, ui_};
+};
+
+TEST_F(ProfilesTest, ViewProfileLoadsOnAWorkerAndShowsTheSummary) {
+  profiles_.on_view_profile();
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"choose: View Profile",
+                                                 "status: Loading profile for amy@m.test."}));
+  EXPECT_TRUE(host_.views.empty());
+  workers_.run_all();
+  ui_.run_pending();
+  ASSERT_EQ(host_.views.size(), 1u);
+  EXPECT_EQ(host_.views[0].text,
+            "amy@m.test\r\nUsername: @amy@m.test\r\nFollowers: 3\r\nFollowing: \r\nPosts: 12\r\n"
+            "Last post: D(2026-05-02T10:00:00Z)\r\nURL: https://m.test/@amy\r\nSite: a.test\r\n"
+            "Relationship: you do not follow them, they follow you\r\n\r\nHello world Second");
+  std::vector<std::string> labels;
+  for (const auto& button : host_.views[0].buttons) labels.push_back(button.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"&Follow", "&Mute", "&Block"}));
+}
+
+TEST_F(ProfilesTest, LastPostFallsBackToTheServerDateThenNotAvailable) {
+  host_.client_->statuses_fail = true;
+  Json enriched = Profiles::enrich_profile_account(host_.client_->other, host_.client_.get(),
+                                                   [](const std::string& s) { return "D" + s; });
+  EXPECT_EQ(enriched["_last_post_at"], "D2026-05-01");
+  Json bluesky = {{"id", "did:plc:x"}, {"acct", "x.test"}, {"last_status_at", ""}};
+  host_.client_->statuses_fail = false;
+  host_.client_->newest = Json::array();
+  enriched = Profiles::enrich_profile_account(bluesky, host_.client_.get(),
+                                              [](const std::string& s) { return "D" + s; });
+  EXPECT_EQ(profile_summary_lines(enriched, false).at(5), "Last post: Not available");
+}
+
+TEST_F(ProfilesTest, CancelledOrFailedViewSaysSoOrNothing) {
+  host_.typed = std::nullopt;
+  profiles_.on_view_profile();
+  EXPECT_EQ(workers_.size(), 0u);
+  host_.typed = "ghost";
+  profiles_.on_view_profile();
+  workers_.run_all();
+  ui_.run_pending();
+  EXPECT_EQ(host_.log.back(), "error: Could not load profile. HTTP Error 404: Not Found");
+  EXPECT_TRUE(host_.views.empty());
+}
+
+TEST_F(ProfilesTest, ButtonsActAndKeepTheFocusOnTheToggledButton) {
+  host_.actions = {ProfileAction::follow, ProfileAction::block};
+  profiles_.show_profile_dialog(host_.client_->other, host_.client_->relation);
+  ASSERT_EQ(host_.views.size(), 3u);
+  EXPECT_EQ(host_.views[1].buttons.at(0).label, "&Unfollow");
+  EXPECT_EQ(host_.views[1].focus, ProfileAction::unfollow);
+  EXPECT_EQ(host_.views[2].focus, ProfileAction::block);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: User followed",
+                                                 "error: Could not block user. HTTP Error 403"}));
+}
+
+TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChanges) {
+  profiles_.open_author_profile(host_.client_->own, true);
+  ASSERT_EQ(host_.edits.size(), 1u);
+  const ProfileEditForm before = host_.edits[0];
+  EXPECT_EQ(before.display_name, "Zoe");
+  EXPECT_EQ(before.note, "Converted bio");
+  EXPECT_TRUE(before.fields_supported);
+  EXPECT_EQ(before.fields, (ProfileFields{{"Pronouns", "she/her"}}));
+  EXPECT_EQ(before.details.find("Converted"), std::string::npos);
+
+  struct Case {
+    std::function<void(ProfileEditForm&)> change;
+    std::function<void(const ProfileUpdate&)> check;
+  };
+  const std::vector<Case> cases = {
+      {[](ProfileEditForm&) {}, [](const ProfileUpdate& u) { EXPECT_TRUE(u.empty()); }},
+      {[](ProfileEditForm& f) { f.display_name = " Zoë "; },
+       [](const ProfileUpdate& u) {
+         EXPECT_EQ(u.display_name, "Zoë");
+         EXPECT_FALSE(u.note);
+         EXPECT_FALSE(u.fields);
+       }},
+      {[](ProfileEditForm& f) {
+         f.fields = {{"Pronouns", "she/her"}, {"", ""}, {"Web", "z.t"}};
+       },
+       [](const ProfileUpdate& u) {
+         EXPECT_EQ(u.fields, (ProfileFields{{"Pronouns", "she/her"}, {"Web", "z.t"}}));
+         EXPECT_FALSE(u.display_name);
+       }},
+      {[](ProfileEditForm& f) { f.note = "New bio"; },
+       [](const ProfileUpdate& u) { EXPECT_EQ(u.note, "New bio"); }},
+  };
+  for (const Case& c : cases) {
+    ProfileEditForm after = before;
+    c.change(after);
+    host_.client_->updates.clear();
+    host_.log.clear();
+    EXPECT_TRUE(profiles_.save_profile(before, after));
+    ASSERT_EQ(host_.client_->updates.size(), 1u);
+    c.check(host_.client_->updates[0]);
+    EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: Profile updated"}));
+  }
+}
+
+TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWasTyped) {
+  testing::TempDir dir;
+  const auto write = [&](const std::string& name, std::size_t size) {
+    std::ofstream(dir.path() / name, std::ios::binary) << std::string(size, 'x');
+    return (dir.path() / name).string();
+  };
+  host_.bluesky = true;
+  const std::string big = write("big.png", 1000001);
+  const std::string gif = write("anim.gif", 10);
+  const std::string ok = write("me.jpg", 1000000);
+
+  ProfileEditForm before;
+  ProfileEditForm after = before;
+  after.avatar_path = big;
+  EXPECT_FALSE(profiles_.save_profile(before, after));
+  after.avatar_path = gif;
+  EXPECT_FALSE(profiles_.save_profile(before, after));
+  after.avatar_path = (dir.path() / "missing.png").string();
+  EXPECT_FALSE(profiles_.save_profile(before, after));
+  EXPECT_TRUE(host_.client_->updates.empty());
+  EXPECT_EQ(host_.log, (std::vector<std::string>{
+                           "error: big.png is 1000001 bytes, over the limit of 1000000 bytes.",
+                           "error: anim.gif is not a JPEG or PNG image.",
+                           "error: The image missing.png could not be found.",
+                       }));
+
+  after.avatar_path = "";
+  after.header_path = ok;
+  host_.log.clear();
+  EXPECT_TRUE(profiles_.save_profile(before, after));
+  EXPECT_EQ(host_.client_->updates.at(0).header_path, ok);
+
+  // A refused save opens the window again with the user's text; Bluesky shows no fields.
+  host_.client_->update_error = "Profile fields are not available";
+  ProfileEditForm typed;
+  typed.display_name = "Typed";
+  host_.edit_answers = {typed};
+  profiles_.edit_own_profile();
+  ASSERT_EQ(host_.edits.size(), 2u);
+  EXPECT_FALSE(host_.edits[0].fields_supported);
+  EXPECT_EQ(host_.edits[1].display_name, "Typed");
+  EXPECT_EQ(host_.log.back(), "error: Could not update profile. Profile fields are not available");
+}
+
+}  // namespace
+}  // namespace ferrow

@@ -1,0 +1,42 @@
+"""View Profile by its key in the real program: Ctrl+Shift+P asks which user of the selected post,
+Enter shows the "Profile" window with its named read-only text focused and a Close button, and
+Escape closes it. Runs inside tests/run_gui.sh."""
+
+import os
+import sys
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_support import check, press, summary, wait_for, walk
+from lists_atspi import Session, named
+from timeline_reading_atspi import exit_program, key
+
+
+def main(exe):
+    Session.exe = exe
+    with Session() as session:
+        session.posts.queryComponent().grabFocus()
+        wait_for(lambda: session.posts.getState().contains(pyatspi.STATE_FOCUSED), "Posts focused")
+        key("ctrl+shift+p")
+        choice = session.dialog("View Profile")
+        press(wait_for(lambda: next((n for n in walk(choice) if n.name == "OK" and
+                                     n.getRole() == pyatspi.ROLE_PUSH_BUTTON), None), "OK"))
+        session.gone("View Profile")
+        profile = session.dialog("Profile")
+        text = wait_for(lambda: next((n for n in walk(profile) if n.name == "Profile" and
+                                      n.getRole() == pyatspi.ROLE_TEXT), None), "Profile text")
+        wait_for(lambda: text.getState().contains(pyatspi.STATE_FOCUSED), "the text has the focus")
+        body = text.queryText().getText(0, -1)
+        check("Username: @" in body and "Last post: " in body, "the summary is shown: %r" % body)
+        check("Close" in named(profile, pyatspi.ROLE_PUSH_BUTTON), "the Close button is named")
+        key("Escape")
+        session.gone("Profile")
+        log = open(session.log_file).read()
+        check("/api/v1/accounts/lookup" in log, "the user was looked up on the server")
+        exit_program(session.app, "Exit after the profile")
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
