@@ -30,6 +30,7 @@
 #include "output/sound_manager.hpp"
 #include "platform/secret_store.hpp"
 #include "render/rows.hpp"
+#include "timelines/live_updates.hpp"
 #include "timelines/timeline_engine.hpp"
 
 namespace ferrow {
@@ -46,7 +47,8 @@ class MainFrame : public ConfirmationPolicy,
                   public PostingHost,
                   public ActionsHost,
                   public GlobalShortcutsHost,
-                  public IntegrationsHost {
+                  public IntegrationsHost,
+                  public LiveUpdatesHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -69,6 +71,11 @@ class MainFrame : public ConfirmationPolicy,
     TrayWindow* tray = nullptr;
     // Makes the system-wide hotkeys, whose presses reach on_global_hotkey; empty: none.
     std::function<std::unique_ptr<platform::GlobalHotkeys>(platform::HotkeyPressed)> hotkeys;
+    // Makes the live-update worker of an account; empty: the real workers, unless
+    // `client_factory` is given (then none: fake clients mean no real servers to stream from).
+    std::function<std::unique_ptr<LiveWorker>(const Account&, std::shared_ptr<StreamEventQueue>,
+                                              std::shared_ptr<StopSignal>)>
+        live_worker_factory;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -92,6 +99,7 @@ class MainFrame : public ConfirmationPolicy,
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
+  LiveUpdates& live_updates() { return *live_updates_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -186,11 +194,13 @@ class MainFrame : public ConfirmationPolicy,
   // Hooks that later subsystems fill in; each does nothing yet.
   void remember_position() override { engine_->remember_current_position(); }
   void preload_core_timelines() override { engine_->preload_core_timelines(); }
-  void start_live_updates() override {}
-  void stop_live_updates() override {}
+  void start_live_updates() override { live_updates_->start_streaming(); }
+  void stop_live_updates() override { live_updates_->stop_workers(); }
   // Opens the sign-in page in the default browser.
   void open_in_browser(const std::string& url) override;
-  virtual void process_stream_events() {}
+  virtual void process_stream_events() {
+    guarded([this] { live_updates_->process_stream_events(); });
+  }
   virtual void unregister_global_hotkeys() { shortcuts_->unregister_global_hotkeys(); }
   virtual void remove_tray_icon() { shortcuts_->remove_taskbar_icon(); }
 
@@ -242,6 +252,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_report_post();
   void on_report_user();
   void on_speak_relationship();
+  void on_start_streaming() { live_updates_->start_streaming(); }
+  void on_stop_streaming() { live_updates_->stop_streaming(); }
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -324,6 +336,23 @@ class MainFrame : public ConfirmationPolicy,
   MediaLauncher media_launcher() override;
   ImageDescriptionService description_service() override;
 
+  // --- LiveUpdatesHost ---------------------------------------------------------------------
+  void play_timeline_sound(const std::string& event, const std::string& timeline,
+                           const std::string& key) override;
+  bool is_live_item_filtered(const Json& row, const std::string& area,
+                             const std::string& key) override;
+  std::string stream_announcement(const std::string& label, const Json& status,
+                                  const std::string& key) override {
+    return rows_->format_stream_announcement(label, status, key);
+  }
+  std::string notification_announcement(const Json& notification,
+                                        const std::string& key) override {
+    return rows_->format_notification_announcement(notification, key);
+  }
+  std::unique_ptr<LiveWorker> make_live_worker(const Account& account,
+                                               std::shared_ptr<StreamEventQueue> queue,
+                                               std::shared_ptr<StopSignal> stop) override;
+
   UiServices& ui_;
   Prompts& prompts_;
   Feedback& feedback_;
@@ -346,6 +375,8 @@ class MainFrame : public ConfirmationPolicy,
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  decltype(Services::live_worker_factory) live_worker_factory_;
+  std::unique_ptr<LiveUpdates> live_updates_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;
