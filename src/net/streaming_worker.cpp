@@ -253,9 +253,13 @@ void StreamingWorker::State::handle_line(std::string_view raw) {
 
 namespace {
 
-struct CurlDeleter {
+struct EasyDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
@@ -280,10 +284,10 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
 
 StreamEnd StreamingWorker::State::run_event_stream() {
   const std::string url = base + "/api/v1/streaming/user";
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  std::unique_ptr<CURLM, CurlDeleter> multi(curl_multi_init());
+  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!curl || !multi) throw NetworkError("Could not start the streaming connection.");
-  std::unique_ptr<curl_slist, CurlDeleter> headers;
+  std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const std::string& header :
        {"Authorization: Bearer " + account.access_token, std::string("Accept: text/event-stream"),
         "User-Agent: " + std::string(USER_AGENT)})

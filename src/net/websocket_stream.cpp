@@ -140,7 +140,8 @@ void run_session(asio::io_context& io, Ws& ws, const Address& address,
     std::string reason(response.reason());
     if (reason.empty()) reason = std::string(standard_reason_phrase(status));
     HttpHeaders answer_headers;
-    for (const auto& field : response) answer_headers.add(field.name_string(), field.value());
+    for (const auto& field : response)
+      answer_headers.add(std::string(field.name_string()), std::string(field.value()));
     throw HttpError(status, reason, answer_headers, response.body());
   }
   fail_on(error, "Opening the stream");

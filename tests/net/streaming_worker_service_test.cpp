@@ -231,7 +231,9 @@ TEST(StreamingWorkerService, StopsWithinASecondWhereverItWaits) {
     stop->set();
     EXPECT_TRUE(wait_until([&] { return !worker.running(); }, 1s));
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
-    if (refused) EXPECT_EQ(text_field(events.seen[0], "event"), "stream_error");
+    if (refused) {
+      EXPECT_EQ(text_field(events.seen[0], "event"), "stream_error");
+    }
   }
 }
 
