@@ -2,7 +2,7 @@
 // rule, sounds and announcements (to stand-ins), and the rows for the shown timeline rendered
 // once and handed to the list in one insertion. The texts are prepared on the producer's side,
 // as the workers' queue does. A second case shows the cost of inserting and rendering the rows
-// one by one.
+// one by one, and a third the drain alone, for a timeline that is not shown.
 #include <benchmark/benchmark.h>
 
 #include "render/post_text.hpp"
@@ -26,7 +26,7 @@ class DrainHost : public TimelineHost,
   void update_window_title() override {}
   void set_timelines(const std::vector<std::string>&, std::optional<std::size_t>) override {}
   void select_timeline_row(std::size_t) override {}
-  std::optional<std::size_t> selected_timeline_row() const override { return 0; }
+  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
   void set_posts(const std::string&, const std::vector<std::string>& rows) override {
     count = rows.size();
   }
@@ -66,13 +66,14 @@ class DrainHost : public TimelineHost,
   }
 
   bool one_by_one = false;
+  std::size_t timeline_row = 0;
   std::size_t count = 0, sounds = 0, spoken = 0;
 
  private:
   RowRenderer& rows_;
 };
 
-void drain_burst(benchmark::State& state, bool one_by_one) {
+void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
   BenchSettings bench("ferrow_live_drain_bench");
   SettingsStore& store = bench.store;
   Account account;
@@ -85,6 +86,7 @@ void drain_burst(benchmark::State& state, bool one_by_one) {
   RowRenderer rows{store, [] { return true; }};
   DrainHost host{rows};
   host.one_by_one = one_by_one;
+  host.timeline_row = shown ? 0 : 1;  // Home, or Mentions where no row goes in
   TimelineEngine engine{host, host, host, store, bench.ui};
   LiveUpdates live{host, engine, host, store,
                    std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); })};
@@ -109,9 +111,11 @@ void drain_burst(benchmark::State& state, bool one_by_one) {
 
 void BM_DrainThousandEventsBatched(benchmark::State& state) { drain_burst(state, false); }
 void BM_DrainThousandEventsOneByOne(benchmark::State& state) { drain_burst(state, true); }
+void BM_DrainThousandEventsNotShown(benchmark::State& state) { drain_burst(state, false, false); }
 
 BENCHMARK(BM_DrainThousandEventsBatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrainThousandEventsOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainThousandEventsNotShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ferrow

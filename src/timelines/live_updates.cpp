@@ -7,9 +7,29 @@
 
 namespace ferrow {
 
+namespace {
+
+// startup_item_id(item) == id without copying the id out, as ids from servers are text: a burst
+// compares every arrival with every cached item.
+bool has_startup_id(const Json& item, const std::string& id) {
+  const Json& own = member(item, "id");
+  if (own.is_string() && !own.get_ref<const std::string&>().empty())
+    return own.get_ref<const std::string&>() == id;
+  return startup_item_id(item) == id;
+}
+
+}  // namespace
+
 struct LiveUpdates::Drain {
   std::string selected_area;
+  // Only the spoken few are worded; the rest are counted.
   std::vector<std::string> announcements;
+  std::size_t announcement_count = 0;
+  template <class Words>
+  void announce(Words words) {
+    if (announcements.size() < SPOKEN_ANNOUNCEMENT_LIMIT) announcements.push_back(words());
+    ++announcement_count;
+  }
   std::vector<Record> rows;  // to insert, in arrival order
   std::string notice;        // paused or resumed, the last one wins
   bool stream_error = false;
@@ -82,7 +102,7 @@ bool LiveUpdates::add_item_to_cache(const std::string& area, const Record& item,
   const std::string id = startup_item_id(*item);
   if (!id.empty()) {
     for (const Record& present : items)
-      if (startup_item_id(*present) == id) return false;
+      if (has_startup_id(*present, id)) return false;
   }
   items.insert(items.begin(), item);
   if (items.size() > LIVE_CACHE_LIMIT) items.resize(LIVE_CACHE_LIMIT);
@@ -120,20 +140,19 @@ void LiveUpdates::process_stream_events() {
     } else if (!data.is_object()) {
       continue;
     } else if (name == "update") {
-      handle_update(drain, key, active, data);
+      handle_update(drain, key, active, std::move(data));
     } else if (name == "notification") {
-      handle_notification(drain, key, active, data);
+      handle_notification(drain, key, active, std::move(data));
     } else if (name == "message") {
-      handle_message(drain, key, active, data);
+      handle_message(drain, key, active, std::move(data));
     }
   }
   insert_rows(drain.rows);
   if (drain.save) store_.save_settings();
   if (!drain.announcements.empty()) {
-    const std::size_t n = drain.announcements.size();
+    const std::size_t n = drain.announcement_count;
     host_.set_status_text(std::to_string(n) + " new social update" + (n == 1 ? "" : "s") + ".");
-    for (std::size_t i = 0; i < n && i < SPOKEN_ANNOUNCEMENT_LIMIT; ++i)
-      host_.speak(drain.announcements[i]);
+    for (const std::string& words : drain.announcements) host_.speak(words);
   } else if (!drain.notice.empty()) {
     host_.set_status_text(drain.notice);
   } else if (drain.stream_error) {
@@ -142,21 +161,22 @@ void LiveUpdates::process_stream_events() {
 }
 
 void LiveUpdates::handle_update(Drain& drain, const std::string& key, bool active,
-                                const Json& data) {
-  Record status = std::make_shared<const Json>(data);
+                                Json data) {
+  Record status = std::make_shared<const Json>(std::move(data));
   const bool added = add_item_to_cache("Home", status, key);
   if (!added || host_.is_live_item_filtered(*status, "Home", key)) return;
   host_.play_timeline_sound("home", "Home", key);
   if (store_.should_speak_timeline("Home", key))
-    drain.announcements.push_back(host_.stream_announcement("home post", *status, key));
+    drain.announce([&] { return host_.stream_announcement("home post", *status, key); });
   if (active && drain.selected_area == "Home") drain.rows.push_back(status);
 }
 
 void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool active,
-                                      const Json& data) {
-  const std::string type = text_field(data, "type");
-  const Json& status = member(data, "status");
-  Record notification = std::make_shared<const Json>(data);
+                                      Json data) {
+  Record notification = std::make_shared<const Json>(std::move(data));
+  const Json& record = *notification;
+  const std::string type = text_field(record, "type");
+  const Json& status = member(record, "status");
   Record pair = row_record(notification);
   if ((type == "reply" || type == "mention") && status.is_object()) {
     const bool direct = utf8::ascii_lower(text_field(status, "visibility")) == "direct";
@@ -174,14 +194,14 @@ void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool
       if (message_shown) {
         host_.play_timeline_sound("messages", "Messages", key);
         if (store_.should_speak_timeline("Messages", key))
-          drain.announcements.push_back(host_.stream_announcement("direct message", status, key));
+          drain.announce([&] { return host_.stream_announcement("direct message", status, key); });
       }
     } else if (shown) {
       host_.play_timeline_sound("mentions", "Mentions", key);
       if (store_.should_speak_timeline("Mentions", key))
-        drain.announcements.push_back(host_.stream_announcement("mention", status, key));
+        drain.announce([&] { return host_.stream_announcement("mention", status, key); });
     }
-    std::string id = id_field(data, "id");
+    std::string id = id_field(record, "id");
     if (id.empty()) id = id_field(status, "id");
     store_.last_seen_startup_items(key)["Mentions"] = id;
     if (active && drain.selected_area == "Mentions" && shown) drain.rows.push_back(pair);
@@ -195,22 +215,22 @@ void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool
   if (shown) {
     host_.play_timeline_sound("notification", "Notifications", key);
     if (store_.should_speak_timeline("Notifications", key))
-      drain.announcements.push_back(host_.notification_announcement(data, key));
+      drain.announce([&] { return host_.notification_announcement(record, key); });
   }
-  store_.last_seen_startup_items(key)["Notifications"] = id_field(data, "id");
+  store_.last_seen_startup_items(key)["Notifications"] = id_field(record, "id");
   if (active && drain.selected_area == "Notifications" && shown) drain.rows.push_back(pair);
   drain.save = true;
 }
 
 void LiveUpdates::handle_message(Drain& drain, const std::string& key, bool active,
-                                 const Json& data) {
-  Record message = std::make_shared<const Json>(data);
+                                 Json data) {
+  Record message = std::make_shared<const Json>(std::move(data));
   if (!add_item_to_cache("Messages", message, key) ||
       host_.is_live_item_filtered(*message, "Messages", key))
     return;
   host_.play_timeline_sound("messages", "Messages", key);
   if (store_.should_speak_timeline("Messages", key))
-    drain.announcements.push_back(host_.stream_announcement("direct message", *message, key));
+    drain.announce([&] { return host_.stream_announcement("direct message", *message, key); });
   if (active && drain.selected_area == "Messages") drain.rows.push_back(message);
 }
 

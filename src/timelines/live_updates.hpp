@@ -76,9 +76,9 @@ class LiveUpdates {
 
  private:
   struct Drain;
-  void handle_update(Drain& drain, const std::string& key, bool active, const Json& data);
-  void handle_notification(Drain& drain, const std::string& key, bool active, const Json& data);
-  void handle_message(Drain& drain, const std::string& key, bool active, const Json& data);
+  void handle_update(Drain& drain, const std::string& key, bool active, Json data);
+  void handle_notification(Drain& drain, const std::string& key, bool active, Json data);
+  void handle_message(Drain& drain, const std::string& key, bool active, Json data);
   void insert_rows(const std::vector<Record>& rows);
   std::string account_name_for(const std::string& key) const;
 
