@@ -56,8 +56,7 @@ class DrainHost : public TimelineHost,
                                   const std::string& key) override {
     return rows_.format_stream_announcement(label, status, key);
   }
-  std::string notification_announcement(const Json& notification,
-                                        const std::string& key) override {
+  std::string notification_announcement(const Json& notification, const std::string& key) override {
     return rows_.format_notification_announcement(notification, key);
   }
   std::unique_ptr<LiveWorker> make_live_worker(const Account&, std::shared_ptr<StreamEventQueue>,
@@ -88,8 +87,9 @@ void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
   host.one_by_one = one_by_one;
   host.timeline_row = shown ? 0 : 1;  // Home, or Mentions where no row goes in
   TimelineEngine engine{host, host, host, store, bench.ui};
-  LiveUpdates live{host, engine, host, store,
-                   std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); })};
+  LiveUpdates live{host, engine, host, store, std::make_shared<StreamEventQueue>([](Json& data) {
+                     prepare_post_texts(data);
+                   })};
   const std::vector<Json> samples = sample_timeline_items();
   constexpr int BURST = 1000;
   int round = 0;

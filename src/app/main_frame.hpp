@@ -345,8 +345,7 @@ class MainFrame : public ConfirmationPolicy,
                                   const std::string& key) override {
     return rows_->format_stream_announcement(label, status, key);
   }
-  std::string notification_announcement(const Json& notification,
-                                        const std::string& key) override {
+  std::string notification_announcement(const Json& notification, const std::string& key) override {
     return rows_->format_notification_announcement(notification, key);
   }
   std::unique_ptr<LiveWorker> make_live_worker(const Account& account,

@@ -87,7 +87,8 @@ milliseconds system_slept_time() {
   timespec awake{};
   clock_gettime(CLOCK_BOOTTIME, &boot);
   clock_gettime(CLOCK_MONOTONIC, &awake);
-  const long long diff = (boot.tv_sec - awake.tv_sec) * 1000LL + (boot.tv_nsec - awake.tv_nsec) / 1000000LL;
+  const long long diff =
+      (boot.tv_sec - awake.tv_sec) * 1000LL + (boot.tv_nsec - awake.tv_nsec) / 1000000LL;
   return milliseconds(diff);
 #else
   return milliseconds(0);
@@ -124,8 +125,7 @@ struct StreamingWorker::State {
   void handle_line(std::string_view raw);
   void queue_item(const std::string& event, Json data);
   bool woke() {
-    const milliseconds slept =
-        options.slept_time ? options.slept_time() : system_slept_time();
+    const milliseconds slept = options.slept_time ? options.slept_time() : system_slept_time();
     if (slept - slept_at_start <= SLEEP_THRESHOLD) return false;
     slept_at_start = slept;
     return true;
@@ -246,8 +246,7 @@ void StreamingWorker::State::handle_line(std::string_view raw) {
   if (line.rfind("data:", 0) != 0) return;
   if (event_name != "update" && event_name != "notification") return;
   Json data = Json::parse(trim(std::string_view(line).substr(5)), nullptr, false);
-  if (data.is_discarded())
-    throw BadResponseError("The stream sent data that is not JSON.");
+  if (data.is_discarded()) throw BadResponseError("The stream sent data that is not JSON.");
   queue_item(event_name, std::move(data));
 }
 
@@ -348,8 +347,9 @@ StreamEnd StreamingWorker::State::run_event_stream() {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
       if (reception.too_long) throw BadResponseError("The stream sent a line that is too long.");
       if (result != CURLE_OK)
-        throw NetworkError("The streaming connection failed: " +
-                           std::string(error_buffer[0] ? error_buffer : curl_easy_strerror(result)));
+        throw NetworkError(
+            "The streaming connection failed: " +
+            std::string(error_buffer[0] ? error_buffer : curl_easy_strerror(result)));
       if (!reception.buffer.empty()) handle_line(reception.buffer);
       return StreamEnd::normal;
     }

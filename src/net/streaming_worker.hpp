@@ -25,7 +25,8 @@ class StreamEventQueue {
  public:
   // `prepare` runs on the producer's thread on each event's data (the texts rows and
   // announcements read), so the drain on the GUI thread does not have to.
-  explicit StreamEventQueue(std::function<void(Json&)> prepare = {}) : prepare_(std::move(prepare)) {}
+  explicit StreamEventQueue(std::function<void(Json&)> prepare = {})
+      : prepare_(std::move(prepare)) {}
   void push(Json event);
 
   // Everything queued so far, oldest first.

@@ -184,7 +184,8 @@ void run_websocket_stream(const std::string& url,
     websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io, context);
     auto secure = [&](Clock::time_point deadline) {
       auto& tls = ws.next_layer();
-      // The name goes out for the server to pick its certificate, and the certificate must carry it.
+      // The name goes out for the server to pick its certificate, and the certificate must carry
+      // it.
       if (!SSL_set_tlsext_host_name(tls.native_handle(), address.host.c_str()))
         throw NetworkError("Could not set up TLS for " + address.host + ".");
       tls.set_verify_callback(ssl::host_name_verification(address.host));

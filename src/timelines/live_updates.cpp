@@ -160,8 +160,7 @@ void LiveUpdates::process_stream_events() {
   }
 }
 
-void LiveUpdates::handle_update(Drain& drain, const std::string& key, bool active,
-                                Json data) {
+void LiveUpdates::handle_update(Drain& drain, const std::string& key, bool active, Json data) {
   Record status = std::make_shared<const Json>(std::move(data));
   const bool added = add_item_to_cache("Home", status, key);
   if (!added || host_.is_live_item_filtered(*status, "Home", key)) return;
@@ -205,8 +204,7 @@ void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool
     if (id.empty()) id = id_field(status, "id");
     store_.last_seen_startup_items(key)["Mentions"] = id;
     if (active && drain.selected_area == "Mentions" && shown) drain.rows.push_back(pair);
-    if (active && drain.selected_area == "Messages" && message_shown)
-      drain.rows.push_back(message);
+    if (active && drain.selected_area == "Messages" && message_shown) drain.rows.push_back(message);
     drain.save = true;
     return;
   }
@@ -222,8 +220,7 @@ void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool
   drain.save = true;
 }
 
-void LiveUpdates::handle_message(Drain& drain, const std::string& key, bool active,
-                                 Json data) {
+void LiveUpdates::handle_message(Drain& drain, const std::string& key, bool active, Json data) {
   Record message = std::make_shared<const Json>(std::move(data));
   if (!add_item_to_cache("Messages", message, key) ||
       host_.is_live_item_filtered(*message, "Messages", key))

@@ -48,8 +48,8 @@ class LiveUpdatesHost {
 
 class LiveUpdates {
  public:
-  LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, PostsList& posts,
-              SettingsStore& store, std::shared_ptr<StreamEventQueue> queue);
+  LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, PostsList& posts, SettingsStore& store,
+              std::shared_ptr<StreamEventQueue> queue);
   ~LiveUpdates();
   LiveUpdates(const LiveUpdates&) = delete;
   LiveUpdates& operator=(const LiveUpdates&) = delete;

@@ -60,7 +60,9 @@ struct Poller {
 
 TEST(BlueskyPoller, FirstPollLearnsThenOnlyNewItemsAreQueuedOldestFirst) {
   Poller p;
-  p.client->areas = {{"Home", {"h2", "h1"}}, {"Mentions", {"m1"}}, {"Notifications", {"n1"}},
+  p.client->areas = {{"Home", {"h2", "h1"}},
+                     {"Mentions", {"m1"}},
+                     {"Notifications", {"n1"}},
                      {"Messages", {"d1"}}};
   EXPECT_FALSE(p.worker.ready());
   p.worker.poll_once();
@@ -68,8 +70,10 @@ TEST(BlueskyPoller, FirstPollLearnsThenOnlyNewItemsAreQueuedOldestFirst) {
   EXPECT_TRUE(names(*p.queue).empty());
   EXPECT_EQ(p.client->limits, (std::vector<int>{30, 30, 30, 30}));
 
-  p.client->areas = {{"Home", {"h4", "h3", "h2"}}, {"Mentions", {"m2", "m1"}},
-                     {"Notifications", {"n1"}}, {"Messages", {"d2", "d1"}}};
+  p.client->areas = {{"Home", {"h4", "h3", "h2"}},
+                     {"Mentions", {"m2", "m1"}},
+                     {"Notifications", {"n1"}},
+                     {"Messages", {"d2", "d1"}}};
   p.worker.poll_once();
   EXPECT_EQ(names(*p.queue), (Texts{"update:h3", "update:h4", "notification:m2", "message:d2"}));
   p.worker.poll_once();

@@ -45,8 +45,10 @@ class RawConnection {
     write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
   }
   void json(const std::string& body, int status = 200) {
-    write("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n"
-          "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    write("HTTP/1.1 " + std::to_string(status) +
+          " X\r\nContent-Type: application/json\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   }
   // Waits until the peer closes or `limit` passes; true when it closed.
   bool wait_for_close(std::chrono::milliseconds limit) {

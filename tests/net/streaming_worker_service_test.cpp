@@ -121,9 +121,9 @@ TEST(StreamingWorkerService, NormalEndReconnectsAtOnceAndFillsTheGapInOrder) {
   StreamingWorker worker(account_on(server.url()), events.queue, stop, quick());
   worker.start();
   ASSERT_TRUE(events.wait_for(5));
-  EXPECT_EQ(events.names(), (std::vector<std::string>{"update:101", "notification:300",
-                                                      "update:102", "update:103",
-                                                      "notification:301"}));
+  EXPECT_EQ(events.names(),
+            (std::vector<std::string>{"update:101", "notification:300", "update:102", "update:103",
+                                      "notification:301"}));
   std::vector<std::string> targets;
   for (const auto& r : server.requests()) targets.push_back(r.target);
   ASSERT_GE(targets.size(), 4u);
@@ -144,16 +144,20 @@ TEST(StreamingWorkerService, FailuresQueueAnErrorAndRetryAfterTheDelay) {
   };
   const std::vector<Case> cases{
       {"server error", [](RawConnection& c) { c.json("{}", 500); }, "HTTP Error 500"},
-      {"not JSON", [](RawConnection& c) {
+      {"not JSON",
+       [](RawConnection& c) {
          c.stream_headers();
          c.write("event: update\ndata: {not json\n");
          c.wait_for_close(2s);
-       }, "not JSON"},
-      {"hangs past the time-out", [](RawConnection& c) {
+       },
+       "not JSON"},
+      {"hangs past the time-out",
+       [](RawConnection& c) {
          c.stream_headers();
          c.write(":thump\n");
          c.wait_for_close(3s);
-       }, "timed out"},
+       },
+       "timed out"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -195,9 +199,9 @@ TEST(StreamingWorkerService, BacksOffWhileRefusedAndSaysPausedAndResumedOnce) {
   StreamingWorker worker(account_on(server.url()), events.queue, stop, options);
   worker.start();
   ASSERT_TRUE(events.wait_for(5));
-  EXPECT_EQ(events.names(), (std::vector<std::string>{"stream_error", "stream_error",
-                                                      "stream_paused", "stream_error",
-                                                      "stream_resumed"}));
+  EXPECT_EQ(events.names(),
+            (std::vector<std::string>{"stream_error", "stream_error", "stream_paused",
+                                      "stream_error", "stream_resumed"}));
   const auto times = server.times();
   ASSERT_EQ(times.size(), 4u);
   // 100, 200, 400 ms: each wait twice the one before.
@@ -259,7 +263,7 @@ TEST(StreamingWorkerService, WakingFromSleepReopensTheStreamAndFillsTheGap) {
   ASSERT_TRUE(wait_until([&] { return server.requests().size() >= 1; }));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.requests().size(), 1u);  // the first open fills no gap
-  slept = 3600 * 1000;  // an hour asleep
+  slept = 3600 * 1000;                      // an hour asleep
   ASSERT_TRUE(events.wait_for(1));
   EXPECT_EQ(events.names(), std::vector<std::string>{"update:501"});
   EXPECT_EQ(server.count("/api/v1/streaming/user"), 2u);

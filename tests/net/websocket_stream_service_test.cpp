@@ -117,7 +117,8 @@ void hold(websocket::stream<tcp::socket>& ws) {
   while (!error) ws.read(buffer, error);
 }
 
-std::vector<std::string> drain(StreamEventQueue& queue, std::vector<Json>& seen, std::size_t count) {
+std::vector<std::string> drain(StreamEventQueue& queue, std::vector<Json>& seen,
+                               std::size_t count) {
   wait_until([&] {
     for (Json& e : queue.take_all()) seen.push_back(std::move(e));
     return seen.size() >= count;
@@ -140,7 +141,8 @@ StreamingOptions quick() {
 TEST(WebSocketStreamService, FallsBackFromA404AndQueuesTheEventsThenFillsTheGapAfterAClose) {
   StreamServer server([](websocket::stream<tcp::socket>& ws, int index) {
     if (index > 0) return hold(ws);
-    send(ws, R"({"stream":["user"],"event":"update","payload":"{\"id\":\"100\",\"content\":\"hi\"}"})");
+    send(ws,
+         R"({"stream":["user"],"event":"update","payload":"{\"id\":\"100\",\"content\":\"hi\"}"})");
     send(ws, R"({"event":"delete","payload":"99"})");
     send(ws, R"({"event":"notification","payload":{"id":"200","type":"mention"}})");
     beast::error_code error;
@@ -177,8 +179,7 @@ TEST(WebSocketStreamService, FallsBackFromA404AndQueuesTheEventsThenFillsTheGapA
 TEST(WebSocketStreamService, RefusedUpgradeAndBadMessagesRetryAndStopPromptly) {
   // The instance names a streaming host of its own; it refuses once, then sends garbage.
   RawServer refusing([](RawConnection& c) {
-    if (c.index() == 0)
-      return c.json(R"({"error":"The access token is invalid"})", 401);
+    if (c.index() == 0) return c.json(R"({"error":"The access token is invalid"})", 401);
     c.write("HTTP/1.1 101 Switching Protocols\r\n\r\n");  // a broken upgrade
   });
   const std::string ws_url = "ws://127.0.0.1:" + std::to_string(refusing.port());

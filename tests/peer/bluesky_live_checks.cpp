@@ -52,13 +52,15 @@ LiveUser live_user(const std::string& stem) {
   const std::string handle =
       stem + std::to_string(getpid()) + "n" + std::to_string(++counter) + ".test";
   const std::string password = "pw-" + handle;
-  http_json_request(live_network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
-                    Json{{"handle", handle}, {"email", handle + "@mail.test"}, {"password", password}});
+  http_json_request(
+      live_network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
+      Json{{"handle", handle}, {"email", handle + "@mail.test"}, {"password", password}});
   LiveUser user;
   user.account = BlueskyClient::login(handle, password, live_network().pds);
   user.did = user.account.account_id;
-  user.client = std::make_shared<BlueskyClient>(
-      user.account, SessionChangedCallback{}, BlueskyClientOptions{"", live_network().chat_did, ""});
+  user.client =
+      std::make_shared<BlueskyClient>(user.account, SessionChangedCallback{},
+                                      BlueskyClientOptions{"", live_network().chat_did, ""});
   indexed();
   return user;
 }

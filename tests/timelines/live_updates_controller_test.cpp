@@ -16,7 +16,8 @@ Json account_record(const std::string& name) {
   return a;
 }
 
-Json status(const std::string& id, const std::string& text, const std::string& visibility = "public") {
+Json status(const std::string& id, const std::string& text,
+            const std::string& visibility = "public") {
   Json s = Json::object();
   s["id"] = id;
   s["content"] = text;
@@ -41,7 +42,10 @@ class FakeWorker : public LiveWorker {
   bool running_ = false;
 };
 
-class FakeHost : public TimelineHost, public TimelinesList, public PostsList, public LiveUpdatesHost {
+class FakeHost : public TimelineHost,
+                 public TimelinesList,
+                 public PostsList,
+                 public LiveUpdatesHost {
  public:
   // TimelineHost
   TimelineLoader timeline_loader() override { return {}; }
@@ -119,8 +123,8 @@ class LiveUpdatesTest : public ::testing::Test {
     active_ = account_key(store_.accounts()[0]);
     other_ = account_key(store_.accounts()[1]);
     // The window's repeating drain, on the virtual clock.
-    ui_.start_timer(std::chrono::milliseconds(1000), [this] { live_.process_stream_events(); },
-                    true);
+    ui_.start_timer(
+        std::chrono::milliseconds(1000), [this] { live_.process_stream_events(); }, true);
   }
   void select(const std::string& area) {
     const auto& order = store_.timeline_order();
@@ -185,7 +189,8 @@ TEST_F(LiveUpdatesTest, DuplicateArrivalAddsNothingAndPlaysNothing) {
 
 TEST_F(LiveUpdatesTest, TwelveEventsInOneTickGiveOneCountAndFiveAnnouncements) {
   select("Home");
-  for (int i = 1; i <= 12; ++i) push("update", status(std::to_string(i), "post " + std::to_string(i)));
+  for (int i = 1; i <= 12; ++i)
+    push("update", status(std::to_string(i), "post " + std::to_string(i)));
   tick();
   EXPECT_EQ(host_.statuses.back(), "12 new social updates.");
   ASSERT_EQ(host_.spoken.size(), 5u);
@@ -237,8 +242,7 @@ TEST_F(LiveUpdatesTest, BackgroundAccountPlaysItsSoundAndIsCachedUnderItsKey) {
   EXPECT_EQ(cached_ids("Home", other_), Texts{"3"});
   EXPECT_EQ(cached_ids("Notifications", other_), Texts{"n4"});
   EXPECT_TRUE(cached_ids("Home").empty());
-  EXPECT_EQ(host_.sounds,
-            (Texts{"home/Home@" + other_, "notification/Notifications@" + other_}));
+  EXPECT_EQ(host_.sounds, (Texts{"home/Home@" + other_, "notification/Notifications@" + other_}));
   EXPECT_EQ(host_.spoken,
             (Texts{"New home post from amy: elsewhere", "New notification from amy: follow"}));
   EXPECT_TRUE(host_.posts.empty());
@@ -292,7 +296,8 @@ TEST_F(LiveUpdatesTest, StatusTextsOfErrorsPausesAndResumes) {
 
 TEST_F(LiveUpdatesTest, CacheKeepsTheNewestHundred) {
   for (int i = 0; i < 150; ++i)
-    EXPECT_TRUE(live_.add_item_to_cache("Home", std::make_shared<const Json>(status(std::to_string(i), "x"))));
+    EXPECT_TRUE(live_.add_item_to_cache(
+        "Home", std::make_shared<const Json>(status(std::to_string(i), "x"))));
   EXPECT_FALSE(live_.add_item_to_cache("Home", std::make_shared<const Json>(status("149", "x"))));
   const Texts ids = cached_ids("Home");
   ASSERT_EQ(ids.size(), 100u);
