@@ -261,6 +261,9 @@ void MainFrame::create_client() {
 
 void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
   accounts_->on_account_id_learned(old_key, id);
+  // Workers keep the key they were made with; their events follow the account.
+  for (const Account& account : store_->accounts())
+    if (account.account_id == id) live_updates_->rename_account_key(old_key, account_key(account));
 }
 
 void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }

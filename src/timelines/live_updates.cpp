@@ -87,6 +87,17 @@ void LiveUpdates::stop_workers() {
   threads_.clear();
 }
 
+void LiveUpdates::rename_account_key(const std::string& old_key, const std::string& new_key) {
+  if (old_key == new_key) return;
+  for (auto& [from, to] : renamed_keys_)
+    if (to == old_key) to = new_key;
+  renamed_keys_[old_key] = new_key;
+  if (auto worker = threads_.find(old_key); worker != threads_.end()) {
+    if (!threads_.count(new_key)) threads_[new_key] = std::move(worker->second);
+    threads_.erase(worker);
+  }
+}
+
 void LiveUpdates::stop_streaming_for_account(const std::string& key) {
   if (!threads_.count(key)) return;
   stop_->set();
@@ -126,6 +137,8 @@ void LiveUpdates::process_stream_events() {
   for (Json& event : events) {
     std::string key = text_field(event, "account_key");
     if (key.empty()) key = active_key;
+    if (auto renamed = renamed_keys_.find(key); renamed != renamed_keys_.end())
+      key = renamed->second;
     if (!key.empty() && !keys.count(key)) continue;  // the account was deleted meanwhile
     const bool active = key == active_key;
     const std::string name = text_field(event, "event");

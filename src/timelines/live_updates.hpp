@@ -61,6 +61,9 @@ class LiveUpdates {
   void stop_streaming_for_account(const std::string& key);
   // Every worker stops, without a word (closing the window, deleting an account).
   void stop_workers();
+  // Events queued under `old_key` (by workers made before the account learned its id) count
+  // for `new_key`.
+  void rename_account_key(const std::string& old_key, const std::string& new_key);
   // The 1000 ms timer's handler on the GUI thread.
   void process_stream_events();
   // Puts `item` at the front of the area's cache of the account (empty key: the active one),
@@ -89,6 +92,7 @@ class LiveUpdates {
   std::shared_ptr<StreamEventQueue> queue_;
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
   std::map<std::string, std::unique_ptr<LiveWorker>> threads_;
+  std::map<std::string, std::string> renamed_keys_;
 };
 
 }  // namespace ferrow

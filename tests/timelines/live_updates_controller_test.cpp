@@ -257,6 +257,19 @@ TEST_F(LiveUpdatesTest, EventsOfADeletedAccountAreDropped) {
   EXPECT_TRUE(host_.statuses.empty());
 }
 
+TEST_F(LiveUpdatesTest, EventsOfAWorkerMadeBeforeTheAccountLearnedItsIdFollowTheAccount) {
+  live_.start_streaming();
+  store_.accounts()[1].account_id = "99";
+  const std::string renamed = account_key(store_.accounts()[1]);
+  ASSERT_NE(renamed, other_);
+  live_.rename_account_key(other_, renamed);
+  EXPECT_TRUE(live_.stream_threads().count(renamed));
+  push("update", status("3", "after the rename"), other_);
+  tick();
+  EXPECT_EQ(cached_ids("Home", renamed), Texts{"3"});
+  EXPECT_EQ(host_.sounds, Texts{"home/Home@" + renamed});
+}
+
 TEST_F(LiveUpdatesTest, SilenceAndDisabledSpeechStillCacheAndSound) {
   select("Notifications");
   store_.speech_timelines(active_)["Messages"] = false;
