@@ -328,6 +328,12 @@ StreamEnd StreamingWorker::State::run_event_stream() {
       throw HttpError(code, std::string(standard_reason_phrase(code)), {}, {});
     }
     if (!opened && status >= 200 && status < 300) {
+      // Anything else (a JSON page, an HTML error) would end at once and be asked for again
+      // at once, for ever.
+      const char* type = nullptr;
+      curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+      if (!type || std::string_view(type).find("text/event-stream") == std::string_view::npos)
+        throw BadResponseError("The server did not answer with an event stream.");
       opened = true;
       on_open();
       last_line = Clock::now();

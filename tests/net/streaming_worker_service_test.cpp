@@ -144,6 +144,8 @@ TEST(StreamingWorkerService, FailuresQueueAnErrorAndRetryAfterTheDelay) {
   };
   const std::vector<Case> cases{
       {"server error", [](RawConnection& c) { c.json("{}", 500); }, "HTTP Error 500"},
+      {"not an event stream", [](RawConnection& c) { c.json("[]"); },
+       "not answer with an event stream"},
       {"not JSON",
        [](RawConnection& c) {
          c.stream_headers();
