@@ -118,7 +118,9 @@ TEST(StreamingWorkerService, NormalEndReconnectsAtOnceAndFillsTheGapInOrder) {
   self = &server;
   Events events;
   auto stop = std::make_shared<StopSignal>();
-  StreamingWorker worker(account_on(server.url()), events.queue, stop, quick());
+  StreamingOptions options = quick();
+  options.retry_delay = 3s;  // far from "at once"
+  StreamingWorker worker(account_on(server.url()), events.queue, stop, options);
   worker.start();
   ASSERT_TRUE(events.wait_for(5));
   EXPECT_EQ(events.names(),
@@ -131,7 +133,7 @@ TEST(StreamingWorkerService, NormalEndReconnectsAtOnceAndFillsTheGapInOrder) {
   EXPECT_EQ(targets[2], "/api/v1/timelines/home?limit=40&since_id=101");
   EXPECT_EQ(targets[3], "/api/v1/notifications?limit=40&min_id=300");
   const auto times = server.times();
-  EXPECT_LT(times[1] - times[0], 250ms);  // no wait after a normal end
+  EXPECT_LT(times[1] - times[0], 1500ms);  // no wait after a normal end
   stop->set();
   EXPECT_TRUE(wait_until([&] { return !worker.running(); }, 1s));
 }
