@@ -156,8 +156,10 @@ std::vector<CommandInfo> detail::build_command_table() {
   b.add(C::ID_UNMUTE_USER, "ID_UNMUTE_USER", "Unmute User", "", &MainFrame::on_unmute_user);
   b.add(C::ID_BLOCK_USER, "ID_BLOCK_USER", "Block User", "", &MainFrame::on_block_user);
   b.add(C::ID_UNBLOCK_USER, "ID_UNBLOCK_USER", "Unblock User", "", &MainFrame::on_unblock_user);
-  b.add(C::ID_START_STREAMING, "ID_START_STREAMING", "Start Streaming", "");
-  b.add(C::ID_STOP_STREAMING, "ID_STOP_STREAMING", "Stop Streaming", "", nullptr, S::stop);
+  b.add(C::ID_START_STREAMING, "ID_START_STREAMING", "Start Streaming", "",
+        &MainFrame::on_start_streaming);
+  b.add(C::ID_STOP_STREAMING, "ID_STOP_STREAMING", "Stop Streaming", "",
+        &MainFrame::on_stop_streaming, S::stop);
 
   // Only the context menu and the keys reach these.
   b.in_menu("");

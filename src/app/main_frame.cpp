@@ -12,6 +12,7 @@
 #include "dialogs/data_move.hpp"
 #include "model/records.hpp"
 #include "net/bluesky_client.hpp"
+#include "net/bluesky_polling_worker.hpp"
 #include "net/client_factory.hpp"
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
@@ -83,6 +84,10 @@ MainFrame::MainFrame(Services services, MainView& view)
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,
                                                  hotkeys_.get(), services.tray);
   // The saved dynamic timelines and the live-update queue join here.
+  live_worker_factory_ = std::move(services.live_worker_factory);
+  live_updates_ = std::make_unique<LiveUpdates>(
+      *this, *engine_, view_, *store_,
+      std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); }));
   view_.create_menu_bar();
   view_.build_ui();
   refresh_accounts_list();
@@ -272,6 +277,9 @@ void MainFrame::create_client() {
 
 void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
   accounts_->on_account_id_learned(old_key, id);
+  // Workers keep the key they were made with; their events follow the account.
+  for (const Account& account : store_->accounts())
+    if (account.account_id == id) live_updates_->rename_account_key(old_key, account_key(account));
 }
 
 void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }
@@ -541,6 +549,70 @@ void MainFrame::change_data_folder(const std::filesystem::path& folder) {
         store_->load_accounts();
       },
       move);
+}
+
+std::unique_ptr<LiveWorker> MainFrame::make_live_worker(const Account& account,
+                                                        std::shared_ptr<StreamEventQueue> queue,
+                                                        std::shared_ptr<StopSignal> stop) {
+  if (live_worker_factory_) return live_worker_factory_(account, std::move(queue), std::move(stop));
+  if (client_factory_) return nullptr;
+  const std::string key = account_key(account);
+  if (account.is_bluesky()) {
+    // The poller's own client renews the same account record; the tokens are saved on the GUI
+    // thread, which owns the account list.
+    SessionChangedCallback session_changed = [this, &ui = ui_, key](const Account& renewed) {
+      ui.post([this, key, renewed] {
+        for (Account& stored : store_->accounts()) {
+          if (account_key(stored) != key) continue;
+          stored.access_token = renewed.access_token;
+          stored.client_secret = renewed.client_secret;
+          try {
+            store_->save_accounts();
+          } catch (const std::exception& error) {
+            set_status_text(std::string("Could not save the account. ") + error.what());
+          }
+          return;
+        }
+      });
+    };
+    const Json& settings = store_->settings();
+    BlueskyClientOptions bluesky{text_field(settings, "bluesky_service_url"),
+                                 text_field(settings, "bluesky_chat_proxy_did"),
+                                 text_field(settings, "bluesky_web_app_url")};
+    return std::make_unique<BlueskyPollingWorker>(
+        account, ferrow::create_client(account, std::move(session_changed), std::move(bluesky)),
+        std::move(queue), std::move(stop));
+  }
+  // After a reconnect the worker fetches what is newer than what the caches already hold.
+  StreamingOptions options;
+  TimelineCache& cache = engine_->timeline_cache_for_account(key);
+  auto newest = [&](const char* area) {
+    std::string found;
+    auto items = cache.find(area);
+    if (items == cache.end()) return found;
+    for (const Record& item : items->second)
+      if (std::string id = id_field(*item, "id"); newer_id(id, found)) found = id;
+    return found;
+  };
+  options.last_home_id = newest("Home");
+  options.last_notification_id = newest("Notifications");
+  if (std::string mention = newest("Mentions"); newer_id(mention, options.last_notification_id))
+    options.last_notification_id = mention;
+  return std::make_unique<StreamingWorker>(account, std::move(queue), std::move(stop),
+                                           std::move(options));
+}
+
+void MainFrame::play_timeline_sound(const std::string& event, const std::string& timeline,
+                                    const std::string& key) {
+  if (key.empty() || key == store_->active_account_key())
+    feedback_.play_timeline_sound_event(event, timeline);
+  else
+    sound_events_->play_timeline_sound_event(event, timeline, key);
+}
+
+bool MainFrame::is_live_item_filtered(const Json& row, const std::string& area,
+                                      const std::string& /*key*/) {
+  return static_cast<TimelineHost&>(*this).is_item_filtered(row, area);
 }
 
 }  // namespace ferrow

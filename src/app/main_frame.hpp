@@ -40,6 +40,7 @@
 #include "timelines/dynamic_timelines.hpp"
 #include "timelines/quote_refresh.hpp"
 #include "timelines/startup_summary.hpp"
+#include "timelines/live_updates.hpp"
 #include "timelines/timeline_engine.hpp"
 
 namespace ferrow {
@@ -65,7 +66,8 @@ class MainFrame : public ConfirmationPolicy,
                   public ExportHost,
                   public OptionsHost,
                   public ListsHost,
-                  public ProfilesHost {
+                  public ProfilesHost,
+                  public LiveUpdatesHost {
  public:
   using ClientFactory = std::function<std::shared_ptr<SocialClient>(const Account&)>;
 
@@ -88,6 +90,11 @@ class MainFrame : public ConfirmationPolicy,
     TrayWindow* tray = nullptr;
     // Makes the system-wide hotkeys, whose presses reach on_global_hotkey; empty: none.
     std::function<std::unique_ptr<platform::GlobalHotkeys>(platform::HotkeyPressed)> hotkeys;
+    // Makes the live-update worker of an account; empty: the real workers, unless
+    // `client_factory` is given (then none: fake clients mean no real servers to stream from).
+    std::function<std::unique_ptr<LiveWorker>(const Account&, std::shared_ptr<StreamEventQueue>,
+                                              std::shared_ptr<StopSignal>)>
+        live_worker_factory;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -117,6 +124,7 @@ class MainFrame : public ConfirmationPolicy,
   Options& options() { return *options_; }
   ListsManager& lists_manager() { return *lists_; }
   Profiles& profiles() { return *profiles_; }
+  LiveUpdates& live_updates() { return *live_updates_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
   // The server told a client the account's id: the record, its key and its state follow.
@@ -211,11 +219,13 @@ class MainFrame : public ConfirmationPolicy,
   // Hooks that later subsystems fill in; each does nothing yet.
   void remember_position() override { engine_->remember_current_position(); }
   void preload_core_timelines() override { engine_->preload_core_timelines(); }
-  void start_live_updates() override {}
-  void stop_live_updates() override {}
+  void start_live_updates() override { live_updates_->start_streaming(); }
+  void stop_live_updates() override { live_updates_->stop_workers(); }
   // Opens the sign-in page in the default browser.
   void open_in_browser(const std::string& url) override;
-  virtual void process_stream_events() {}
+  virtual void process_stream_events() {
+    guarded([this] { live_updates_->process_stream_events(); });
+  }
   virtual void unregister_global_hotkeys() { shortcuts_->unregister_global_hotkeys(); }
   virtual void remove_tray_icon() { shortcuts_->remove_taskbar_icon(); }
 
@@ -295,6 +305,8 @@ class MainFrame : public ConfirmationPolicy,
   void on_export_all_timelines();
   void on_lists_manager();
   void on_view_profile();
+  void on_start_streaming() { live_updates_->start_streaming(); }
+  void on_stop_streaming() { live_updates_->stop_streaming(); }
 
   // Ctrl+1..9: ignored when `row` is out of range.
   void select_timeline(int row);
@@ -499,6 +511,21 @@ class MainFrame : public ConfirmationPolicy,
   void open_profile(const Json& account, bool own) override {
     profiles_->open_author_profile(account, own);
   }
+  // --- LiveUpdatesHost ---------------------------------------------------------------------
+  void play_timeline_sound(const std::string& event, const std::string& timeline,
+                           const std::string& key) override;
+  bool is_live_item_filtered(const Json& row, const std::string& area,
+                             const std::string& key) override;
+  std::string stream_announcement(const std::string& label, const Json& status,
+                                  const std::string& key) override {
+    return rows_->format_stream_announcement(label, status, key);
+  }
+  std::string notification_announcement(const Json& notification, const std::string& key) override {
+    return rows_->format_notification_announcement(notification, key);
+  }
+  std::unique_ptr<LiveWorker> make_live_worker(const Account& account,
+                                               std::shared_ptr<StreamEventQueue> queue,
+                                               std::shared_ptr<StopSignal> stop) override;
 
   UiServices& ui_;
   Prompts& prompts_;
@@ -533,6 +560,8 @@ class MainFrame : public ConfirmationPolicy,
   // Declared before the shortcuts, which use it until they are gone.
   std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  decltype(Services::live_worker_factory) live_worker_factory_;
+  std::unique_ptr<LiveUpdates> live_updates_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
   std::function<void(CommandId)> command_observer_;

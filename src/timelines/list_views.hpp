@@ -29,6 +29,10 @@ class PostsList {
   virtual void select_post_row(std::size_t row, bool focus) = 0;
   virtual std::optional<std::size_t> selected_post_row() const = 0;
   virtual std::size_t post_row_count() const = 0;
+  // Several rows at once from `index` on, in order (a burst of live updates).
+  virtual void insert_post_rows(std::size_t index, const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) insert_post_row(index + i, texts[i]);
+  }
 };
 
 }  // namespace ferrow

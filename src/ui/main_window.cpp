@@ -309,6 +309,14 @@ void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
   follow_list_selection(posts_);
 }
 
+// A burst goes in as one insertion: the list lays out once.
+void MainWindow::insert_post_rows(std::size_t index, const std::vector<std::string>& texts) {
+  if (texts.empty()) return;
+  posts_->Insert(to_wx(texts),
+                 static_cast<unsigned int>(std::min<std::size_t>(index, posts_->GetCount())));
+  follow_list_selection(posts_);
+}
+
 void MainWindow::set_posts_name(const std::string& name) {
   // A name set again is announced again: the screen reader would say "Posts" after every fill.
   const wxString caption = wxString::FromUTF8(name);

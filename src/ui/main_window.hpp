@@ -47,6 +47,7 @@ class MainWindow final : public wxFrame,
   std::optional<std::size_t> selected_timeline_row() const override;
   void set_posts(const std::string& name, const std::vector<std::string>& rows) override;
   void insert_post_row(std::size_t index, const std::string& text) override;
+  void insert_post_rows(std::size_t index, const std::vector<std::string>& texts) override;
   void set_posts_name(const std::string& name) override;
   void select_post_row(std::size_t row, bool focus) override;
   std::optional<std::size_t> selected_post_row() const override;

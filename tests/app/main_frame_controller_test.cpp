@@ -14,6 +14,16 @@
 namespace ferrow {
 namespace {
 
+// A live-update worker that never connects anywhere.
+class IdleLiveWorker : public LiveWorker {
+ public:
+  void start() override { running_ = true; }
+  bool running() const override { return running_; }
+
+ private:
+  bool running_ = false;
+};
+
 using Log = std::vector<std::string>;
 
 struct FakeView : MainView {
@@ -150,10 +160,14 @@ class MainFrameTest : public testing::DataRootTest {
   }
 
   std::unique_ptr<RecordingFrame> make_frame() {
-    return std::make_unique<RecordingFrame>(
-        MainFrame::Services{loop_, prompts_, feedback_,
-                            platform::make_file_secret_store(root_ / "secrets.json")},
-        view_, log_);
+    MainFrame::Services services{loop_, prompts_, feedback_,
+                                 platform::make_file_secret_store(root_ / "secrets.json")};
+    // Live updates get stand-in workers: nothing here reaches a server.
+    services.live_worker_factory = [](const Account&, std::shared_ptr<StreamEventQueue>,
+                                      std::shared_ptr<StopSignal>) {
+      return std::make_unique<IdleLiveWorker>();
+    };
+    return std::make_unique<RecordingFrame>(std::move(services), view_, log_);
   }
 
   Log log_;
@@ -388,6 +402,10 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_OPTIONS) {
       // The dialog answered as cancelled: nothing changes and nothing is said.
       EXPECT_EQ(log_, Log{});
+    } else if (info.id == C::ID_START_STREAMING) {
+      EXPECT_EQ(log_, Log{"status Streaming 1 account."});
+    } else if (info.id == C::ID_STOP_STREAMING) {
+      EXPECT_EQ(log_, (Log{"status Streaming stopped.", "speak Streaming stopped"}));
     } else if (info.id == C::ID_BOOST || info.id == C::ID_FAVOURITE ||
                info.id == C::ID_UNFAVOURITE || info.id == C::ID_BOOKMARK ||
                info.id == C::ID_UNBOOKMARK || info.id == C::ID_MUTE_CONVERSATION ||
@@ -425,6 +443,23 @@ TEST_F(MainFrameTest, LocalFiltersAndNicknamesShapeTheShownRows) {
                                    false);
   ASSERT_EQ(view_.posts.size(), 1u);
   EXPECT_EQ(view_.posts[0].rfind("Zed, apple", 0), 0u) << view_.posts[0];
+}
+
+// Live updates reach the window through the one-second timer.
+TEST_F(MainFrameTest, LiveEventsArriveThroughTheTimer) {
+  write_accounts(1);
+  auto frame = make_frame();
+  frame->run_command(CommandId::ID_START_STREAMING);
+  ASSERT_EQ(frame->live_updates().stream_threads().size(), 1u);
+  const std::string key = frame->store().active_account_key();
+  frame->live_updates().stream_events().push(stream_event("update", key, post("9", "live words")));
+  log_.clear();
+  loop_.advance(std::chrono::milliseconds(LIVE_UPDATE_INTERVAL_MS - 1));
+  EXPECT_EQ(frame->live_updates().stream_events().size(), 1u);
+  loop_.advance(std::chrono::milliseconds(1));
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "status 1 new social update."), log_.end());
+  ASSERT_FALSE(frame->timelines().timeline_cache()["Home"].empty());
+  EXPECT_EQ(text_field(*frame->timelines().timeline_cache()["Home"].front(), "id"), "9");
 }
 
 // The image of a boosted post is described from the boost's row, with the key file under the

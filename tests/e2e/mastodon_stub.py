@@ -3,6 +3,7 @@ and logs every request line to a file. Run: mastodon_stub.py <port-file> <log-fi
 import json
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import urlsplit
 
@@ -61,6 +62,18 @@ class Handler(BaseHTTPRequestHandler):
             log.write(f"{self.command} {self.path}\n")
         path = urlsplit(self.path).path
         query = urlsplit(self.path).query
+        if path == "/api/v1/streaming/user":
+            # Live updates: an event stream that stays open with a heartbeat, as a server's does.
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b":thump\n")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                return
         body = ROUTES.get(path, [])
         if path == "/api/v1/notifications" and "exclude_types" in query:
             body = []

@@ -1,0 +1,102 @@
+#pragma once
+// Live updates from the servers: the queue that carries event records to the GUI thread, the stop
+// signal the workers share, and the Mastodon user stream (server-sent events over libcurl, with a
+// WebSocket fallback for servers that stream only that way).
+//
+// An event record is {"event": ..., "account_key": ..., "data": ...}, where "event" is "update",
+// "notification", "message", "stream_error", "stream_paused" or "stream_resumed".
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "model/account.hpp"
+
+namespace ferrow {
+// Many producers (the workers), one consumer (the GUI thread's drain).
+class StreamEventQueue {
+ public:
+  // `prepare` runs on the producer's thread on each event's data (the texts rows and
+  // announcements read), so the drain on the GUI thread does not have to.
+  explicit StreamEventQueue(std::function<void(Json&)> prepare = {})
+      : prepare_(std::move(prepare)) {}
+  void push(Json event);
+
+  // Everything queued so far, oldest first.
+  std::vector<Json> take_all();
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Json> events_;
+  std::function<void(Json&)> prepare_;
+};
+
+// Set once and never cleared: starting again makes a new signal, so workers of the old one stay
+// stopped.
+class StopSignal {
+ public:
+  void set();
+  bool is_set() const { return set_.load(); }
+  // Waits up to `delay`; true when the signal is set (before or during the wait).
+  bool wait_for(std::chrono::milliseconds delay);
+
+ private:
+  std::atomic<bool> set_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+Json stream_event(const std::string& event, const std::string& account_key, Json data);
+
+// One account's long-lived worker as the live-update subsystem holds it. Its thread is detached
+// and shares only the queue and the stop signal, so it never keeps the program alive.
+class LiveWorker {
+ public:
+  virtual ~LiveWorker() = default;
+  virtual void start() = 0;
+  // False once the worker's thread has ended (or before it started).
+  virtual bool running() const = 0;
+};
+
+// Newer of two Mastodon ids (numbers as text: longer is newer, then by text).
+bool newer_id(const std::string& candidate, const std::string& than);
+
+struct StreamingOptions {
+  std::chrono::milliseconds read_timeout{60000};
+  // Wait after the first failure; it doubles with each further failure, up to the maximum.
+  std::chrono::milliseconds retry_delay{10000};
+  std::chrono::milliseconds max_retry_delay{300000};
+  // Failures in a row after which live updates for the account count as paused.
+  int pause_after_failures = 3;
+  // The newest Home post and notification already known; after a reconnect everything newer is
+  // fetched. Empty: learned from the stream.
+  std::string last_home_id;
+  std::string last_notification_id;
+  // Total time the computer has been asleep; a jump means it woke, and the stream is opened
+  // again (and the gap filled). Empty: the system's clocks.
+  std::function<std::chrono::milliseconds()> slept_time;
+};
+
+class StreamingWorker final : public LiveWorker {
+ public:
+  StreamingWorker(Account account, std::shared_ptr<StreamEventQueue> queue,
+                  std::shared_ptr<StopSignal> stop, StreamingOptions options = {});
+  ~StreamingWorker() override;
+  void start() override;
+  bool running() const override;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace ferrow
