@@ -1,7 +1,10 @@
 # Every library comes from a Debian package (scripts/install-deps.sh); nothing is vendored.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(OpenSSL REQUIRED)
+if(NOT WIN32)
+  # Windows hashes with its own CNG (platform/windows/crypto.cpp); TLS is curl's Schannel there.
+  find_package(OpenSSL REQUIRED)
+endif()
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 
@@ -11,7 +14,9 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
-pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
+if(NOT WIN32)
+  pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
+endif()
 if(UNIX AND NOT APPLE)
   pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

@@ -31,7 +31,7 @@ TEST_PACKAGES=(
 # does not wait for Wine.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix dpkg-dev cmake ninja-build pkg-config nlohmann-json3-dev
-  wine wine64 nsis zip unzip xvfb xauth x11-utils imagemagick
+  wine wine64 nsis zip unzip xvfb xauth x11-utils xdotool imagemagick
 )
 
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")

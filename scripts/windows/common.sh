@@ -4,3 +4,14 @@
 windows_install_deps() {
   bash "$(dirname "${BASH_SOURCE[0]}")/../install-deps.sh" windows
 }
+
+# A Wine prefix of its own in a temporary folder, removed on exit; Wine says nothing unless asked.
+windows_wine_prefix() {
+  WINEPREFIX=$(mktemp -d /tmp/ferrow-wine.XXXXXX)
+  export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win64
+  # No Mono or Gecko installer dialogs: nothing here needs .NET or the HTML engine.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  wine64 wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+}
