@@ -24,7 +24,10 @@ if(FERROW_WINDOWS_DEPS)
   set(ENV{PKG_CONFIG_LIBDIR} ${FERROW_WINDOWS_DEPS}/lib/pkgconfig:${FERROW_WINDOWS_DEPS}/share/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+  # Static libraries name their own dependencies only among the private ones.
+  set(PKG_CONFIG_ARGN --static CACHE STRING "")
   set(wxWidgets_CONFIG_EXECUTABLE ${FERROW_WINDOWS_DEPS}/bin/wx-config CACHE FILEPATH "")
 endif()
 # Everything is linked statically, so the program and the tests run without DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(wxWidgets_USE_STATIC ON)

@@ -17,8 +17,8 @@ jobs=${FERROW_WINDOWS_JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 toolchain=$(cd "$here/../.." && pwd)/cmake/mingw-w64-x86_64.cmake
 # Source package, then the name it is known by below.
-packages=(wxwidgets3.2 curl pcre2 utf8proc libogg libvorbis libsndfile portaudio19 googletest
-  nlohmann-json3 cpp-httplib)
+packages=(wxwidgets3.2 curl pcre2 utf8proc libogg libvorbis flac opus libsndfile portaudio19
+  googletest nlohmann-json3 cpp-httplib)
 # When the mirror serves no source for these, small stand-ins of our own (shims/) cover the part
 # of their interface that the program uses.
 optional=(gumbo-parser libinih)
@@ -212,10 +212,14 @@ step "pcre2" cmake_lib "$(src pcre2)" pcre2 -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_
 step "utf8proc" cmake_lib "$(src utf8proc)" utf8proc -DUTF8PROC_INSTALL=ON
 step "libogg" cmake_lib "$(src libogg)" ogg -DINSTALL_DOCS=OFF
 step "libvorbis" cmake_lib "$(src libvorbis)" vorbis
-# The sound packs are Ogg Vorbis and WAV: no FLAC, Opus or MPEG.
+# The sound packs are Ogg Vorbis; libsndfile reads Ogg only when FLAC and Opus are there too.
+# No MPEG.
+step "flac" cmake_lib "$(src flac)" flac -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
+  -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
+step "opus" cmake_lib "$(src opus)" opus -DOPUS_BUILD_PROGRAMS=OFF -DOPUS_BUILD_TESTING=OFF \
+  -DOPUS_STACK_PROTECTOR=OFF -DOPUS_FORTIFY_SOURCE=OFF
 step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-  -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_FLAC=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_Opus=ON -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF
+  -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF
 step "portaudio" cmake_lib "$(src portaudio19)" portaudio -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
   -DPA_USE_ASIO=OFF -DPA_USE_WDMKS=OFF -DPA_USE_WDMKS_DEVICE_INFO=OFF
 # libcurl speaks TLS through Windows' own Schannel; the program needs HTTP(S) only.

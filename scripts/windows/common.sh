@@ -7,6 +7,8 @@ windows_install_deps() {
 
 # A Wine prefix of its own in a temporary folder, removed on exit; Wine says nothing unless asked.
 windows_wine_prefix() {
+  # Debian keeps wine64 and wineserver out of the PATH, behind its "wine" wrapper.
+  export PATH=/usr/lib/wine:$PATH
   WINEPREFIX=$(mktemp -d /tmp/ferrow-wine.XXXXXX)
   export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win64
   # No Mono or Gecko installer dialogs: nothing here needs .NET or the HTML engine.
