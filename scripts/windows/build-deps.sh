@@ -185,6 +185,14 @@ cmake_lib() {  # source-dir build-name cmake-options...
     cmake --build "$work/build-$name" -j "$jobs" && cmake --install "$work/build-$name"
 }
 
+configure_lib() {  # source-dir build-name configure-options...
+  local dir=$1 name=$2
+  shift 2
+  mkdir -p "$work/build-$name" && cd "$work/build-$name" &&
+    "$dir/configure" --host=$host --build=x86_64-linux-gnu --prefix="$prefix" --disable-shared \
+      --enable-static "$@" && make -j "$jobs" && make install
+}
+
 build_wx() {
   mkdir -p "$work/build-wx" && cd "$work/build-wx" &&
     "$(src wxwidgets3.2)/configure" --host=$host --build=x86_64-linux-gnu --prefix="$prefix" \
@@ -216,8 +224,9 @@ step "libvorbis" cmake_lib "$(src libvorbis)" vorbis
 # No MPEG.
 step "flac" cmake_lib "$(src flac)" flac -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
   -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF
-step "opus" cmake_lib "$(src opus)" opus -DOPUS_BUILD_PROGRAMS=OFF -DOPUS_BUILD_TESTING=OFF \
-  -DOPUS_STACK_PROTECTOR=OFF -DOPUS_FORTIFY_SOURCE=OFF
+# Debian's opus source lacks pieces of its CMake build; its configure script is complete.
+step "opus" configure_lib "$(src opus)" opus --disable-doc --disable-extra-programs \
+  --disable-stack-protector
 step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF
 step "portaudio" cmake_lib "$(src portaudio19)" portaudio -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
