@@ -1,7 +1,8 @@
 ; The Windows installer: the program (installed layout: its data under C:\FerrowData), the
 ; Default sound pack beside it, a Start-menu entry and an uninstaller.
 ; makensis -DSTAGE=<cmake --install prefix, relative> -DOUTFILE=<setup.exe> -DVERSION=<x.y.z>
-Unicode true
+; A 64-bit installer, for a 64-bit program (and so Wine64 runs it in the checks).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define APPNAME "FerrowSocial"
@@ -22,6 +23,8 @@ SetCompressor /SOLID lzma
 
 Section "Install"
   SetRegView 64
+  ; Installed for every user of the machine, so the Start-menu entry is everyone's too.
+  SetShellVarContext all
   SetOutPath "$INSTDIR\bin"
   File "${STAGE}\bin\FerrowSocial.exe"
   ; Everything is linked statically today; any DLL a later build needs ships beside the program.
@@ -43,6 +46,7 @@ SectionEnd
 
 Section "Uninstall"
   SetRegView 64
+  SetShellVarContext all
   ; The user's data under C:\FerrowData stays: it is theirs, and shared with the companion suite.
   RMDir /r "$INSTDIR\share"
   Delete "$INSTDIR\bin\*.dll"
