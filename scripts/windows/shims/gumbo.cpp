@@ -4,9 +4,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 extern "C" const GumboOptions kGumboDefaultOptions = {8, 0, -1};
@@ -20,17 +20,17 @@ struct Entity {
 };
 
 const Entity entities[] = {
-    {"amp", U'&', true},       {"lt", U'<', true},         {"gt", U'>', true},
-    {"quot", U'"', true},      {"apos", U'\'', false},     {"nbsp", 0xA0, true},
-    {"copy", 0xA9, true},      {"reg", 0xAE, true},        {"shy", 0xAD, true},
-    {"middot", 0xB7, true},    {"deg", 0xB0, true},        {"laquo", 0xAB, true},
-    {"raquo", 0xBB, true},     {"times", 0xD7, true},      {"divide", 0xF7, true},
-    {"pound", 0xA3, true},     {"yen", 0xA5, true},        {"cent", 0xA2, true},
-    {"hellip", 0x2026, false}, {"mdash", 0x2014, false},   {"ndash", 0x2013, false},
-    {"lsquo", 0x2018, false},  {"rsquo", 0x2019, false},   {"ldquo", 0x201C, false},
-    {"rdquo", 0x201D, false},  {"bull", 0x2022, false},    {"euro", 0x20AC, false},
-    {"trade", 0x2122, false},  {"zwj", 0x200D, false},     {"zwnj", 0x200C, false},
-    {"larr", 0x2190, false},   {"rarr", 0x2192, false},    {"hearts", 0x2665, false},
+    {"amp", U'&', true},       {"lt", U'<', true},       {"gt", U'>', true},
+    {"quot", U'"', true},      {"apos", U'\'', false},   {"nbsp", 0xA0, true},
+    {"copy", 0xA9, true},      {"reg", 0xAE, true},      {"shy", 0xAD, true},
+    {"middot", 0xB7, true},    {"deg", 0xB0, true},      {"laquo", 0xAB, true},
+    {"raquo", 0xBB, true},     {"times", 0xD7, true},    {"divide", 0xF7, true},
+    {"pound", 0xA3, true},     {"yen", 0xA5, true},      {"cent", 0xA2, true},
+    {"hellip", 0x2026, false}, {"mdash", 0x2014, false}, {"ndash", 0x2013, false},
+    {"lsquo", 0x2018, false},  {"rsquo", 0x2019, false}, {"ldquo", 0x201C, false},
+    {"rdquo", 0x201D, false},  {"bull", 0x2022, false},  {"euro", 0x20AC, false},
+    {"trade", 0x2122, false},  {"zwj", 0x200D, false},   {"zwnj", 0x200C, false},
+    {"larr", 0x2190, false},   {"rarr", 0x2192, false},  {"hearts", 0x2665, false},
 };
 
 void append_utf8(std::string& out, char32_t c) {
@@ -66,9 +66,12 @@ bool read_reference(std::string_view s, std::size_t& i, bool in_attribute, std::
     if (hex) ++j;
     const std::size_t first = j;
     std::uint64_t value = 0;
-    while (j < s.size() && (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0 : is_digit(s[j]))) {
+    while (j < s.size() &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) != 0 : is_digit(s[j]))) {
       const char c = lower(s[j]);
-      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(is_digit(c) ? c - '0' : c - 'a' + 10);
+      if (value <= 0x10FFFF)
+        value = value * (hex ? 16 : 10) +
+                static_cast<std::uint64_t>(is_digit(c) ? c - '0' : c - 'a' + 10);
       ++j;
     }
     if (j == first) return false;
@@ -134,10 +137,11 @@ bool is_void(std::string_view name) {
 
 // Elements whose start tag closes an open paragraph.
 bool closes_p(std::string_view name) {
-  return one_of(name, {"address", "article", "aside", "blockquote", "details", "div", "dl",
-                       "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
-                       "h4", "h5", "h6", "header", "hr", "main", "menu", "nav", "ol", "p", "pre",
-                       "section", "table", "ul"});
+  return one_of(
+      name, {"address",    "article", "aside",   "blockquote", "details", "div",  "dl",  "fieldset",
+             "figcaption", "figure",  "footer",  "form",       "h1",      "h2",   "h3",  "h4",
+             "h5",         "h6",      "header",  "hr",         "main",    "menu", "nav", "ol",
+             "p",          "pre",     "section", "table",      "ul"});
 }
 
 struct Document {
@@ -177,9 +181,7 @@ class Builder {
     open_.push_back({&root, ""});
   }
 
-  void text(std::string t) {
-    pending_ += t;
-  }
+  void text(std::string t) { pending_ += t; }
 
   void start(const std::string& name, std::vector<std::pair<std::string, std::string>> attrs,
              unsigned flags = GUMBO_INSERTION_NORMAL) {

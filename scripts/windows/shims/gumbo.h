@@ -25,13 +25,7 @@ typedef enum {
   GUMBO_NODE_TEMPLATE
 } GumboNodeType;
 
-typedef enum {
-  GUMBO_TAG_A,
-  GUMBO_TAG_BR,
-  GUMBO_TAG_DIV,
-  GUMBO_TAG_P,
-  GUMBO_TAG_UNKNOWN
-} GumboTag;
+typedef enum { GUMBO_TAG_A, GUMBO_TAG_BR, GUMBO_TAG_DIV, GUMBO_TAG_P, GUMBO_TAG_UNKNOWN } GumboTag;
 
 typedef enum {
   GUMBO_INSERTION_NORMAL = 0,
