@@ -19,19 +19,52 @@ struct Entity {
   bool legacy;  // also read without the closing ";"
 };
 
+// HTML 4's entities: the Latin-1 ones (U+00A0 to U+00FF, in order; all also read without ";"),
+// then the rest that post markup uses.
+const char* const latin1[96] = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
 const Entity entities[] = {
-    {"amp", U'&', true},       {"lt", U'<', true},       {"gt", U'>', true},
-    {"quot", U'"', true},      {"apos", U'\'', false},   {"nbsp", 0xA0, true},
-    {"copy", 0xA9, true},      {"reg", 0xAE, true},      {"shy", 0xAD, true},
-    {"middot", 0xB7, true},    {"deg", 0xB0, true},      {"laquo", 0xAB, true},
-    {"raquo", 0xBB, true},     {"times", 0xD7, true},    {"divide", 0xF7, true},
-    {"pound", 0xA3, true},     {"yen", 0xA5, true},      {"cent", 0xA2, true},
-    {"hellip", 0x2026, false}, {"mdash", 0x2014, false}, {"ndash", 0x2013, false},
-    {"lsquo", 0x2018, false},  {"rsquo", 0x2019, false}, {"ldquo", 0x201C, false},
-    {"rdquo", 0x201D, false},  {"bull", 0x2022, false},  {"euro", 0x20AC, false},
-    {"trade", 0x2122, false},  {"zwj", 0x200D, false},   {"zwnj", 0x200C, false},
-    {"larr", 0x2190, false},   {"rarr", 0x2192, false},  {"hearts", 0x2665, false},
+    {"amp", U'&', true},       {"lt", U'<', true},        {"gt", U'>', true},
+    {"quot", U'"', true},      {"apos", U'\'', false},    {"OElig", 0x152, false},
+    {"oelig", 0x153, false},   {"Scaron", 0x160, false},  {"scaron", 0x161, false},
+    {"Yuml", 0x178, false},    {"fnof", 0x192, false},    {"circ", 0x2C6, false},
+    {"tilde", 0x2DC, false},   {"ensp", 0x2002, false},   {"emsp", 0x2003, false},
+    {"thinsp", 0x2009, false}, {"zwnj", 0x200C, false},   {"zwj", 0x200D, false},
+    {"lrm", 0x200E, false},    {"rlm", 0x200F, false},    {"ndash", 0x2013, false},
+    {"mdash", 0x2014, false},  {"lsquo", 0x2018, false},  {"rsquo", 0x2019, false},
+    {"sbquo", 0x201A, false},  {"ldquo", 0x201C, false},  {"rdquo", 0x201D, false},
+    {"bdquo", 0x201E, false},  {"dagger", 0x2020, false}, {"Dagger", 0x2021, false},
+    {"bull", 0x2022, false},   {"hellip", 0x2026, false}, {"permil", 0x2030, false},
+    {"prime", 0x2032, false},  {"Prime", 0x2033, false},  {"lsaquo", 0x2039, false},
+    {"rsaquo", 0x203A, false}, {"oline", 0x203E, false},  {"frasl", 0x2044, false},
+    {"euro", 0x20AC, false},   {"trade", 0x2122, false},  {"larr", 0x2190, false},
+    {"uarr", 0x2191, false},   {"rarr", 0x2192, false},   {"darr", 0x2193, false},
+    {"harr", 0x2194, false},   {"minus", 0x2212, false},  {"infin", 0x221E, false},
+    {"ne", 0x2260, false},     {"le", 0x2264, false},     {"ge", 0x2265, false},
+    {"loz", 0x25CA, false},    {"spades", 0x2660, false}, {"clubs", 0x2663, false},
+    {"hearts", 0x2665, false}, {"diams", 0x2666, false},
 };
+
+// Every known name: the table above, then Latin-1.
+template <typename Visit>
+bool each_entity(Visit visit) {
+  for (const Entity& e : entities)
+    if (visit(e)) return true;
+  for (std::size_t k = 0; k < 96; ++k)
+    if (visit(Entity{latin1[k], static_cast<char32_t>(0xA0 + k), true})) return true;
+  return false;
+}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -85,25 +118,27 @@ bool read_reference(std::string_view s, std::size_t& i, bool in_attribute, std::
   while (end < s.size() && is_alnum(s[end])) ++end;
   const std::string_view name = s.substr(j, end - j);
   const bool semicolon = end < s.size() && s[end] == ';';
-  for (const Entity& e : entities) {
-    if (semicolon && name == e.name) {
-      append_utf8(out, e.code);
-      i = end + 1;
-      return true;
-    }
-  }
-  // Legacy names also match as a prefix, without the ";" (not in attributes before "=" or
-  // a letter or digit, where they were more likely part of a query string).
-  for (const Entity& e : entities) {
-    const std::size_t n = std::strlen(e.name);
-    if (!e.legacy || name.substr(0, n) != e.name) continue;
-    const std::size_t after = j + n;
-    if (in_attribute && after < s.size() && (s[after] == '=' || is_alnum(s[after]))) return false;
-    append_utf8(out, e.code);
-    i = after;
+  if (semicolon && each_entity([&](const Entity& e) {
+        if (name != e.name) return false;
+        append_utf8(out, e.code);
+        i = end + 1;
+        return true;
+      }))
     return true;
-  }
-  return false;
+  // Legacy names also match as a prefix, without the ";" (not in attributes before "=" or
+  // a letter or digit, where they were more likely part of a query string). The longest wins.
+  Entity best{"", 0, false};
+  each_entity([&](const Entity& e) {
+    const std::size_t n = std::strlen(e.name);
+    if (e.legacy && name.substr(0, n) == e.name && n > std::strlen(best.name)) best = e;
+    return false;
+  });
+  if (!*best.name) return false;
+  const std::size_t after = j + std::strlen(best.name);
+  if (in_attribute && after < s.size() && (s[after] == '=' || is_alnum(s[after]))) return false;
+  append_utf8(out, best.code);
+  i = after;
+  return true;
 }
 
 std::string decode(std::string_view s, bool in_attribute) {
