@@ -199,7 +199,7 @@ build_wx() {
       --with-msw --disable-shared --disable-debug_info --enable-unicode --enable-compat30 \
       --without-opengl --without-libpng --without-libjpeg --without-libtiff --without-zlib \
       --without-expat --without-liblzma --without-libcurl --without-nanosvg --without-regex \
-      --disable-xml --disable-xrc --disable-html --disable-webview --disable-mediactrl \
+      --disable-xrc --disable-html --disable-webview --disable-mediactrl \
       --disable-stc --disable-richtext --disable-ribbon --disable-propgrid --disable-aui \
       --disable-sockets --disable-protocols --disable-url --disable-fs_inet --disable-svg \
       --disable-sound --disable-joystick --disable-help --disable-mshtmlhelp --disable-webrequest \
@@ -231,6 +231,13 @@ step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DB
   -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF
 step "portaudio" cmake_lib "$(src portaudio19)" portaudio -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
   -DPA_USE_ASIO=OFF -DPA_USE_WDMKS=OFF -DPA_USE_WDMKS_DEVICE_INFO=OFF
+# Its CMake build installs only the DLL's import library: the static one is taken from the build.
+install_portaudio_static() {
+  cp "$work/build-portaudio/libportaudio_static.a" "$prefix/lib/libportaudio.a" &&
+    rm -f "$prefix/lib/libportaudio.dll.a" &&
+    write_pc portaudio-2.0 19 "-lportaudio -lwinmm -lsetupapi -lole32 -luuid" ""
+}
+step "portaudio, static" install_portaudio_static
 # libcurl speaks TLS through Windows' own Schannel; the program needs HTTP(S) only.
 step "curl" cmake_lib "$(src curl)" curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
   -DBUILD_CURL_EXE=OFF -DHTTP_ONLY=ON -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
