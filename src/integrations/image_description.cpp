@@ -67,9 +67,8 @@ std::string base64_decode_padded(std::string text) {
   }
   if (fill > 2) key_error("could not be decoded.");
   std::optional<std::string> out = base64_decode_block(text);
-  if (!out) key_error("could not be decoded.");
-  out->resize(out->size() - fill);
-  return *out;
+  if (!out || out->size() < fill) key_error("could not be decoded.");
+  return out->substr(0, out->size() - fill);
 }
 
 }  // namespace
