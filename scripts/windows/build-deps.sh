@@ -228,7 +228,8 @@ step "flac" cmake_lib "$(src flac)" flac -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=O
 step "opus" configure_lib "$(src opus)" opus --disable-doc --disable-extra-programs \
   --disable-stack-protector
 step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-  -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF
+  -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF \
+  -DCMAKE_C_FLAGS="-O2 -DFLAC__NO_DLL"
 step "portaudio" cmake_lib "$(src portaudio19)" portaudio -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
   -DPA_USE_ASIO=OFF -DPA_USE_WDMKS=OFF -DPA_USE_WDMKS_DEVICE_INFO=OFF
 # Its CMake build installs only the DLL's import library: the static one is taken from the build.
