@@ -217,6 +217,8 @@ write_pc cpp-httplib "$(version_of cpp-httplib)" "-lws2_32 -lcrypt32" ""
 step "googletest" cmake_lib "$(src googletest)" gtest -Dgtest_force_shared_crt=ON
 step "pcre2" cmake_lib "$(src pcre2)" pcre2 -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF \
   -DPCRE2_SUPPORT_JIT=OFF
+# A static PCRE2 is used only with PCRE2_STATIC, which its CMake build leaves out of the .pc.
+step "pcre2, static" sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DPCRE2_STATIC/' "$prefix/lib/pkgconfig/libpcre2-8.pc"
 step "utf8proc" cmake_lib "$(src utf8proc)" utf8proc -DUTF8PROC_INSTALL=ON
 step "libogg" cmake_lib "$(src libogg)" ogg -DINSTALL_DOCS=OFF
 step "libvorbis" cmake_lib "$(src libvorbis)" vorbis
@@ -227,6 +229,8 @@ step "flac" cmake_lib "$(src flac)" flac -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=O
 # Debian's opus source lacks pieces of its CMake build; its configure script is complete.
 step "opus" configure_lib "$(src opus)" opus --disable-doc --disable-extra-programs \
   --disable-stack-protector
+# Its configure builds with _FORTIFY_SOURCE, whose checks live in libssp on MinGW.
+step "opus, static" sed -i 's/^Libs.private: \(.*\)$/Libs.private: \1 -lssp/' "$prefix/lib/pkgconfig/opus.pc"
 step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF \
   -DCMAKE_C_FLAGS="-O2 -DFLAC__NO_DLL"
