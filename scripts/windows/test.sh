@@ -27,8 +27,11 @@ for group in unit service controller; do
   exe=$build/tests/ferrow_${group}_tests.exe
   echo "Windows ${group} tests under Wine:"
   # The tests read their fixtures by the clone's path, which Wine's Z: drive maps one to one.
+  # Wine may end with 0 after a crash it caught: gtest's own closing line must be there too.
+  out=$build/wine-${group}.log
   if ! (cd "$build/tests" && timeout 1200 wine64 "$exe" --gtest_brief=1 \
-    ${exclusions:+--gtest_filter=-$exclusions}); then
+    ${exclusions:+--gtest_filter=-$exclusions}) 2>&1 | tee "$out" ||
+    ! grep -q '^\[  PASSED  \]' "$out" || grep -q '^\[  FAILED  \]' "$out"; then
     echo "Windows ${group} tests: FAILED" >&2
     status=1
   fi
