@@ -1,7 +1,10 @@
 # Every library comes from a Debian package (scripts/install-deps.sh); nothing is vendored.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(OpenSSL REQUIRED)
+if(NOT WIN32)
+  # Windows hashes with its own CNG (platform/windows/crypto.cpp); TLS is curl's Schannel there.
+  find_package(OpenSSL REQUIRED)
+endif()
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 # Beast (header-only) speaks WebSocket to servers that stream live updates no other way.
@@ -13,7 +16,9 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
-pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
+if(NOT WIN32)
+  pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
+endif()
 # The listener for the browser's answer after a Mastodon sign-in (header only).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(UNIX AND NOT APPLE)

@@ -27,8 +27,16 @@ TEST_PACKAGES=(
   tesseract-ocr tesseract-ocr-eng pango1.0-tools
 )
 
+# The Windows build (scripts/windows/): only its scripts ask for these, so the Linux test command
+# does not wait for Wine.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix dpkg-dev cmake ninja-build pkg-config nlohmann-json3-dev
+  wine wine64 nsis zip unzip xvfb xauth x11-utils xdotool imagemagick
+)
+
 want=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 if [ "${FERROW_GUI:-ON}" != "OFF" ]; then want+=("${GUI_PACKAGES[@]}"); fi
+if [ "${1:-}" = windows ]; then want=("${WINDOWS_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

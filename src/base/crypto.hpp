@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@ namespace ferrow {
 // Lower-case hexadecimal SHA-256 digest of the bytes.
 std::string sha256_hex(std::string_view bytes);
 std::string base64_encode(std::string_view bytes);
+// Decodes standard base64 whose length is a multiple of four; each "=" of fill still counts as
+// a zero byte at the end. Nothing for a character outside the alphabet.
+std::optional<std::string> base64_decode_block(std::string_view text);
 // A random (version 4) UUID in its 36-character text form.
 std::string uuid_v4();
 // Cryptographically random bytes.

@@ -1,6 +1,8 @@
 #include "compose/spelling.hpp"
 
+#if FERROW_HAVE_ENCHANT
 #include <enchant.h>
+#endif
 #include <utf8proc.h>
 
 #include <cstdio>
@@ -106,6 +108,7 @@ std::string flatten_line_breaks(std::u32string text) {
   return to_utf8(text);
 }
 
+#if FERROW_HAVE_ENCHANT
 // --- Enchant --------------------------------------------------------------------------------
 
 std::mutex broker_mutex;
@@ -138,6 +141,7 @@ class EnchantDictionary final : public SpellDictionary {
   EnchantDict* dict_;
 };
 
+#endif
 }  // namespace
 
 fs::path spell_check_data_dir() { return platform::companion_data_root() / "FerrowSpellCheck"; }
@@ -231,6 +235,7 @@ std::string dictionary_package_for(const std::string& language) {
   return package;
 }
 
+#if FERROW_HAVE_ENCHANT
 void ensure_spelling_component() {
   std::lock_guard lock(broker_mutex);
   if (broker) return;
@@ -252,6 +257,17 @@ std::unique_ptr<SpellDictionary> open_enchant_dictionary(const std::string& lang
   }
   return std::make_unique<EnchantDictionary>(dict);
 }
+#else
+// No Enchant in this build (Windows): every check reports the component missing.
+void ensure_spelling_component() {
+  throw std::runtime_error("The spelling dictionary component is not available.");
+}
+
+std::unique_ptr<SpellDictionary> open_enchant_dictionary(const std::string&) {
+  ensure_spelling_component();
+  return nullptr;
+}
+#endif
 
 // --- session --------------------------------------------------------------------------------
 

@@ -1,13 +1,13 @@
 #include "integrations/image_description.hpp"
 
 #include <ini.h>
-#include <openssl/evp.h>
 
 #include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/crypto.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "net/http.hpp"
@@ -66,13 +66,9 @@ std::string base64_decode_padded(std::string text) {
     if (fill > 0 || !(std::isalnum(c) || c == '+' || c == '/')) key_error("could not be decoded.");
   }
   if (fill > 2) key_error("could not be decoded.");
-  std::string out(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
-  if (length < 0) key_error("could not be decoded.");
-  out.resize(static_cast<std::size_t>(length) - fill);
-  return out;
+  std::optional<std::string> out = base64_decode_block(text);
+  if (!out || out->size() < fill) key_error("could not be decoded.");
+  return out->substr(0, out->size() - fill);
 }
 
 }  // namespace

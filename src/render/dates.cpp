@@ -154,9 +154,16 @@ std::string format_status_date(std::string_view text, const DateStyle& style) {
   if (!parsed) return std::string(text);
   if (!parsed->offset_minutes) return format_regional_datetime(parsed->fields, style);
   std::tm utc = parsed->fields;
+#ifdef _WIN32
+  // The same two conversions under the names Windows' C library gives them.
+  std::time_t instant = _mkgmtime(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
+  std::tm local{};
+  if (localtime_s(&local, &instant) != 0) return std::string(text);
+#else
   std::time_t instant = timegm(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
   std::tm local{};
   if (!localtime_r(&instant, &local)) return std::string(text);
+#endif
   return format_regional_datetime(local, style);
 }
 

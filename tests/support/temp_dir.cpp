@@ -3,14 +3,40 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/crypto.hpp"
 #include "base/files.hpp"
 
 namespace ferrow::testing {
 
+#ifdef _WIN32
+namespace {
+// Windows has no mkdtemp: a random name, taken only if create_directory made it.
+std::string make_temp_dir() {
+  static const char* hex = "0123456789abcdef";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "ferrow-test-";
+    for (unsigned char c : random_bytes(6)) {
+      name += hex[c >> 4];
+      name += hex[c & 0xF];
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::create_directory(path)) return path.string();
+  }
+  throw std::runtime_error("no temporary folder could be made");
+}
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+}  // namespace
+#endif
+
 TempDir::TempDir() {
+#ifdef _WIN32
+  path_ = make_temp_dir();
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "ferrow-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {

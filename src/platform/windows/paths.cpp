@@ -30,7 +30,12 @@ std::filesystem::path home_dir() {
   return std::filesystem::path(L"C:\\");
 }
 
-std::filesystem::path companion_data_root() { return std::filesystem::path(L"C:\\FerrowData"); }
+// FERROW_DATA_ROOT moves it, as on Linux: each test, and each check under Wine, has its own.
+std::filesystem::path companion_data_root() {
+  if (auto root = environment_variable("FERROW_DATA_ROOT"); root && !root->empty())
+    return std::filesystem::u8path(*root);
+  return std::filesystem::path(L"C:\\FerrowData");
+}
 
 bool companion_suite_present() { return true; }
 
