@@ -34,13 +34,13 @@ ProfileDialog::ProfileDialog(wxWindow* parent, Feedback& feedback, const Profile
                                    wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, 1);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   wxWindow* focus = text;
-  for (const ProfileButton& spec : form.buttons) {
-    auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8(spec.label));
-    button->Bind(wxEVT_BUTTON, [this, action = spec.action](wxCommandEvent&) {
+  for (const ProfileButton& entry : form.buttons) {
+    auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8(entry.label));
+    button->Bind(wxEVT_BUTTON, [this, action = entry.action](wxCommandEvent&) {
       action_ = action;
       EndModal(wxID_OK);
     });
-    if (spec.action == form.focus) focus = button;
+    if (entry.action == form.focus) focus = button;
     row->Add(button, 0, wxRIGHT, 8);
   }
   row->Add(new wxButton(this, wxID_CANCEL, "&Close"));
