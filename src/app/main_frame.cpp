@@ -441,7 +441,8 @@ std::optional<Json> MainFrame::selected_row_item() {
 void MainFrame::open_profile(const Json& account) {
   bool own = false;
   try {
-    own = !text_field(account, "id").empty() && text_field(account, "id") == ensure_own_account_id();
+    own =
+        !text_field(account, "id").empty() && text_field(account, "id") == ensure_own_account_id();
   } catch (const std::exception&) {
     // Unknown: shown as anyone's profile.
   }
@@ -546,6 +547,9 @@ void MainFrame::change_data_folder(const std::filesystem::path& folder) {
         data_folder_ = folder;
         store_->set_data_folder(folder);
         sound_manager_->set_data_folder(folder);
+        // The copies are the ones in use now: a later save must not bring the old folder back.
+        secrets_->move_file(folder / "Settings" / "secrets.json");
+        posting_->set_drafts_folder(folder / "Drafts");
         store_->load_accounts();
       },
       move);

@@ -79,6 +79,10 @@ class Posting {
  public:
   // Drafts are kept in `drafts_folder`; an empty path keeps none.
   Posting(PostingHost& host, UiServices& ui, std::filesystem::path drafts_folder = {});
+  // The data folder moved: drafts are read and written in `drafts_folder` from now on.
+  void set_drafts_folder(std::filesystem::path drafts_folder) {
+    drafts_.emplace(std::move(drafts_folder));
+  }
   ~Posting();
   Posting(const Posting&) = delete;
   Posting& operator=(const Posting&) = delete;

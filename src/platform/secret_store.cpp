@@ -54,6 +54,12 @@ class FileSecretStore final : public SecretStore {
  public:
   explicit FileSecretStore(fs::path file) : file_(std::move(file)) {}
 
+  void move_file(const fs::path& file) override {
+    std::lock_guard lock(mutex_);
+    file_ = file;
+    read_once_ = false;  // read from where it is now
+  }
+
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     std::lock_guard lock(mutex_);
     const auto& all = current();
@@ -174,6 +180,8 @@ class LayeredSecretStore final : public SecretStore {
  public:
   LayeredSecretStore(std::unique_ptr<SecretStore> system, std::unique_ptr<SecretStore> file)
       : system_(std::move(system)), file_(std::move(file)) {}
+
+  void move_file(const fs::path& file) override { file_->move_file(file); }
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     if (system_) {

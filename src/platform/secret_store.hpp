@@ -32,6 +32,9 @@ class SecretStore {
   virtual void remove_all(const std::vector<SecretEntry>& entries) {
     for (const auto& entry : entries) remove(entry.secret_id, entry.field);
   }
+  // The private file now lives at `file` (its data folder moved with it): later reads and writes
+  // go there. Stores without a file ignore it.
+  virtual void move_file(const std::filesystem::path& /*file*/) {}
   // A short name for messages and tests ("Secret Service", "file").
   virtual std::string name() const = 0;
 

@@ -139,7 +139,8 @@ TEST_F(SoundPackTest, ManagerDeletesOnlyAfterYes) {
   make_sound(sounds / "Owl" / "home.wav");
   SoundPackLibrary library(sounds, [&] {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(sounds)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(sounds))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   });
