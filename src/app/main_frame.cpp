@@ -438,16 +438,7 @@ std::optional<Json> MainFrame::selected_row_item() {
   return row ? std::optional<Json>(rows[*row]) : std::nullopt;
 }
 
-void MainFrame::open_profile(const Json& account) {
-  bool own = false;
-  try {
-    own =
-        !text_field(account, "id").empty() && text_field(account, "id") == ensure_own_account_id();
-  } catch (const std::exception&) {
-    // Unknown: shown as anyone's profile.
-  }
-  profiles_->open_author_profile(account, own);
-}
+void MainFrame::open_profile(const Json& account) { profiles_->open_profile(account); }
 
 void MainFrame::reset_account_state(const std::string& new_key) {
   startup_summary_->reset();
