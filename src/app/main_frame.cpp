@@ -332,9 +332,8 @@ void MainFrame::open_list_timeline(const std::string& list_id, const std::string
   dynamic_->open_list_timeline(list_id, title);
 }
 
-void MainFrame::close_list_timeline(const std::string& /*timeline_name*/) {
-  // A deleted list's timeline stays listed until the user closes it; its refresh then says the
-  // list could not be loaded.
+void MainFrame::close_list_timeline(const std::string& timeline_name) {
+  dynamic_->close_timeline(timeline_name);
 }
 
 bool MainFrame::is_bluesky() {
