@@ -76,10 +76,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   dynamic_ = std::make_unique<DynamicTimelines>(*this, *engine_, *store_, ui_);
   dynamic_->drop_unlisted_dynamic_timelines(order);
   post_details_ = std::make_unique<PostDetails>(
-      *this, *rows_,
-      post_details_actions(
-          *actions_, [this] { run_command(CommandId::ID_VIEW_PROFILE); },
-          [this] { integrations_->on_open_web(); }));
+      *this, *rows_, post_details_actions(*actions_, [this] { integrations_->on_open_web(); }));
   export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
   options_ = std::make_unique<Options>(*this, *store_);
   lists_ = std::make_unique<ListsManager>(*this);

@@ -39,14 +39,13 @@ std::string column_lines(const std::vector<std::string>& values, bool named) {
 
 }  // namespace
 
-PostDetailsActions post_details_actions(Actions& actions, std::function<void()> view_profile,
-                                        std::function<void()> open_web) {
+PostDetailsActions post_details_actions(Actions& actions, std::function<void()> open_web) {
   using A = PostDetailsAction;
   using View = PostViewWindow;
   return {
       {A::follow, [&actions](View& view) { actions.on_detail_follow(view); }},
       {A::unfollow, [&actions](View& view) { actions.on_detail_unfollow(view); }},
-      {A::profile, [view_profile = std::move(view_profile)](View&) { view_profile(); }},
+      {A::profile, [&actions](View& view) { actions.on_detail_profile(view); }},
       {A::mention, [&actions](View& view) { actions.on_detail_mention(view); }},
       {A::boost, [&actions](View& view) { actions.on_detail_boost(view); }},
       {A::favourite, [&actions](View& view) { actions.on_detail_favourite(view); }},

@@ -39,10 +39,10 @@ struct PostDetailsButton {
 // handler may close it through the window). An action without a handler does nothing.
 using PostDetailsActions = std::map<PostDetailsAction, std::function<void(PostViewWindow&)>>;
 
-// The buttons' handlers: the post actions on the post on view, "Read Profile" and "Edit Profile"
-// the View Profile command, "Vote in Poll" and "Open Web" the selected row (the post on view).
-PostDetailsActions post_details_actions(Actions& actions, std::function<void()> view_profile,
-                                        std::function<void()> open_web);
+// The buttons' handlers: the post actions on the post on view (the profile button opens its
+// author's profile, the edit window on the user's own post); "Vote in Poll" and `open_web` act
+// on the selected row, which is the post on view.
+PostDetailsActions post_details_actions(Actions& actions, std::function<void()> open_web);
 
 // The row of buttons. Follow and Unfollow only for another user's post: the one that applies,
 // both when it is not known whether the user follows the author.
