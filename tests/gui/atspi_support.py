@@ -282,15 +282,6 @@ def signed_in(exe, prefix, stub=MASTODON_STUB, reader_seconds=300):
         yield SignedIn(work, server, program, settings)
 
 
-def summary():
-    """The exit code of a check script: 0 when every check held."""
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
-
-
 class Session:
     """The program started signed in to the stand-in server, with a stand-in screen reader,
     Home read and its window focused. `Session(exe)`, or `Session.exe = exe` then `Session()`."""
@@ -322,3 +313,12 @@ class Session:
     def gone(self, title):
         return wait_for(lambda: find(self.app.pid, pyatspi.ROLE_DIALOG, title) is None,
                         title + " closed")
+
+
+def summary():
+    """The exit code of a check script: 0 when every check held."""
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
