@@ -75,7 +75,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   nicknames_manager_ = std::make_unique<NicknamesManager>(*this, *store_);
   dynamic_ = std::make_unique<DynamicTimelines>(*this, *engine_, *store_, ui_);
   dynamic_->drop_unlisted_dynamic_timelines(order);
-  post_details_ = std::make_unique<PostDetails>(*this, *rows_);
+  post_details_ = std::make_unique<PostDetails>(
+      *this, *rows_, post_details_actions(*actions_, [this] { integrations_->on_open_web(); }));
   export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
   options_ = std::make_unique<Options>(*this, *store_);
   lists_ = std::make_unique<ListsManager>(*this);
@@ -332,9 +333,8 @@ void MainFrame::open_list_timeline(const std::string& list_id, const std::string
   dynamic_->open_list_timeline(list_id, title);
 }
 
-void MainFrame::close_list_timeline(const std::string& /*timeline_name*/) {
-  // A deleted list's timeline stays listed until the user closes it; its refresh then says the
-  // list could not be loaded.
+void MainFrame::close_list_timeline(const std::string& timeline_name) {
+  dynamic_->close_timeline(timeline_name);
 }
 
 bool MainFrame::is_bluesky() {
@@ -438,16 +438,7 @@ std::optional<Json> MainFrame::selected_row_item() {
   return row ? std::optional<Json>(rows[*row]) : std::nullopt;
 }
 
-void MainFrame::open_profile(const Json& account) {
-  bool own = false;
-  try {
-    own =
-        !text_field(account, "id").empty() && text_field(account, "id") == ensure_own_account_id();
-  } catch (const std::exception&) {
-    // Unknown: shown as anyone's profile.
-  }
-  profiles_->open_author_profile(account, own);
-}
+void MainFrame::open_profile(const Json& account) { profiles_->open_profile(account); }
 
 void MainFrame::reset_account_state(const std::string& new_key) {
   startup_summary_->reset();

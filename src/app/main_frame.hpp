@@ -442,7 +442,6 @@ class MainFrame : public ConfirmationPolicy,
   void show_post_details(const PostDetailsRequest& request) override {
     prompts_.show_post_details(request);
   }
-  void run_post_details_action(PostDetailsAction action, PostViewWindow& window) override;
 
   // --- ExportHost --------------------------------------------------------------------------
   bool has_client() override { return client_ != nullptr; }

@@ -67,35 +67,6 @@ void MainFrame::on_search() { dynamic_->on_search(); }
 void MainFrame::on_export_timeline() { export_->on_export_timeline(); }
 void MainFrame::on_export_all_timelines() { export_->on_export_all_timelines(); }
 
-// The post view's buttons act in the main window; "Open Web" and "Vote in Poll" act on the
-// selected row, which is the post on view.
-void MainFrame::run_post_details_action(PostDetailsAction action, PostViewWindow& window) {
-  using A = PostDetailsAction;
-  switch (action) {
-    case A::follow:
-      return actions_->on_detail_follow(window);
-    case A::unfollow:
-      return actions_->on_detail_unfollow(window);
-    case A::profile:
-      return run_command(CommandId::ID_VIEW_PROFILE);
-    case A::mention:
-      return actions_->on_detail_mention(window);
-    case A::boost:
-      return actions_->on_detail_boost(window);
-    case A::favourite:
-      return actions_->on_detail_favourite(window);
-    case A::unfavourite:
-      return actions_->on_detail_unfavourite(window);
-    case A::bookmark:
-      return actions_->on_detail_bookmark(window);
-    case A::vote_poll:
-      return actions_->on_vote_poll();
-    case A::open_web:
-      return integrations_->on_open_web();
-    case A::close:
-      return window.close();
-  }
-}
 void MainFrame::on_lists_manager() { lists_->on_lists_manager(); }
 void MainFrame::on_view_profile() { profiles_->on_view_profile(); }
 

@@ -39,6 +39,23 @@ std::string column_lines(const std::vector<std::string>& values, bool named) {
 
 }  // namespace
 
+PostDetailsActions post_details_actions(Actions& actions, std::function<void()> open_web) {
+  using A = PostDetailsAction;
+  using View = PostViewWindow;
+  return {
+      {A::follow, [&actions](View& view) { actions.on_detail_follow(view); }},
+      {A::unfollow, [&actions](View& view) { actions.on_detail_unfollow(view); }},
+      {A::profile, [&actions](View& view) { actions.on_detail_profile(view); }},
+      {A::mention, [&actions](View& view) { actions.on_detail_mention(view); }},
+      {A::boost, [&actions](View& view) { actions.on_detail_boost(view); }},
+      {A::favourite, [&actions](View& view) { actions.on_detail_favourite(view); }},
+      {A::unfavourite, [&actions](View& view) { actions.on_detail_unfavourite(view); }},
+      {A::bookmark, [&actions](View& view) { actions.on_detail_bookmark(view); }},
+      {A::vote_poll, [&actions](View&) { actions.on_vote_poll(); }},
+      {A::open_web, [open_web = std::move(open_web)](View&) { open_web(); }},
+  };
+}
+
 std::vector<PostDetailsButton> post_details_buttons(std::optional<bool> following, bool own) {
   using A = PostDetailsAction;
   std::vector<PostDetailsButton> buttons;
@@ -134,7 +151,7 @@ PostDetailsRequest PostDetails::post_details_request(const Json& status, const J
   request.buttons = post_details_buttons(following, host_.owns_status(request.display_status));
   request.on_action = [this](PostDetailsAction action, PostViewWindow& view) {
     if (action == PostDetailsAction::close) return view.close();
-    host_.run_post_details_action(action, view);
+    if (auto handler = actions_.find(action); handler != actions_.end()) handler->second(view);
   };
   return request;
 }

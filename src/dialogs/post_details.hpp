@@ -4,8 +4,10 @@
 // what it shows and what its buttons do.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
@@ -32,6 +34,15 @@ struct PostDetailsButton {
   PostDetailsAction action;
   std::string label;  // with its access key
 };
+
+// What a button does besides Close, which the view does itself; the view stays open (the
+// handler may close it through the window). An action without a handler does nothing.
+using PostDetailsActions = std::map<PostDetailsAction, std::function<void(PostViewWindow&)>>;
+
+// The buttons' handlers: the post actions on the post on view (the profile button opens its
+// author's profile, the edit window on the user's own post); "Vote in Poll" and `open_web` act
+// on the selected row, which is the post on view.
+PostDetailsActions post_details_actions(Actions& actions, std::function<void()> open_web);
 
 // The row of buttons. Follow and Unfollow only for another user's post: the one that applies,
 // both when it is not known whether the user follows the author.
@@ -76,12 +87,12 @@ class PostDetailsHost {
   virtual void open_profile(const Json& account) = 0;
   // The modal view; returns when it closed.
   virtual void show_post_details(const PostDetailsRequest& request) = 0;
-  virtual void run_post_details_action(PostDetailsAction action, PostViewWindow& view) = 0;
 };
 
 class PostDetails {
  public:
-  PostDetails(PostDetailsHost& host, RowRenderer& rows) : host_(host), rows_(rows) {}
+  PostDetails(PostDetailsHost& host, RowRenderer& rows, PostDetailsActions actions = {})
+      : host_(host), rows_(rows), actions_(std::move(actions)) {}
 
   // Enter or a double click in the Posts list.
   void on_view_post();
@@ -91,6 +102,7 @@ class PostDetails {
  private:
   PostDetailsHost& host_;
   RowRenderer& rows_;
+  PostDetailsActions actions_;
 };
 
 }  // namespace ferrow

@@ -182,6 +182,17 @@ void Profiles::open_author_profile(const Json& account, bool own) {
   show_profile_dialog(full, relationship);
 }
 
+void Profiles::open_profile(const Json& account) {
+  const std::string id = id_field(account, "id");
+  bool own = false;
+  if (!id.empty()) try {
+      own = id == host_.own_account_id();
+    } catch (const std::exception&) {
+      // Unknown: shown as anyone's profile.
+    }
+  open_author_profile(account, own);
+}
+
 void Profiles::show_profile_dialog(Json account, Json relationship) {
   ProfileAction focus = ProfileAction::close;
   while (true) {

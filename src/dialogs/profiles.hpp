@@ -95,6 +95,9 @@ class Profiles {
   void on_view_profile();
   // The post view's profile button, on the GUI thread: the edit window for the own account.
   void open_author_profile(const Json& account, bool own);
+  // A user row opened from a list: the edit window when it is the user's own account (asked
+  // from the server when needed; unknown counts as anyone's), else the profile window.
+  void open_profile(const Json& account);
   // Shows the profile window and carries out its buttons until it is closed.
   void show_profile_dialog(Json account, Json relationship);
   // The own profile: read, edited, and saved with only the changed parts.

@@ -387,12 +387,25 @@ void DynamicTimelines::on_close_timeline() {
   const std::string area = engine_.selected_area();
   if (is_base_timeline(area)) return host_.show_error("Built-in timelines cannot be closed.");
   if (!host_.confirm("Close the " + area + " timeline?", "Close Timeline")) return;
-  const Json* config = dynamic_timeline_config(area);
-  const std::string source = config ? text_field(*config, "source_area") : std::string();
-  remove_dynamic_timeline(area);
+  close_timeline(area);
+}
+
+void DynamicTimelines::close_timeline(const std::string& name) {
+  if (is_base_timeline(name)) return;
   std::vector<std::string> order = store_.timeline_order();
-  order.erase(std::remove(order.begin(), order.end(), area), order.end());
+  const Json* config = dynamic_timeline_config(name);
+  if (!config && !contains_name(order, name)) return;
+  const std::string source = config ? text_field(*config, "source_area") : std::string();
+  const bool shown = engine_.selected_area() == name;
+  remove_dynamic_timeline(name);
+  order.erase(std::remove(order.begin(), order.end(), name), order.end());
   store_timeline_order(order);
+  if (!shown) {
+    // Another timeline is on view: it stays selected and is not loaded again.
+    host_.apply_timeline_order(order, store_.current_area());
+    host_.play_sound_event("close");
+    return;
+  }
   const std::string select =
       contains_name(order, source) ? source : (order.empty() ? std::string() : order.front());
   host_.apply_timeline_order(order, select);

@@ -106,6 +106,10 @@ class DynamicTimelines {
   void on_bluesky_suggested_follows();
   // Ctrl+W.
   void on_close_timeline();
+  // Closes `name` without asking (its list was deleted): it leaves the order and the stored
+  // timelines; when it is on view the selection goes where Ctrl+W takes it. Nothing for a
+  // built-in or unknown name.
+  void close_timeline(const std::string& name);
 
  private:
   // The current area, unless that is `name` itself (a second conversation opened from the

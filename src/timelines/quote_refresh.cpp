@@ -148,17 +148,34 @@ void QuoteRefresh::on_pending_quote_status_refreshed(const std::string& key,
   for (const auto& [name, items] : engine_.timeline_cache_for_account(key)) areas.push_back(name);
   for (const std::string& name : areas)
     if (replace_status_in_cache(key, name, id, fetched) && name == selected) shown_changed = true;
-  if (shown_changed) {
-    const int row = engine_.selected_post_index();
-    engine_.show_statuses(selected, engine_.timeline_cache_for_account(key)[selected],
-                          /*from_cache=*/true, /*announce=*/false);
-    const int last = static_cast<int>(engine_.posts_count()) - 1;
-    if (row >= 0 && last >= 0) engine_.select_post_row(std::min(row, last), /*focus=*/false);
-  }
+  if (shown_changed) rerender_rows(id, fetched);
   if (quote_is_pending(fetched) && attempt + 1 < PENDING_QUOTE_REFRESH_DELAYS_MS.size())
     start_attempt_timer(Triple{key, area, id}, attempt + 1);
   else
     finish_pending_quote_refresh(key, area, id);
+}
+
+void QuoteRefresh::rerender_rows(const std::string& id, const Json& fetched) {
+  // Only the rows showing the post change; the rest, the filtering and the status bar stay as
+  // the user left them: nothing was asked for.
+  RowList rows;
+  rows.reserve(engine_.current_statuses().size());
+  bool changed = false;
+  for (const Record& row : engine_.current_statuses().records()) {
+    if (!row || find_slot(*row, id) == Slot::none) {
+      rows.push_back(row);
+      continue;
+    }
+    Json copy = *row;
+    replace_status_in_item(copy, id, fetched);
+    rows.push_back(std::make_shared<const Json>(std::move(copy)));
+    changed = true;
+  }
+  if (!changed) return;
+  const int row = engine_.selected_post_index();
+  engine_.current_statuses() = std::move(rows);
+  engine_.populate_posts_control();
+  if (row >= 0) engine_.select_post_row(row, /*focus=*/false);
 }
 
 void QuoteRefresh::finish_pending_quote_refresh(const std::string& key, const std::string& area,

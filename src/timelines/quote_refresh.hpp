@@ -1,7 +1,8 @@
 #pragma once
 // Mastodon posts that quote a post the server has not resolved yet (the quote is "pending") are
 // fetched again after 10 s, then 15 s and 30 s more; a fetched post replaces the old one in the
-// account's caches, and the shown rows are rebuilt without moving the selection or the focus.
+// account's caches, and the shown rows that display it are drawn again without moving the
+// selection or the focus, and without a word in the status bar.
 // Timers and replacement run on the GUI thread; only the fetch runs on a worker.
 
 #include <array>
@@ -70,6 +71,9 @@ class QuoteRefresh {
 
  private:
   void start_attempt_timer(const Triple& triple, std::size_t attempt);
+  // The shown rows that display the post `id` take `fetched` and are drawn again; the selection
+  // stays on its row and the focus where it is.
+  void rerender_rows(const std::string& id, const Json& fetched);
   static void pending_quote_status_worker(std::weak_ptr<bool> alive, UiServices& ui,
                                           QuoteRefresh* self, StatusFetcher fetch, Triple triple,
                                           std::size_t attempt);

@@ -445,6 +445,22 @@ TEST_F(MainFrameTest, LocalFiltersAndNicknamesShapeTheShownRows) {
   EXPECT_EQ(view_.posts[0].rfind("Zed, apple", 0), 0u) << view_.posts[0];
 }
 
+// Deleting a list closes its open timeline as Close Timeline does: the selection goes back to
+// where the list was opened from, and the stored timelines forget it.
+TEST_F(MainFrameTest, DeletingAListClosesItsOpenTimeline) {
+  write_accounts(1);
+  auto frame = make_frame();
+  frame->dynamic_timelines().show_dynamic_timeline("List: Books", {},
+                                                   Json{{"kind", "list"}, {"value", "7"}});
+  ASSERT_EQ(view_.timelines.back(), "List: Books");
+  ASSERT_EQ(view_.timeline_row, view_.timelines.size() - 1);
+  static_cast<ListsHost&>(*frame).close_list_timeline("List: Books");
+  EXPECT_EQ(std::count(view_.timelines.begin(), view_.timelines.end(), "List: Books"), 0);
+  EXPECT_EQ(view_.timeline_row, 0u);
+  EXPECT_EQ(frame->store().current_area(), "Home");
+  EXPECT_TRUE(member(frame->dynamic_timelines().dynamic_timelines(), "List: Books").is_null());
+}
+
 // Live updates reach the window through the one-second timer.
 TEST_F(MainFrameTest, LiveEventsArriveThroughTheTimer) {
   write_accounts(1);

@@ -6,6 +6,7 @@
 
 #include "compose/fake_posting_client.hpp"
 #include "compose/posting.hpp"
+#include "dialogs/post_details.hpp"
 #include "net/http.hpp"
 #include "render/rows.hpp"
 #include "support/manual_ui_loop.hpp"
@@ -129,6 +130,10 @@ struct FakeHost : PostingHost, ActionsHost {
     log.push_back("report dialog " + form.title + " " + form.reported_name +
                   (form.post_included ? " with post" : ""));
     return report_answer;
+  }
+
+  void open_profile(const Json& who, bool own) override {
+    log.push_back("profile " + id_field(who, "id") + (own ? " own" : ""));
   }
 
   std::shared_ptr<FakeActionsClient> fake = std::make_shared<FakeActionsClient>();
@@ -485,6 +490,23 @@ TEST_F(ActionsTest, PostViewButtonsActOnTheListedItem) {
   settle();
   EXPECT_TRUE(host.fake->calls.empty());
   EXPECT_FALSE(nameless.closed);
+}
+
+// Every button of the post view but Close has its action; the profile button opens the author's
+// profile (the edit window on the own post) without asking which user.
+TEST_F(ActionsTest, ThePostViewTableAnswersEveryButton) {
+  Log opened;
+  const PostDetailsActions table =
+      post_details_actions(actions, [&] { opened.push_back("open web"); });
+  for (const PostDetailsButton& button : post_details_buttons(std::nullopt, false))
+    EXPECT_EQ(table.count(button.action), button.action == PostDetailsAction::close ? 0u : 1u)
+        << button.label;
+  FakePostView others(OTHERS_POST), own(OWN_POST);
+  table.at(PostDetailsAction::profile)(others);
+  table.at(PostDetailsAction::profile)(own);
+  table.at(PostDetailsAction::open_web)(others);
+  EXPECT_EQ(host.log, (Log{"profile 7", "profile 42 own"}));
+  EXPECT_EQ(opened, Log{"open web"});
 }
 
 TEST(ActionsText, UserChoiceEntriesGiveTheBareHandle) {

@@ -51,9 +51,6 @@ class FakeHost : public PostDetailsHost {
     log.push_back("view " + id_field(request.display_status, "id"));
     shown = request;
   }
-  void run_post_details_action(PostDetailsAction action, PostViewWindow&) override {
-    log.push_back("action " + std::to_string(static_cast<int>(action)));
-  }
 
   std::optional<Json> row, notification;
   std::optional<bool> following;
@@ -80,8 +77,18 @@ class PostDetailsTest : public ::testing::Test {
   testing::StoreFixture fixture_;
   SettingsStore& store_ = fixture_.store;
   RowRenderer rows_{store_, [] { return true; }};
+  // Every action the buttons carry, logged in the host's log.
+  PostDetailsActions logged_actions() {
+    PostDetailsActions table;
+    for (const PostDetailsButton& button : post_details_buttons(std::nullopt, false))
+      table[button.action] = [this, action = button.action](PostViewWindow&) {
+        host_.log.push_back("action " + std::to_string(static_cast<int>(action)));
+      };
+    return table;
+  }
+
   FakeHost host_;
-  PostDetails details_{host_, rows_};
+  PostDetails details_{host_, rows_, logged_actions()};
 };
 
 TEST_F(PostDetailsTest, ButtonsFollowTheRelationshipAndOwnership) {

@@ -76,7 +76,10 @@ struct ProfilesFakeHost : ProfilesHost {
     log.push_back("choose: " + title);
     return typed;
   }
-  std::string own_account_id() override { return "1"; }
+  std::string own_account_id() override {
+    if (own_id_fails) throw std::runtime_error("offline");
+    return "1";
+  }
   std::string format_date(const std::string& iso) override { return "D(" + iso + ")"; }
   ProfileAction show_profile(const ProfileViewForm& form) override {
     views.push_back(form);
@@ -95,6 +98,7 @@ struct ProfilesFakeHost : ProfilesHost {
 
   std::shared_ptr<ProfileClient> client_ = std::make_shared<ProfileClient>();
   bool bluesky = false;
+  bool own_id_fails = false;
   std::optional<std::string> typed = "amy@m.test";
   std::vector<std::string> log;
   std::vector<ProfileViewForm> views;
@@ -162,6 +166,31 @@ TEST_F(ProfilesTest, ButtonsActAndKeepTheFocusOnTheToggledButton) {
   EXPECT_EQ(host_.views[2].focus, ProfileAction::block);
   EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: User followed",
                                                  "error: Could not block user. HTTP Error 403"}));
+}
+
+// A user row opens the edit window only for the own account; an id that cannot be told, or a
+// record without one, opens the profile window.
+TEST_F(ProfilesTest, AUserRowOpensTheEditWindowOnlyForTheOwnAccount) {
+  struct Case {
+    const char* what;
+    Json account;
+    bool own_id_fails;
+    bool edits;
+  } cases[] = {
+      {"the own account", host_.client_->own, false, true},
+      {"another user", host_.client_->other, false, false},
+      {"no id", Json{{"acct", "amy@m.test"}}, false, false},
+      {"own id unknown", host_.client_->own, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.edits.clear();
+    host_.views.clear();
+    host_.own_id_fails = c.own_id_fails;
+    profiles_.open_profile(c.account);
+    EXPECT_EQ(host_.edits.size(), c.edits ? 1u : 0u);
+    EXPECT_EQ(host_.views.size(), c.edits ? 0u : 1u);
+  }
 }
 
 TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChanges) {

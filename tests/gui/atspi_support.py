@@ -1,12 +1,30 @@
 """What the AT-SPI checks of the real program share: walking the accessible tree as a screen
-reader does, waiting for it to change, and driving the program."""
+reader does, waiting for it to change, driving the program, and setting it up: a work folder, a
+stand-in server, a stand-in screen reader and a copied program signed in to the server."""
 
+import contextlib
+import json
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 import pyatspi
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The loopback Mastodon stand-in, and the one that adds a user's own posts.
+MASTODON_STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
+DYNAMIC_STUB = os.path.join(HERE, "dynamic_stub.py")
+
+# The rows the stand-in's Home and Mentions read as.
+HOME_ROWS = [
+    "Amy Example, Good morning & welcome, May 1 2026 10:00, Web, Public",
+    "bob, Second line, May 1 2026 09:30, Unlisted",
+    "Zoe boosted Amy Example, Boosted words, April 30 2026 08:00, Web, Public",
+    "Amy Example, Fourth post, May 1 2026 08:00, Web, Public",
+]
+MENTION_ROWS = ["Amy Example, @zoe hello you, May 1 2026 07:00, Web, Public"]
 
 TIMEOUT = 15.0
 failures = []
@@ -97,6 +115,204 @@ def copy_program(exe, folder, exist_ok=False):
     target = os.path.join(folder, "ferrowsocial")
     shutil.copy(exe, target)
     return target
+
+
+# --- driving the program -----------------------------------------------------------------------
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True, timeout=15)
+    time.sleep(0.2)
+
+
+def type_text(text, delay=40):
+    subprocess.run(["xdotool", "type", "--delay", str(delay), text], check=True, timeout=30)
+    time.sleep(0.2)
+
+
+def focus_window(pid):
+    """Without a window manager nobody gives the X input focus to the program's window."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
+                            "--name", "^FerrowSocial$"], capture_output=True, text=True, timeout=15)
+    window = found.stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=15)
+
+
+def program_env():
+    """The program's environment: dates in UTC and texts in UTF-8, whatever the machine's."""
+    return dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+
+
+def start(program, env):
+    app = subprocess.Popen([program], env=env)
+    try:
+        wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
+    except AssertionError:
+        stop_program(app)
+        raise
+    return app
+
+
+def exit_program(app, what):
+    press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
+                   "Exit menu item"))
+    wait_exit(app, 0, what)
+
+
+def stop_program(app):
+    """Kills a copy still running after a failed check; one that ended is left as it is."""
+    if app is not None and app.poll() is None:
+        app.kill()
+        app.wait()
+
+
+# --- reading the Posts list --------------------------------------------------------------------
+
+def rows_of(pid):
+    posts = find(pid, pyatspi.ROLE_LIST, "Posts")
+    if posts is None:
+        return None, []
+    return posts, [n.name for n in walk(posts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+
+
+def wait_rows(pid, expected, what):
+    def ready():
+        posts, rows = rows_of(pid)
+        return posts if rows == expected else None
+    try:
+        return wait_for(ready, what)
+    except AssertionError:
+        check(False, "%s: rows read %r" % (what, rows_of(pid)[1]))
+        return None
+
+
+def selected_row(posts):
+    try:
+        selection = posts.querySelection()
+        if selection.nSelectedChildren < 1:
+            return None
+        return selection.getSelectedChild(0).name
+    except Exception:
+        return None
+
+
+def focus_posts(posts):
+    posts.queryComponent().grabFocus()
+    wait_for(lambda: posts.getState().contains(pyatspi.STATE_FOCUSED), "Posts focused")
+
+
+# --- setting up --------------------------------------------------------------------------------
+
+@contextlib.contextmanager
+def work_folder(prefix):
+    """A temporary folder for one run, removed with all it holds."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+class StubServer:
+    def __init__(self, port, log_file):
+        self.port, self.log_file = port, log_file
+        self.instance = "http://127.0.0.1:%s" % port
+
+    def requests(self):
+        """The request lines the server saw so far."""
+        with open(self.log_file) as log:
+            return log.read().splitlines()
+
+
+@contextlib.contextmanager
+def stub_server(folder, script=MASTODON_STUB):
+    """A stand-in server on a loopback port, logging its request lines into `folder`."""
+    port_file, log_file = os.path.join(folder, "port"), os.path.join(folder, "requests.log")
+    server = subprocess.Popen(["/usr/bin/python3", script, port_file, log_file])
+    try:
+        port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(),
+                        "stub server")
+        yield StubServer(port, log_file)
+    finally:
+        server.kill()
+        server.wait()
+
+
+@contextlib.contextmanager
+def stand_in_reader(folder, seconds=300):
+    """The program refuses to start without a screen reader: a stand-in process named orca."""
+    os.makedirs(folder, exist_ok=True)
+    reader_exe = os.path.join(folder, "orca")
+    shutil.copy("/bin/sleep", reader_exe)
+    reader = subprocess.Popen([reader_exe, str(seconds)])
+    try:
+        yield reader
+    finally:
+        reader.kill()
+        reader.wait()
+
+
+def write_accounts(settings, instance):
+    """One Mastodon account, zoe, on `instance`, in an older accounts file that holds its
+    secrets in plain (the program reads it as it is and moves them out)."""
+    os.makedirs(settings, exist_ok=True)
+    with open(os.path.join(settings, "accounts.json"), "w") as accounts:
+        json.dump([{"instance": instance, "client_id": "id", "client_secret": "secret",
+                    "access_token": "token", "display_name": "zoe", "account_id": "1",
+                    "platform": "mastodon"}], accounts)
+
+
+class SignedIn:
+    """What signed_in sets up: the work folder, the server, the copied program and its
+    Settings folder, and the environment to start it in."""
+
+    def __init__(self, work, server, program, settings):
+        self.work, self.server, self.program, self.settings = work, server, program, settings
+        self.env = program_env()
+
+
+@contextlib.contextmanager
+def signed_in(exe, prefix, stub=MASTODON_STUB, reader_seconds=300):
+    """A copy of the program signed in to a stand-in server, with a stand-in screen reader;
+    the program is not started."""
+    with work_folder(prefix) as work, stub_server(work, stub) as server, \
+            stand_in_reader(work, reader_seconds):
+        program = copy_program(exe, os.path.join(work, "app"))
+        settings = os.path.join(work, "app", "Data", "Settings")
+        write_accounts(settings, server.instance)
+        yield SignedIn(work, server, program, settings)
+
+
+class Session:
+    """The program started signed in to the stand-in server, with a stand-in screen reader,
+    Home read and its window focused. `Session(exe)`, or `Session.exe = exe` then `Session()`."""
+
+    exe = None
+
+    def __init__(self, exe=None, prefix="ferrow-dialogs-", stub=MASTODON_STUB):
+        if exe is not None:
+            self.exe = exe
+        self.prefix, self.stub = prefix, stub
+
+    def __enter__(self):
+        with contextlib.ExitStack() as stack:
+            self.run = stack.enter_context(signed_in(self.exe, self.prefix, self.stub))
+            self.work, self.server = self.run.work, self.run.server
+            self.log_file = self.server.log_file
+            self.app = start(self.run.program, self.run.env)
+            self.posts = wait_rows(self.app.pid, HOME_ROWS, "Home rows")
+            focus_window(self.app.pid)
+            self._cleanup = stack.pop_all()
+        return self
+
+    def __exit__(self, *exc):
+        self._cleanup.close()
+
+    def dialog(self, title):
+        return wait_for(lambda: find(self.app.pid, pyatspi.ROLE_DIALOG, title), title)
+
+    def gone(self, title):
+        return wait_for(lambda: find(self.app.pid, pyatspi.ROLE_DIALOG, title) is None,
+                        title + " closed")
 
 
 def summary():

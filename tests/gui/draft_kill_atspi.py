@@ -6,19 +6,16 @@ Runs inside tests/run_gui.sh."""
 import glob
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import (check, copy_program, failures, find, press, summary, texts_below,
-                           wait_for, walk)
+from atspi_support import (HOME_ROWS, check, failures, find, focus_window, key, press,
+                           signed_in, start, summary, texts_below, wait_for, wait_rows, walk)
 from compose_atspi import dialog_of
-from timeline_reading_atspi import HOME_ROWS, STUB, focus_window, key, start, wait_rows
 
 TEXT = "Kept after a kill, 42 words & more"
 
@@ -52,70 +49,48 @@ def kill(app):
 
 
 def main(exe):
-    work = tempfile.mkdtemp(prefix="ferrow-draft-kill-")
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-    port_file, log_file = os.path.join(work, "port"), os.path.join(work, "requests.log")
-    server = subprocess.Popen(["/usr/bin/python3", STUB, port_file, log_file])
-    # The program refuses to start without a screen reader: a stand-in named orca.
-    reader_exe = os.path.join(work, "orca")
-    shutil.copy("/bin/sleep", reader_exe)
-    reader = subprocess.Popen([reader_exe, "120"])
-    apps = []
-    try:
-        port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(), "stub server")
-        program = copy_program(exe, os.path.join(work, "app"))
-        data = os.path.join(work, "app", "Data")
-        os.makedirs(os.path.join(data, "Settings"))
-        with open(os.path.join(data, "Settings", "accounts.json"), "w") as accounts:
-            json.dump([{"instance": "http://127.0.0.1:%s" % port, "client_id": "id",
-                        "client_secret": "secret", "access_token": "token",
-                        "display_name": "zoe", "account_id": "1", "platform": "mastodon"}],
-                      accounts)
-        drafts = os.path.join(data, "Drafts")
-
-        app = start(program, env)
-        apps.append(app)
-        open_new_post(app)
-        wait_for(lambda: dialog_of(app.pid), "compose dialog")
-        subprocess.run(["xdotool", "type", "--delay", "20", TEXT], check=True, timeout=15)
-        # The dialog stays open: the text reaches the disk only through the delayed save.
+    with signed_in(exe, "ferrow-draft-kill-", reader_seconds=120) as run:
+        program, env = run.program, run.env
+        drafts = os.path.join(os.path.dirname(run.settings), "Drafts")
+        apps = []
         try:
-            wait_for(lambda: draft_texts(drafts) == [TEXT], "the draft file", 5)
-        except AssertionError:
-            check(False, "the draft file holds the text while the dialog is open, got %r"
+            app = start(program, env)
+            apps.append(app)
+            open_new_post(app)
+            wait_for(lambda: dialog_of(app.pid), "compose dialog")
+            subprocess.run(["xdotool", "type", "--delay", "20", TEXT], check=True, timeout=15)
+            # The dialog stays open: the text reaches the disk only through the delayed save.
+            try:
+                wait_for(lambda: draft_texts(drafts) == [TEXT], "the draft file", 5)
+            except AssertionError:
+                check(False, "the draft file holds the text while the dialog is open, got %r"
+                      % draft_texts(drafts))
+            kill(app)
+            check(draft_texts(drafts) == [TEXT], "the draft outlives SIGKILL, got %r"
                   % draft_texts(drafts))
-        kill(app)
-        check(draft_texts(drafts) == [TEXT], "the draft outlives SIGKILL, got %r"
-              % draft_texts(drafts))
-        if failures:  # nothing to offer back: the restart would only wait for a question
-            return summary()
+            if failures:  # nothing to offer back: the restart would only wait for a question
+                return summary()
 
-        app = start(program, env)
-        apps.append(app)
-        open_new_post(app)
-        alert = wait_for(lambda: find(app.pid, pyatspi.ROLE_ALERT), "restore question")
-        question = " ".join(texts_below(alert)).strip()
-        check(question.startswith("Restore the unsent post from ") and question.endswith("?"),
-              "the restore question, got %r" % question)
-        press(wait_for(lambda: next((n for n in walk(alert) if n.getRole()
-                                     == pyatspi.ROLE_PUSH_BUTTON and n.name == "Yes"), None),
-                       "Yes button"))
-        dialog = wait_for(lambda: dialog_of(app.pid), "compose dialog after Yes")
-        try:
-            wait_for(lambda: post_text(dialog) == TEXT, "restored text", 5)
-        except AssertionError:
-            check(False, "the restored Post text, got %r" % post_text(dialog))
-    finally:
-        for app in apps:
-            if app.poll() is None:
-                kill(app)
-        reader.kill()
-        reader.wait()
-        server.kill()
-        server.wait()
-        shutil.rmtree(work, ignore_errors=True)
+            app = start(program, env)
+            apps.append(app)
+            open_new_post(app)
+            alert = wait_for(lambda: find(app.pid, pyatspi.ROLE_ALERT), "restore question")
+            question = " ".join(texts_below(alert)).strip()
+            check(question.startswith("Restore the unsent post from ") and question.endswith("?"),
+                  "the restore question, got %r" % question)
+            press(wait_for(lambda: next((n for n in walk(alert) if n.getRole()
+                                         == pyatspi.ROLE_PUSH_BUTTON and n.name == "Yes"), None),
+                           "Yes button"))
+            dialog = wait_for(lambda: dialog_of(app.pid), "compose dialog after Yes")
+            try:
+                wait_for(lambda: post_text(dialog) == TEXT, "restored text", 5)
+            except AssertionError:
+                check(False, "the restored Post text, got %r" % post_text(dialog))
+        finally:
+            for app in apps:
+                if app.poll() is None:
+                    kill(app)
     return summary()
-
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1]))

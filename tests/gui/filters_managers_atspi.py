@@ -2,32 +2,18 @@
 palette and read through AT-SPI: their controls' names, the suggested name of a boost row's
 author, and the Home rows changing as soon as each window closes. Runs inside tests/run_gui.sh."""
 
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import check, copy_program, find, summary, wait_for, walk
-from timeline_reading_atspi import (HOME_ROWS, exit_program, focus_window, key, rows_of, start,
-                                    wait_rows)
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
+from atspi_support import (HOME_ROWS, check, exit_program, find, focus_window, key, signed_in,
+                           start, summary, type_text, wait_for, wait_rows, walk)
 
 
 def names(node, role):
     return [n.name for n in walk(node) if n.getRole() == role]
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True, timeout=30)
-    time.sleep(0.2)
 
 
 def open_command(pid, label, title):
@@ -113,24 +99,8 @@ def check_filters(pid, rows_before):
 
 
 def main(exe):
-    work = tempfile.mkdtemp(prefix="ferrow-managers-")
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-    port_file, log_file = os.path.join(work, "port"), os.path.join(work, "requests.log")
-    server = subprocess.Popen(["/usr/bin/python3", STUB, port_file, log_file])
-    reader_exe = os.path.join(work, "orca")
-    shutil.copy("/bin/sleep", reader_exe)
-    reader = subprocess.Popen([reader_exe, "300"])
-    try:
-        port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(), "stub server")
-        program = copy_program(exe, os.path.join(work, "app"))
-        settings = os.path.join(work, "app", "Data", "Settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-            json.dump([{"instance": "http://127.0.0.1:%s" % port, "client_id": "id",
-                        "client_secret": "secret", "access_token": "token",
-                        "display_name": "zoe", "account_id": "1", "platform": "mastodon"}],
-                      accounts)
-        app = start(program, env)
+    with signed_in(exe, "ferrow-managers-") as run:
+        app = start(run.program, run.env)
         posts = wait_rows(app.pid, HOME_ROWS, "Home rows")
         if posts is not None:
             focus_window(app.pid)
@@ -140,14 +110,7 @@ def main(exe):
             renamed = check_nicknames(app.pid)
             check_filters(app.pid, renamed)
         exit_program(app, "Exit after the managers")
-    finally:
-        reader.kill()
-        reader.wait()
-        server.kill()
-        server.wait()
-        shutil.rmtree(work, ignore_errors=True)
     return summary()
-
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1]))

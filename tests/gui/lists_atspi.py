@@ -3,61 +3,15 @@ loopback stand-in for a Mastodon server, with the "Lists" list focused and its b
 New List opens the editor with its named controls; Escape closes each window. Runs inside
 tests/run_gui.sh."""
 
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import check, copy_program, find, press, summary, wait_for, walk
-from timeline_reading_atspi import HOME_ROWS, exit_program, focus_window, key, start, wait_rows
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
-
-
-class Session:
-    """The program signed in to the stand-in server, with a stand-in screen reader."""
-
-    def __enter__(self):
-        self.work = tempfile.mkdtemp(prefix="ferrow-dialogs-")
-        env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-        port_file, self.log_file = os.path.join(self.work, "port"), os.path.join(self.work, "log")
-        self.server = subprocess.Popen(["/usr/bin/python3", STUB, port_file, self.log_file])
-        reader_exe = os.path.join(self.work, "orca")
-        shutil.copy("/bin/sleep", reader_exe)
-        self.reader = subprocess.Popen([reader_exe, "300"])
-        port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(), "stub")
-        program = copy_program(self.exe, os.path.join(self.work, "app"))
-        settings = os.path.join(self.work, "app", "Data", "Settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-            json.dump([{"instance": "http://127.0.0.1:%s" % port, "client_id": "id",
-                        "client_secret": "secret", "access_token": "token",
-                        "display_name": "zoe", "account_id": "1", "platform": "mastodon"}],
-                      accounts)
-        self.app = start(program, env)
-        self.posts = wait_rows(self.app.pid, HOME_ROWS, "Home rows")
-        focus_window(self.app.pid)
-        return self
-
-    def __exit__(self, *exc):
-        self.reader.kill()
-        self.reader.wait()
-        self.server.kill()
-        self.server.wait()
-        shutil.rmtree(self.work, ignore_errors=True)
-
-    def dialog(self, title):
-        return wait_for(lambda: find(self.app.pid, pyatspi.ROLE_DIALOG, title), title)
-
-    def gone(self, title):
-        return wait_for(lambda: find(self.app.pid, pyatspi.ROLE_DIALOG, title) is None,
-                        title + " closed")
+# Session lives in atspi_support; it stays importable from here.
+from atspi_support import (Session, check, exit_program, key, press, summary,  # noqa: F401
+                           wait_for, walk)
 
 
 def named(dialog, role):

@@ -9,18 +9,15 @@ palette's tree is read by palette_atspi.py from the GUI test that opens it by ke
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import (TIMEOUT, answer_alert, check, copy_program, find, press, summary,
-                           texts_below, wait_exit, wait_for, walk)
+from atspi_support import (answer_alert, check, copy_program, find, press, stand_in_reader,
+                           summary, texts_below, wait_exit, wait_for, walk, work_folder)
 
 
 def names_and_roles(pid):
@@ -71,9 +68,8 @@ def add_account_dialog(pid):
 
 
 def main(exe):
-    work = tempfile.mkdtemp()
-    env = dict(os.environ)
-    try:
+    with work_folder("ferrow-main-window-") as work:
+        env = dict(os.environ)
         # Without a screen reader the program refuses and ends with 1.
         program = copy_program(exe, os.path.join(work, "refused"))
         refused = subprocess.Popen([program], env=env)
@@ -81,12 +77,7 @@ def main(exe):
         wait_exit(refused, 1, "refusal")
         check(not os.path.exists(os.path.join(work, "refused", "Data")), "refusal touches no data")
 
-        # A stand-in screen reader: a process named orca.
-        os.makedirs(os.path.join(work, "bin"))
-        reader_path = os.path.join(work, "bin", "orca")
-        shutil.copy("/bin/sleep", reader_path)
-        reader = subprocess.Popen([reader_path, "120"])
-        try:
+        with stand_in_reader(os.path.join(work, "bin"), 120):
             program = copy_program(exe, os.path.join(work, "app"))
             app = subprocess.Popen([program], env=env)
             names_and_roles(app.pid)
@@ -141,11 +132,6 @@ def main(exe):
             press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
                                         showing_only=False), "Exit menu item"))
             wait_exit(app, 0, "Exit with accounts")
-        finally:
-            reader.kill()
-            reader.wait()
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return summary()
 
 

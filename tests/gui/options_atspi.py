@@ -4,17 +4,15 @@ Runs inside tests/run_gui.sh."""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import check, copy_program, find, press, summary, wait_exit, wait_for, walk
+from atspi_support import (check, copy_program, find, focus_window, key, press,
+                           stand_in_reader, summary, wait_exit, wait_for, walk, work_folder)
 
 PAGES = ["General", "Reading", "Timelines", "Columns", "Speech", "Sounds", "Shortcut keys"]
 
@@ -47,19 +45,6 @@ CONTROLS = {
 }
 
 
-def focus_window(pid):
-    """Without a window manager nobody gives the X input focus to the program's window."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
-                            "--name", "^FerrowSocial$"], capture_output=True, text=True, timeout=15)
-    subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[0]], check=True,
-                   timeout=15)
-
-
-def key(*names):
-    subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True, timeout=15)
-    time.sleep(0.2)
-
-
 def in_page(tab, role, name):
     return next((n for n in walk(tab) if n.getRole() == role and n.name == name), None)
 
@@ -84,13 +69,9 @@ def read_pages(dialog):
 
 
 def main(exe):
-    work = tempfile.mkdtemp()
-    env = dict(os.environ)
-    os.makedirs(os.path.join(work, "bin"))
-    reader_path = os.path.join(work, "bin", "orca")
-    shutil.copy("/bin/sleep", reader_path)
-    reader = subprocess.Popen([reader_path, "120"])
-    try:
+    with work_folder("ferrow-options-") as work, \
+            stand_in_reader(os.path.join(work, "bin"), 120):
+        env = dict(os.environ)
         program = copy_program(exe, os.path.join(work, "app"))
         app = subprocess.Popen([program], env=env)
         # The empty data folder opens the add-account dialog first.
@@ -126,10 +107,6 @@ def main(exe):
         press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
                        "Exit menu item"))
         wait_exit(app, 0, "Exit")
-    finally:
-        reader.kill()
-        reader.wait()
-        shutil.rmtree(work, ignore_errors=True)
     return summary()
 
 

@@ -323,6 +323,34 @@ TEST_F(DynamicTimelinesTest, ClosingRefusesBuiltInTimelinesAndFallsBackToTheFirs
   EXPECT_EQ(store_.timeline_order(), order);
 }
 
+// A deleted list's timeline closes without a question; the timeline on view stays selected and
+// is not loaded again when it is another one.
+TEST_F(DynamicTimelinesTest, ClosingByNameKeepsAnotherTimelineOnView) {
+  dynamic_.open_list_timeline("7", "Books");
+  settle();
+  select("Mentions");
+  const std::size_t calls = client().calls.size();
+  const Texts posts = host_.posts;
+  host_.log.clear();
+  dynamic_.close_timeline("List: Books");
+  EXPECT_FALSE(listed("List: Books"));
+  EXPECT_EQ(host_.shown, store_.timeline_order());
+  EXPECT_EQ(store_.current_area(), "Mentions");
+  EXPECT_EQ(host_.timelines_row, 1);
+  EXPECT_TRUE(config("List: Books").is_null());
+  EXPECT_FALSE(engine_.timeline_cache().count("List: Books"));
+  EXPECT_EQ(client().calls.size(), calls) << "Mentions is not loaded again";
+  EXPECT_EQ(host_.posts, posts);
+  EXPECT_EQ(host_.log, Texts{"sound close"}) << "no question";
+
+  // Built-in and unknown names are left alone.
+  const Texts order = store_.timeline_order();
+  host_.log.clear();
+  for (const char* name : {"Home", "List: Gone"}) dynamic_.close_timeline(name);
+  EXPECT_EQ(store_.timeline_order(), order);
+  EXPECT_EQ(host_.log, Texts{});
+}
+
 TEST_F(DynamicTimelinesTest, AHashtagTypedWithANumberOrAtSignOpensWithoutIt) {
   for (const char* typed : {"#rust", "@#rust", " ##rust "}) {
     SCOPED_TRACE(typed);

@@ -38,7 +38,7 @@ class FakeHost : public TimelineHost,
                                         const std::string& key) override {
     if (refresh) refresh->schedule_pending_quote_refreshes(area, items, key);
   }
-  void set_status_text(const std::string&) override {}
+  void set_status_text(const std::string& text) override { statuses.push_back(text); }
   void speak(const std::string&) override {}
   void show_error(const std::string&) override {}
   void update_window_title() override {}
@@ -68,7 +68,7 @@ class FakeHost : public TimelineHost,
   QuoteRefresh* refresh = nullptr;
   std::map<std::string, std::vector<Json>> answers;
   std::vector<Json> answers_by_fetch;
-  Texts fetches, posts;
+  Texts fetches, posts, statuses;
   int selected = -1, focus_moves = 0;
 };
 
@@ -111,6 +111,7 @@ TEST_F(QuoteRefreshTest, AQuoteResolvedAtTheSecondFetchFillsInEveryCacheWithoutM
   EXPECT_EQ(refresh_.pending_quote_refreshes().size(), 2u) << "one chain per area";
   host_.select_post_row(2, true);
   const int focus_moves = host_.focus_moves;
+  host_.statuses.clear();
 
   host_.answers_by_fetch = {post("2", "pending"), post("2", "pending"), post("2", "accepted"),
                             post("2", "accepted")};
@@ -127,6 +128,7 @@ TEST_F(QuoteRefreshTest, AQuoteResolvedAtTheSecondFetchFillsInEveryCacheWithoutM
   EXPECT_EQ(id_field(*engine_.timeline_cache()["amy"][0], "id"), "b") << "still the boost";
   EXPECT_EQ(host_.selected, 2) << "the selected row keeps its number";
   EXPECT_EQ(host_.focus_moves, focus_moves) << "the focus stays where it was";
+  EXPECT_EQ(host_.statuses, Texts{}) << "the user did nothing: the status bar stays";
   EXPECT_TRUE(refresh_.pending_quote_refreshes().empty());
   run(milliseconds(60000));
   EXPECT_EQ(host_.fetches.size(), 4u) << "no third fetch";
