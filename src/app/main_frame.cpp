@@ -144,7 +144,7 @@ void MainFrame::start() {
 }
 
 void MainFrame::await_secrets() const {
-  if (!store_->secrets_pending()) return;
+  if (!store_->secrets_pending() || !ui_.on_ui_thread()) return;
   // A keyring answers in tens of milliseconds, unless it waits for the user to unlock it.
   if (store_->wait_for_secrets(std::chrono::milliseconds(SECRETS_WAIT_MS))) return;
   const std::string sentence = "Waiting for the keyring to give the account sign-ins.";

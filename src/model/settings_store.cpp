@@ -330,6 +330,8 @@ void SettingsStore::load_all_in_background(std::function<void(bool list_changed)
 }
 
 bool SettingsStore::wait_for_secrets(std::chrono::milliseconds limit) {
+  // Only the GUI thread takes the secrets into the accounts list.
+  if (!ui_.on_ui_thread()) return !secrets_pending_;
   const std::shared_ptr<SecretsLoad> load = secrets_load_;
   if (!load) return true;
   const auto start = std::chrono::steady_clock::now();

@@ -65,8 +65,8 @@ class SettingsStore {
   // when there is nothing to wait for or when a key is made from the secret itself.
   void load_all_in_background(std::function<void(bool list_changed)> arrived);
   bool secrets_pending() const { return secrets_pending_; }
-  // GUI thread: waits at most `limit` for the secrets and takes them in (running `arrived`);
-  // true when they are in.
+  // Waits at most `limit` for the secrets and takes them in (running `arrived`); true when they
+  // are in. Off the GUI thread it only tells whether they are.
   bool wait_for_secrets(std::chrono::milliseconds limit);
 
   // The debounced save of reading positions.

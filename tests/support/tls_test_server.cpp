@@ -62,7 +62,7 @@ Cert make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_
 }
 
 void write_pem(const std::filesystem::path& file, X509* cert) {
-  std::FILE* out = std::fopen(file.c_str(), "wb");
+  std::FILE* out = std::fopen(file.string().c_str(), "wb");
   if (!out) throw std::runtime_error("test certificate: cannot write " + file.string());
   PEM_write_X509(out, cert);
   std::fclose(out);
