@@ -11,6 +11,7 @@ for program in build/bench/bench/*_bench; do
   [ -x "$program" ] || continue
   case "$program" in
     */posts_list_gui_bench) bash tests/run_gui.sh "$program" "$@" ;;
+    */startup_gui_bench) bash tests/run_gui.sh "$program" ;;
     *) "$program" ;;
   esac
 done

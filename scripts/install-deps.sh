@@ -19,6 +19,8 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 at-spi2-core python3 python3-pyatspi
   gnome-keyring libsecret-tools openssl
   libsimdjson-dev clang clang-format libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  # Boost.JSON: the worker parse benchmark sets its parse time beside nlohmann's.
+  libboost-json1.81-dev
   speech-dispatcher speech-dispatcher-espeak-ng
   orca openbox
   nodejs postgresql

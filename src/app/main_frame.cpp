@@ -11,6 +11,7 @@
 #include "base/strings.hpp"
 #include "dialogs/data_move.hpp"
 #include "model/records.hpp"
+#include "model/secret_opening.hpp"
 #include "net/bluesky_client.hpp"
 #include "net/bluesky_polling_worker.hpp"
 #include "net/client_factory.hpp"
@@ -36,9 +37,16 @@ MainFrame::MainFrame(Services services, MainView& view)
   provide_host_sound_preference();
   MastodonSignInService mastodon_sign_in =
       services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
-  if (!secrets_) secrets_ = platform::make_secret_store(data_folder_ / "Settings" / "secrets.json");
+  const bool secrets_in_background = !secrets_ || services.secrets_in_background;
+  if (!secrets_)
+    secrets_ = open_secret_store_in_background([file = data_folder_ / "Settings" / "secrets.json"] {
+      return platform::make_secret_store(file);
+    });
   store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
-  store_->load_all();
+  if (secrets_in_background)
+    store_->load_all_in_background([this](bool list_changed) { on_secrets_arrived(list_changed); });
+  else
+    store_->load_all();
   BlueskySignIn bluesky_sign_in;
   if (services.bluesky_sign_in) {
     bluesky_sign_in = std::move(*services.bluesky_sign_in);
@@ -55,7 +63,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   sound_events_ = std::make_unique<SoundEvents>(*store_, *sound_manager_);
   feedback_.attach_sounds(sound_events_.get());
   rows_ = std::make_unique<RowRenderer>(*store_, [this] { return view_.focus_in_window(); });
-  create_client();
+  if (!store_->secrets_pending()) create_client();
   const std::vector<std::string> order = store_->load_timeline_order();
   const std::string selected = store_->saved_selected_timeline(order);
   engine_ = std::make_unique<TimelineEngine>(*this, view_, view_, *store_, ui_);
@@ -109,6 +117,8 @@ MainFrame::MainFrame(Services services, MainView& view)
 }
 
 MainFrame::~MainFrame() {
+  // Loads still waiting for the first client end with nothing to post into.
+  if (!first_client_given_) first_client_promise_.set_value({});
   feedback_.attach_sounds(nullptr);
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
   for (UiServices::TimerId timer : startup_timers_) ui_.cancel_timer(timer);
@@ -127,11 +137,43 @@ void MainFrame::start() {
   load_current_area();
   startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(PRELOAD_DELAY_MS),
                                            [this] { preload_core_timelines(); }));
-  ui_.post([this] { start_live_updates(); });
+  ui_.post([this] { when_secrets_in([this] { start_live_updates(); }); });
   const Json& startup_sound = member(store_->settings(), "play_startup_sound");
   if (!(startup_sound.is_boolean() && !startup_sound.get<bool>()))
     startup_timers_.push_back(ui_.call_later(std::chrono::milliseconds(READY_SOUND_DELAY_MS),
                                              [this] { feedback_.play_sound_event("ready"); }));
+}
+
+void MainFrame::await_secrets() const {
+  if (!store_->secrets_pending() || !ui_.on_ui_thread()) return;
+  // A keyring answers in tens of milliseconds, unless it waits for the user to unlock it.
+  if (store_->wait_for_secrets(std::chrono::milliseconds(SECRETS_WAIT_MS))) return;
+  const std::string sentence = "Waiting for the keyring to give the account sign-ins.";
+  view_.set_status_text(sentence);
+  feedback_.speak(sentence);
+  store_->wait_for_secrets(std::chrono::hours(24));
+}
+
+void MainFrame::on_secrets_arrived(bool list_changed) {
+  if (list_changed) {
+    refresh_accounts_list();
+    apply_timeline_order(store_->load_timeline_order(), store_->current_area());
+  }
+  create_client();
+  if (!first_client_given_) {
+    first_client_given_ = true;
+    first_client_promise_.set_value({store_->active_account_key(), client_});
+  }
+  std::vector<std::function<void()>> calls;
+  calls.swap(after_secrets_);
+  for (auto& call : calls) guarded(call);
+}
+
+void MainFrame::when_secrets_in(std::function<void()> call) {
+  if (store_->secrets_pending())
+    after_secrets_.push_back(std::move(call));
+  else
+    call();
 }
 
 void MainFrame::run_command(CommandId id) {
@@ -234,6 +276,8 @@ void MainFrame::load_current_area() { engine_->load_current_area(); }
 
 void MainFrame::create_client() {
   client_.reset();
+  // Never with blank secrets: made once they are in.
+  await_secrets();
   const Account* account = store_->active_account();
   if (!account) return;
   if (client_factory_) {
@@ -286,6 +330,23 @@ void MainFrame::on_account_id_learned(const std::string& old_key, const std::str
 void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }
 
 TimelineLoader MainFrame::timeline_loader() {
+  if (store_->secrets_pending()) {
+    // The load waits on its worker for the client that the secrets make.
+    return [first = first_client_, key = store_->active_account_key()](const std::string& area,
+                                                                       int limit) {
+      const auto& [made_for, client] = first.get();
+      if (!client) throw std::runtime_error("The window was closed.");
+      // Another account became active meanwhile: this one's client is made when it is again.
+      if (made_for != key) throw std::runtime_error("The account changed while it was loading.");
+      Json items = client->timeline(area, limit);
+      std::vector<Json> out;
+      if (items.is_array()) {
+        out.reserve(items.size());
+        for (Json& item : items) out.push_back(std::move(item));
+      }
+      return out;
+    };
+  }
   if (!client_) return {};
   return [client = client_](const std::string& area, int limit) {
     Json items = client->timeline(area, limit);

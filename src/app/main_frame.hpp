@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ class SocialClient;
 
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
+// How long a command waits on the GUI thread for secrets still being read at start-up before
+// the user hears what it waits for.
+inline constexpr int SECRETS_WAIT_MS = 1000;
 
 class MainFrame : public ConfirmationPolicy,
                   public TimelineHost,
@@ -95,6 +99,9 @@ class MainFrame : public ConfirmationPolicy,
     std::function<std::unique_ptr<LiveWorker>(const Account&, std::shared_ptr<StreamEventQueue>,
                                               std::shared_ptr<StopSignal>)>
         live_worker_factory;
+    // Read the secrets of `secrets` on a worker while the window opens, as with the system
+    // store (null `secrets`), which always is.
+    bool secrets_in_background = false;
   };
 
   // Builds the window in start-up order: the data folder (throws std::runtime_error when it
@@ -114,7 +121,10 @@ class MainFrame : public ConfirmationPolicy,
   SoundManager& sound_manager() { return *sound_manager_; }
   SoundEvents& sound_events() { return *sound_events_; }
   // The client of the active account, or null without accounts.
-  std::shared_ptr<SocialClient> client() const override { return client_; }
+  std::shared_ptr<SocialClient> client() const override {
+    await_secrets();
+    return client_;
+  }
   Posting& posting() { return *posting_; }
   Integrations& integrations() { return *integrations_; }
   Actions& actions() { return *actions_; }
@@ -231,6 +241,13 @@ class MainFrame : public ConfirmationPolicy,
 
  private:
   void start();
+  // --- secrets read at start-up on a worker ------------------------------------------------
+  // Returns once the accounts' secrets are in. A keyring that takes longer than a moment (one
+  // waiting for the user to unlock it) is said while the wait goes on.
+  void await_secrets() const;
+  void on_secrets_arrived(bool list_changed);
+  // Runs `call` now, or once the secrets are in.
+  void when_secrets_in(std::function<void()> call);
 
   // --- handlers of the command table (reached through run_command only) -------------------
   friend std::vector<CommandInfo> detail::build_command_table();
@@ -314,7 +331,10 @@ class MainFrame : public ConfirmationPolicy,
   void select_account_by_number(int row);
 
   // --- AccountHost -------------------------------------------------------------------------
-  std::shared_ptr<SocialClient> active_client() override { return client_; }
+  std::shared_ptr<SocialClient> active_client() override {
+    await_secrets();
+    return client_;
+  }
 
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
@@ -563,6 +583,13 @@ class MainFrame : public ConfirmationPolicy,
   std::unique_ptr<LiveUpdates> live_updates_;
   UiServices::TimerId live_update_timer_ = 0;
   std::vector<UiServices::TimerId> startup_timers_;
+  // The key and client of the active account once the secrets are in: the first loads wait for
+  // it on their workers.
+  using FirstClient = std::pair<std::string, std::shared_ptr<SocialClient>>;
+  std::promise<FirstClient> first_client_promise_;
+  std::shared_future<FirstClient> first_client_ = first_client_promise_.get_future().share();
+  bool first_client_given_ = false;
+  std::vector<std::function<void()>> after_secrets_;
   std::function<void(CommandId)> command_observer_;
   bool closed_ = false;
 };

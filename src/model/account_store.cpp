@@ -60,36 +60,101 @@ void AccountStore::set_file(std::filesystem::path file) {
 }
 
 std::vector<Account> AccountStore::load() {
+  const Listing listing = read_listing();
+  return finish_load(listing, look_up_secrets(secrets_, listing));
+}
+
+AccountStore::Listing AccountStore::read_listing() {
   if (writer_) writer_->flush();
-  std::lock_guard lock(mutex_);
-  forget_loaded_state();
-  std::vector<Account> accounts;
-  auto bytes = read_file(file_);
-  if (!bytes) return accounts;
+  std::filesystem::path file;
+  {
+    std::lock_guard lock(file_mutex_);
+    file = file_;
+  }
+  Listing listing;
+  auto bytes = read_file(file);
+  if (!bytes) return listing;
   auto parsed = parse_json(*bytes);
   if (!parsed || !parsed->is_array()) {
-    damaged_copy_ = keep_damaged_copy(file_);
-    return accounts;
+    listing.damaged_copy = keep_damaged_copy(file);
+    return listing;
   }
-  for (const Json& element : *parsed) {
+  listing.elements = std::move(*parsed);
+  return listing;
+}
+
+namespace {
+Account account_from_element(const Json& element) {
+  Account account;
+  account.instance = text_field(element, "instance");
+  account.client_id = text_field(element, "client_id");
+  account.display_name = text_field(element, "display_name");
+  account.account_id = text_field(element, "account_id");
+  std::string platform = text_field(element, "platform");
+  account.platform = platform.empty() ? "mastodon" : platform;
+  account.secret_id = text_field(element, "secret_id");
+  return account;
+}
+
+bool described(const Json& element) {
+  return member(element, "instance").is_string() && member(element, "client_id").is_string();
+}
+}  // namespace
+
+AccountStore::FoundSecrets AccountStore::look_up_secrets(platform::SecretStore& secrets,
+                                                         const Listing& listing) {
+  FoundSecrets found;
+  bool any_account = false;
+  for (const Json& element : listing.elements) {
+    if (!element.is_object()) continue;
+    any_account |= described(element);
+    const std::string id = text_field(element, "secret_id");
+    if (id.empty() || found.by_id.count(id)) continue;
+    auto client_secret = secrets.load(id, "client_secret");
+    auto access_token = secrets.load(id, "access_token");
+    found.by_id[id] = {std::move(client_secret), std::move(access_token)};
+  }
+  // Asked here rather than when the load finishes: for a keyring it is one more round trip.
+  if (any_account) found.keeps_new_secrets_in_file = secrets.keeps_new_secrets_in_file();
+  return found;
+}
+
+std::vector<Account> AccountStore::listed_accounts(const Listing& listing) {
+  std::vector<Account> accounts;
+  for (const Json& element : listing.elements) {
+    if (!element.is_object() || !described(element)) continue;
+    Account account = account_from_element(element);
+    const bool plain =
+        member(element, "client_secret").is_string() && member(element, "access_token").is_string();
+    if (account.secret_id.empty() && !plain) continue;
+    if (member(element, "client_secret").is_string())
+      account.client_secret = text_field(element, "client_secret");
+    if (member(element, "access_token").is_string())
+      account.access_token = text_field(element, "access_token");
+    accounts.push_back(std::move(account));
+  }
+  return accounts;
+}
+
+std::vector<Account> AccountStore::finish_load(const Listing& listing, const FoundSecrets& found) {
+  std::lock_guard lock(mutex_);
+  forget_loaded_state();
+  damaged_copy_ = listing.damaged_copy;
+  std::vector<Account> accounts;
+  for (const Json& element : listing.elements) {
     if (!element.is_object()) {
       kept_elements_.push_back(element);
       continue;
     }
-    Account account;
-    account.instance = text_field(element, "instance");
-    account.client_id = text_field(element, "client_id");
-    account.display_name = text_field(element, "display_name");
-    account.account_id = text_field(element, "account_id");
-    std::string platform = text_field(element, "platform");
-    account.platform = platform.empty() ? "mastodon" : platform;
-    account.secret_id = text_field(element, "secret_id");
+    Account account = account_from_element(element);
     // Members the record does not know are ignored; the account itself is kept.
     std::optional<std::string> client_secret, access_token;
     if (!account.secret_id.empty()) {
       known_secret_ids_.insert(account.secret_id);
-      client_secret = secrets_.load(account.secret_id, "client_secret");
-      access_token = secrets_.load(account.secret_id, "access_token");
+      if (auto it = found.by_id.find(account.secret_id); it != found.by_id.end()) {
+        client_secret = it->second.first;
+        access_token = it->second.second;
+      }
       if (client_secret && access_token)
         stored_[account.secret_id] = {*client_secret, *access_token};
     }
@@ -100,9 +165,7 @@ std::vector<Account> AccountStore::load() {
     if (!access_token && member(element, "access_token").is_string())
       access_token = text_field(element, "access_token");
 
-    const bool described =
-        member(element, "instance").is_string() && member(element, "client_id").is_string();
-    if (described && !account.secret_id.empty() && !client_secret && !access_token) {
+    if (described(element) && !account.secret_id.empty() && !client_secret && !access_token) {
       // Its secrets were lost (a damaged secrets file, a keyring that was cleared or would not
       // open): the account stays listed so the user can sign in again. Whatever the store
       // still holds is not overwritten with the blanks.
@@ -111,7 +174,7 @@ std::vector<Account> AccountStore::load() {
       accounts.push_back(std::move(account));
       continue;
     }
-    if (!described || !client_secret || !access_token) {
+    if (!described(element) || !client_secret || !access_token) {
       kept_elements_.push_back(element);
       continue;
     }
@@ -121,7 +184,7 @@ std::vector<Account> AccountStore::load() {
   }
   // Said at start when the secrets already are, or are about to be, in the file, so the notice
   // comes with the other start-up notices rather than some time later.
-  if (!accounts.empty() && secrets_.keeps_new_secrets_in_file()) say_private_file_once(true);
+  if (!accounts.empty() && found.keeps_new_secrets_in_file) say_private_file_once(true);
   say_private_file_once();
   return accounts;
 }

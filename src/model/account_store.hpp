@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,25 @@ class AccountStore {
   // secrets (see accounts_without_secrets()); its stored secrets are left alone until new ones
   // are saved.
   std::vector<Account> load();
+
+  // load() in three steps, so the secrets can be read on another thread while the accounts are
+  // already listed: read_listing() reads the file only, look_up_secrets() asks the protected
+  // store (any thread; slow for a keyring), finish_load() builds what load() would have.
+  struct Listing {
+    Json elements = Json::array();  // the file's list; empty when missing or damaged
+    std::filesystem::path damaged_copy;
+  };
+  struct FoundSecrets {
+    // Secret id -> client_secret, access_token as the store holds them.
+    std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> by_id;
+    bool keeps_new_secrets_in_file = false;
+  };
+  Listing read_listing();
+  static FoundSecrets look_up_secrets(platform::SecretStore& secrets, const Listing& listing);
+  std::vector<Account> finish_load(const Listing& listing, const FoundSecrets& found);
+  // The accounts as the file alone describes them: those that may become accounts once their
+  // secrets are in, carrying only secrets written in plain.
+  static std::vector<Account> listed_accounts(const Listing& listing);
   // Writes every account, secrets to the protected store and never in plain. An account keeps
   // its secret id once it has one; an account without one gets it here, in `accounts`. Only
   // secrets that changed are written. Elements of the file that could not be read as accounts

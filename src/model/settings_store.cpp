@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <map>
 
 #include "base/files.hpp"
 #include "base/strings.hpp"
+#include "base/workers.hpp"
 #include "model/json_files.hpp"
 
 namespace ferrow {
@@ -79,6 +82,66 @@ struct SettingsStore::Notices {
   }
 };
 
+// The secrets read on a worker at start-up. The worker and a GUI thread that cannot wait any
+// longer race for the reading: whoever claims it reads, the other waits for the result.
+struct SettingsStore::SecretsLoad {
+  enum class Step { waiting, reading, done, dropped };
+
+  bool claim() {
+    {
+      std::lock_guard lock(mutex);
+      if (step != Step::waiting) return false;
+      step = Step::reading;
+    }
+    changed.notify_all();
+    return true;
+  }
+  bool wait_until_claimed(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return changed.wait_until(lock, deadline, [this] { return step != Step::waiting; });
+  }
+  void read(platform::SecretStore& secrets) {
+    AccountStore::FoundSecrets result;
+    try {
+      result = AccountStore::look_up_secrets(secrets, listing);
+    } catch (const std::exception&) {
+      // A store that fails to read holds nothing that can be read: as at a synchronous start,
+      // the accounts then ask to sign in again.
+    }
+    {
+      std::lock_guard lock(mutex);
+      found = std::move(result);
+      step = Step::done;
+    }
+    changed.notify_all();
+  }
+  bool wait_until_read(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return changed.wait_until(lock, deadline, [this] { return step == Step::done; });
+  }
+  // The store is going away: a read not yet begun never begins, one under way is waited for.
+  void drop() {
+    std::unique_lock lock(mutex);
+    if (step == Step::waiting) {
+      step = Step::dropped;
+      return;
+    }
+    changed.wait(lock, [this] { return step == Step::done; });
+  }
+
+  std::mutex mutex;  // guards step and found
+  std::condition_variable changed;
+  Step step = Step::waiting;
+  AccountStore::FoundSecrets found;
+  const AccountStore::Listing listing;
+  // GUI thread only: the secrets each listed account carried before the store answered.
+  std::map<std::string, std::pair<std::string, std::string>> listed_secrets;
+  std::function<void(bool)> arrived;
+  bool abandoned = false;
+
+  explicit SecretsLoad(AccountStore::Listing from) : listing(std::move(from)) {}
+};
+
 namespace {
 std::string sentence(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
@@ -111,11 +174,16 @@ SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs:
           std::make_unique<FileWriter>([this](const std::string& key, const std::string& error) {
             notify_failed_save(key, error);
           })),
-      account_store_(std::make_unique<AccountStore>(accounts_path_, secrets, writer_.get())) {
+      account_store_(std::make_unique<AccountStore>(accounts_path_, secrets, writer_.get())),
+      secrets_(secrets) {
   account_store_->set_notice_handler([this](const std::string& text) { notify(text); });
 }
 
 SettingsStore::~SettingsStore() {
+  if (secrets_load_) {
+    secrets_load_->abandoned = true;
+    secrets_load_->drop();  // the worker must be done with the secret store
+  }
   cancel_position_save();
   // Everything handed over reaches the disk while the account store its saves use still exists.
   writer_->flush();
@@ -175,7 +243,14 @@ void SettingsStore::load_settings() {
 }
 
 void SettingsStore::load_accounts() {
+  // A start-up read still under way finishes first, or it would later merge the old file's
+  // secrets into this list.
+  if (secrets_pending_) wait_for_secrets(std::chrono::hours(24));
   accounts_ = account_store_->load();
+  after_accounts_loaded();
+}
+
+void SettingsStore::after_accounts_loaded() {
   if (!account_store_->damaged_copy().empty())
     notify(kept_aside_notice(accounts_path_, account_store_->damaged_copy()));
   const platform::SecretStore& secrets = account_store_->secrets();
@@ -189,11 +264,21 @@ void SettingsStore::load_accounts() {
   if (account_store_->found_plain_secrets()) account_store_->save(accounts_);
 }
 
-void SettingsStore::save_accounts() { account_store_->save(accounts_); }
+void SettingsStore::save_accounts() {
+  if (secrets_pending_) {
+    // The list lacks its secrets until they are in: saving it now would write blanks over
+    // them. The save goes out once they are.
+    save_accounts_when_loaded_ = true;
+    if (secrets_pending_ || !save_accounts_when_loaded_.exchange(false)) return;
+  }
+  account_store_->save(accounts_);
+}
 
 void SettingsStore::save_settings() { writer_->write(settings_path_, dump_data_file(settings_)); }
 
 void SettingsStore::flush_saves() {
+  // Closing while the keyring still answers: a save that waits for the secrets is not lost.
+  if (secrets_pending_ && save_accounts_when_loaded_) wait_for_secrets(std::chrono::hours(24));
   std::vector<std::string> errors = writer_->flush();
   if (!errors.empty()) throw std::runtime_error(errors.front());
 }
@@ -203,6 +288,98 @@ void SettingsStore::load_all() {
   load_accounts();
   active_account_key_ = initial_active_account_key();
   if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+}
+
+void SettingsStore::load_all_in_background(std::function<void(bool list_changed)> arrived) {
+  load_settings();
+  AccountStore::Listing listing = account_store_->read_listing();
+  std::vector<Account> listed = AccountStore::listed_accounts(listing);
+  bool waits = false;
+  for (const Account& account : listed) {
+    waits |= !account.secret_id.empty();
+    // Without an id or a name the account's key is made from its token: the settings of the
+    // account cannot be found before the token is in.
+    if (account.account_id.empty() && account.display_name.empty()) {
+      waits = false;
+      break;
+    }
+  }
+  if (waits) {
+    auto load = std::make_shared<SecretsLoad>(std::move(listing));
+    load->arrived = std::move(arrived);
+    for (const Account& account : listed)
+      if (!account.secret_id.empty())
+        load->listed_secrets[account.secret_id] = {account.client_secret, account.access_token};
+    accounts_ = std::move(listed);
+    secrets_load_ = load;
+    secrets_pending_ = true;
+    start_worker([this, load, &secrets = secrets_, &ui = ui_] {
+      if (!load->claim()) return;
+      load->read(secrets);
+      ui.post([this, load] {
+        if (!load->abandoned && secrets_load_ == load) take_secrets_in();
+      });
+    });
+  } else {
+    accounts_ =
+        account_store_->finish_load(listing, AccountStore::look_up_secrets(secrets_, listing));
+    after_accounts_loaded();
+  }
+  active_account_key_ = initial_active_account_key();
+  if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+}
+
+bool SettingsStore::wait_for_secrets(std::chrono::milliseconds limit) {
+  // Only the GUI thread takes the secrets into the accounts list.
+  if (!ui_.on_ui_thread()) return !secrets_pending_;
+  const std::shared_ptr<SecretsLoad> load = secrets_load_;
+  if (!load) return true;
+  const auto start = std::chrono::steady_clock::now();
+  // A worker that has not begun by now is held back (as tests hold workers): read here instead.
+  const auto grace = std::min<std::chrono::milliseconds>(limit, std::chrono::milliseconds(200));
+  if (!load->wait_until_claimed(start + grace) && load->claim())
+    load->read(secrets_);
+  else if (!load->wait_until_read(start + limit))
+    return false;
+  if (secrets_load_ == load) take_secrets_in();
+  return true;
+}
+
+void SettingsStore::take_secrets_in() {
+  const std::shared_ptr<SecretsLoad> load = std::move(secrets_load_);
+  secrets_load_.reset();
+  secrets_pending_ = false;
+  // What a load at start would have built; the list shown meanwhile takes its secrets from it.
+  const std::vector<Account> complete = account_store_->finish_load(load->listing, load->found);
+  std::map<std::string, const Account*> by_id;
+  for (const Account& account : complete)
+    if (!account.secret_id.empty()) by_id.emplace(account.secret_id, &account);
+  const std::size_t listed = accounts_.size();
+  for (auto it = accounts_.begin(); it != accounts_.end();) {
+    auto before = load->listed_secrets.find(it->secret_id);
+    // An account added, removed or signed in again meanwhile stays as the user left it.
+    if (it->secret_id.empty() || before == load->listed_secrets.end() ||
+        before->second != std::pair{it->client_secret, it->access_token}) {
+      ++it;
+      continue;
+    }
+    auto found = by_id.find(it->secret_id);
+    if (found == by_id.end()) {
+      // Half its secrets are gone: kept in the file as it was, not listed.
+      it = accounts_.erase(it);
+      continue;
+    }
+    it->client_secret = found->second->client_secret;
+    it->access_token = found->second->access_token;
+    ++it;
+  }
+  after_accounts_loaded();
+  if (!account_by_key(active_account_key_)) {
+    active_account_key_ = initial_active_account_key();
+    if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+  }
+  if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
+  if (load->arrived) load->arrived(accounts_.size() != listed);
 }
 
 void SettingsStore::save_position_soon() {

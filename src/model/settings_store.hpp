@@ -3,6 +3,8 @@
 // which the rest of the program reads and changes settings. Lives on the GUI thread; the two
 // files are written under one lock each, so saves from workers never interleave.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,18 @@ class SettingsStore {
   void flush_saves();
   // Start-up: settings, accounts, then the active account written back as "active_account".
   void load_all();
+  // The same without waiting for the protected store (a keyring answers in tens of
+  // milliseconds, or not before the user unlocks it): the accounts are listed as accounts.json
+  // describes them and their secrets are read on a worker. Until they are in, the accounts
+  // carry no secrets read from the store and no account save goes out; then `arrived` runs on
+  // the GUI thread, told whether the list of accounts changed (an account whose secrets were
+  // half lost is not listed, as load_all() would not list it). Loads at once, as load_all(),
+  // when there is nothing to wait for or when a key is made from the secret itself.
+  void load_all_in_background(std::function<void(bool list_changed)> arrived);
+  bool secrets_pending() const { return secrets_pending_; }
+  // Waits at most `limit` for the secrets and takes them in (running `arrived`); true when they
+  // are in. Off the GUI thread it only tells whether they are.
+  bool wait_for_secrets(std::chrono::milliseconds limit);
 
   // The debounced save of reading positions.
   void save_position_soon();
@@ -119,7 +133,10 @@ class SettingsStore {
 
  private:
   struct Notices;
+  struct SecretsLoad;
   void notify(const std::string& text);
+  void after_accounts_loaded();
+  void take_secrets_in();
   void notify_failed_save(const std::string& key, const std::string& error);
 
   UiServices& ui_;
@@ -129,6 +146,10 @@ class SettingsStore {
   std::shared_ptr<Notices> notices_;
   std::unique_ptr<FileWriter> writer_;
   std::unique_ptr<AccountStore> account_store_;
+  platform::SecretStore& secrets_;
+  std::shared_ptr<SecretsLoad> secrets_load_;  // while the secrets are read on a worker
+  std::atomic<bool> secrets_pending_ = false;
+  std::atomic<bool> save_accounts_when_loaded_ = false;
 
   std::vector<Account> accounts_;
   std::string active_account_key_;

@@ -86,6 +86,9 @@ struct TransportOptions {
   // Longest answer body read, counted after decompression. Error answers are cut to this length
   // and still reported by their status.
   std::uint64_t max_answer_bytes = 16 * 1024 * 1024;
+  // Certificates trusted instead of the system's (a loopback server with a certificate of its
+  // own); empty: the system's. Peer and host checks stay on either way.
+  std::string ca_file;
 };
 
 // Options for every later request, from any thread.

@@ -7,6 +7,7 @@
 
 #include "base/files.hpp"
 #include "support/store_fixture.hpp"
+#include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
@@ -448,6 +449,197 @@ TEST_F(SettingsStoreTest, AFailingSaveIsSaidOnceAndClosingLearnsOfIt) {
   fs::remove_all(store_.settings_path());
   store_.save_settings();
   EXPECT_NO_THROW(store_.flush_saves());
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// Accounts as a run saved them (secret ids, secrets in the private file), then changed as a
+// case says, under `folder`.
+using Damage = std::function<void(const fs::path& secrets_file, const std::string& first_id)>;
+
+void save_accounts_as_a_run_did(const fs::path& folder, const Damage& damage) {
+  const fs::path settings = folder / "Settings";
+  fs::create_directories(settings);
+  {
+    auto secrets = platform::make_file_secret_store(settings / "secrets.json");
+    std::vector<Account> accounts;
+    for (const char* id : {"1", "2"}) {
+      Account account;
+      account.instance = "https://m.example";
+      account.client_id = "c";
+      account.client_secret = std::string("secret ") + id;
+      account.access_token = std::string("token ") + id;
+      account.account_id = id;
+      account.display_name = std::string("user") + id;
+      accounts.push_back(account);
+    }
+    AccountStore(settings / "accounts.json", *secrets).save(accounts);
+    if (damage) damage(settings / "secrets.json", accounts[0].secret_id);
+  }
+}
+
+void rewrite(const fs::path& file, const std::function<void(Json&)>& change) {
+  Json value = parse_json(read_file(file).value()).value();
+  change(value);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << value.dump();
+}
+
+struct Outcome {
+  std::vector<Account> accounts;
+  std::vector<std::string> notices;
+  std::string accounts_file, secrets_file;
+};
+
+// The start as it was (waiting for the store) against the start that reads it on a worker.
+Outcome start(const fs::path& folder, bool in_background, testing::ManualUiLoop& ui) {
+  auto secrets = platform::make_file_secret_store(folder / "Settings" / "secrets.json");
+  SettingsStore store(ui, *secrets, folder);
+  if (in_background) {
+    testing::WorkerQueue workers;
+    std::vector<bool> arrived;
+    store.load_all_in_background([&](bool changed) { arrived.push_back(changed); });
+    EXPECT_TRUE(store.secrets_pending());
+    // Listed at once, with no secret yet.
+    EXPECT_EQ(store.accounts().size(), 2u);
+    for (const Account& account : store.accounts()) EXPECT_EQ(account.access_token, "");
+    // A save meanwhile waits for the secrets, so it never writes blanks over them.
+    const auto secrets_before = read_file(folder / "Settings" / "secrets.json");
+    store.save_accounts();
+    EXPECT_TRUE(store.secrets_pending());
+    store.flush_saves();  // as at closing: the secrets are read, then the save goes out
+    EXPECT_FALSE(store.secrets_pending());
+    EXPECT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(read_file(folder / "Settings" / "secrets.json"), secrets_before);
+    // The worker finds them read and hands over nothing more.
+    workers.run_all();
+    ui.run_pending();
+    EXPECT_EQ(arrived.size(), 1u);
+  } else {
+    store.load_all();
+    store.save_accounts();
+  }
+  store.flush_saves();
+  ui.run_pending();
+  return {store.accounts(), store.startup_notices(),
+          read_file(folder / "Settings" / "accounts.json").value_or(""),
+          read_file(folder / "Settings" / "secrets.json").value_or("")};
+}
+
+TEST_F(SettingsStoreTest, SecretsReadOnAWorkerEndAsAStartThatWaitedForThem) {
+  const std::vector<std::pair<std::string, Damage>> cases = {
+      {"intact", {}},
+      {"secrets file damaged",
+       [](const fs::path& file, const std::string&) {
+         std::string text = read_file(file).value();
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << text.substr(0, text.size() / 2);
+       }},
+      {"one account's token lost",
+       [](const fs::path& file, const std::string& id) {
+         rewrite(file, [&](Json& all) { all[id].erase("access_token"); });
+       }},
+      {"one account's secrets lost",
+       [](const fs::path& file, const std::string& id) {
+         rewrite(file, [&](Json& all) { all.erase(id); });
+       }},
+  };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    testing::TempDir waited, background;
+    save_accounts_as_a_run_did(waited.path(), damage);
+    save_accounts_as_a_run_did(background.path(), damage);
+    const Outcome expected = start(waited.path(), false, ui_);
+    const Outcome got = start(background.path(), true, ui_);
+    // Secret ids are random, so each folder has its own.
+    auto without_ids = [](std::vector<Account> accounts) {
+      for (Account& account : accounts) account.secret_id.clear();
+      return accounts;
+    };
+    EXPECT_EQ(without_ids(got.accounts), without_ids(expected.accounts));
+    EXPECT_EQ(got.notices.size(), expected.notices.size());
+    for (std::size_t i = 0; i < got.notices.size() && i < expected.notices.size(); ++i)
+      // A copy kept aside is named by the second it was made in.
+      EXPECT_EQ(got.notices[i].substr(0, 40), expected.notices[i].substr(0, 40));
+    if (name != "secrets file damaged") {
+      // What is compared is the shape of both files.
+      EXPECT_EQ(got.accounts_file.size(), expected.accounts_file.size());
+      EXPECT_EQ(got.secrets_file.size(), expected.secrets_file.size());
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, ChangesMadeWhileTheSecretsAreReadAreKept) {
+  save_accounts_as_a_run_did(temp_.path(), {});
+  testing::WorkerQueue workers;
+  auto secrets = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
+  SettingsStore store(ui_, *secrets, temp_.path());
+  store.load_all_in_background([](bool) {});
+  ASSERT_EQ(store.accounts().size(), 2u);
+  // The second account signs in again and a new one is added before the keyring answers.
+  store.accounts()[1].access_token = "token 2 again";
+  store.accounts()[1].client_secret = "secret 2 again";
+  store.accounts().push_back(account("3"));
+  store.save_accounts();
+  workers.run_all();
+  ui_.run_pending();
+  ASSERT_EQ(store.accounts().size(), 3u);
+  EXPECT_EQ(store.accounts()[0].access_token, "token 1");
+  EXPECT_EQ(store.accounts()[1].access_token, "token 2 again");
+  EXPECT_EQ(store.accounts()[2].access_token, "t");
+  store.flush_saves();
+  auto reloaded = AccountStore(store.accounts_path(), *secrets).load();
+  ASSERT_EQ(reloaded.size(), 3u);
+  EXPECT_EQ(reloaded[0].client_secret, "secret 1");
+  EXPECT_EQ(reloaded[1].client_secret, "secret 2 again");
+  EXPECT_EQ(reloaded[2].access_token, "t");
+}
+
+// Answers only once the test opens it, as a keyring waiting for its password.
+class LockedUntilOpened final : public platform::SecretStore {
+ public:
+  explicit LockedUntilOpened(platform::SecretStore& inner) : inner_(inner) {}
+  std::optional<std::string> load(const std::string& id, const std::string& field) override {
+    asked = true;
+    opened_.wait();
+    return inner_.load(id, field);
+  }
+  void store(const std::string& id, const std::string& field, const std::string& value) override {
+    inner_.store(id, field, value);
+  }
+  void remove(const std::string& id, const std::string& field) override {
+    inner_.remove(id, field);
+  }
+  std::string name() const override { return "locked keyring"; }
+  void open() { opening_.set_value(); }
+  std::atomic<bool> asked = false;
+
+ private:
+  platform::SecretStore& inner_;
+  std::promise<void> opening_;
+  std::shared_future<void> opened_ = opening_.get_future().share();
+};
+
+TEST_F(SettingsStoreTest, TheGuiThreadWaitsForTheSecretsOnlyAsLongAsItIsWilling) {
+  save_accounts_as_a_run_did(temp_.path(), {});
+  auto file = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
+  LockedUntilOpened keyring(*file);
+  {
+    SettingsStore store(ui_, keyring, temp_.path());
+    int arrived = 0;
+    store.load_all_in_background([&](bool) { ++arrived; });  // a real worker thread
+    while (!keyring.asked) std::this_thread::yield();
+    EXPECT_FALSE(store.wait_for_secrets(std::chrono::milliseconds(50)));
+    EXPECT_EQ(store.accounts()[0].access_token, "");
+    keyring.open();
+    EXPECT_TRUE(store.wait_for_secrets(std::chrono::seconds(10)));
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(store.accounts()[0].access_token, "token 1");
+    ui_.run_pending();  // the worker's own hand-over finds the secrets already in
+    EXPECT_EQ(arrived, 1);
+  }
 }
 
 }  // namespace
