@@ -47,6 +47,13 @@ Json strong_ref(const Json& status) {
 
 std::string page_limit(int wanted) { return std::to_string(std::min(MAX_PAGE, wanted)); }
 
+// A block record of the account's own, which unblocking may delete; a subscription to a block
+// list (app.bsky.graph.listblock) also shows as `viewer.blocking` but blocks the whole list.
+bool is_own_block_record(const std::string& uri) {
+  std::vector<std::string> pieces = split(uri, '/');
+  return pieces.size() >= 2 && pieces[pieces.size() - 2] == "app.bsky.graph.block";
+}
+
 std::string without_leading_hashes(const std::string& text) {
   std::string tag = trim(text);
   tag.erase(0, tag.find_first_not_of('#'));
@@ -381,7 +388,19 @@ Json BlueskyClient::conversation(const std::string& status_id) {
 
 Json BlueskyClient::relationship(const std::string& account_id) {
   Json profile = profile_request(account_id);
-  return {{"following", !text_field(object_field(profile, "viewer"), "following").empty()}};
+  const Json& viewer = object_field(profile, "viewer");
+  auto is_set = [&](const char* key) { return !text_field(viewer, key).empty(); };
+  std::string id = text_field(profile, "did");
+  if (id.empty()) id = account_id;
+  // Muting and blocking say what Unmute and Unblock can undo: a list's mute or block is the
+  // list's, so it is not reported as the account's own.
+  return {{"id", id},
+          {"following", is_set("following")},
+          {"followed_by", is_set("followedBy")},
+          {"requested", false},
+          {"muting", bool_field(viewer, "muted") && object_field(viewer, "mutedByList").empty()},
+          {"blocking", is_own_block_record(text_field(viewer, "blocking"))},
+          {"blocked_by", bool_field(viewer, "blockedBy")}};
 }
 
 Json BlueskyClient::account_statuses(const std::string& account_id, int limit, bool pinned) {
@@ -677,7 +696,7 @@ Json BlueskyClient::block_user(const std::string& account_id) {
 Json BlueskyClient::unblock_user(const std::string& account_id) {
   Json profile = profile_request(account_id);
   std::string blocking = text_field(object_field(profile, "viewer"), "blocking");
-  if (blocking.empty()) return nullptr;
+  if (!is_own_block_record(blocking)) return nullptr;
   return delete_record(blocking);
 }
 

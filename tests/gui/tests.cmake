@@ -44,3 +44,12 @@ if(FERROW_GUI)
   set_tests_properties(gui.options_atspi PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK screen_reader_process)
 endif()
+# A Bluesky account's Home on the local AT Protocol network of the peer tests, whose fixture
+# starts it (tests/peer/tests.cmake names its ready file).
+if(FERROW_GUI)
+  add_test(NAME gui.bluesky_home_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/bluesky_home_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.bluesky_home_atspi PROPERTIES LABELS "gui;peer" TIMEOUT 180
+    RESOURCE_LOCK screen_reader_process FIXTURES_REQUIRED bluesky_network)
+endif()

@@ -431,7 +431,21 @@ TEST_F(BlueskyOperationsTest, AccountActionsUseTheViewerStateOfTheProfile) {
                     {"viewer",
                      {{"following", "at://did:plc:me/app.bsky.graph.follow/f1"},
                       {"blocking", "at://did:plc:me/app.bsky.graph.block/b1"}}}}},
-                  {"did:plc:n", {{"did", "did:plc:n"}, {"viewer", Json::object()}}}});
+                  {"did:plc:n", {{"did", "did:plc:n"}, {"viewer", Json::object()}}},
+                  {"did:plc:m",
+                   {{"did", "did:plc:m"},
+                    {"viewer",
+                     {{"followedBy", "at://did:plc:m/app.bsky.graph.follow/b1"},
+                      {"muted", true},
+                      {"blockedBy", true}}}}},
+                  // Muted and blocked only through lists the account subscribes to.
+                  {"did:plc:l",
+                   {{"did", "did:plc:l"},
+                    {"viewer",
+                     {{"muted", true},
+                      {"mutedByList", {{"uri", "at://did:plc:o/app.bsky.graph.list/m"}}},
+                      {"blocking", "at://did:plc:me/app.bsky.graph.listblock/lb1"},
+                      {"blockingByList", {{"uri", "at://did:plc:o/app.bsky.graph.list/b"}}}}}}}});
   server_.on("POST", xrpc("com.atproto.repo.createRecord"), json_answer({{"uri", "u"}}));
   server_.on("POST", xrpc("com.atproto.repo.deleteRecord"), json_answer(Json::object()));
   server_.on("POST", xrpc("app.bsky.graph.muteActor"), ScriptedResponse{200, ""});
@@ -448,11 +462,32 @@ TEST_F(BlueskyOperationsTest, AccountActionsUseTheViewerStateOfTheProfile) {
   EXPECT_EQ(Json::parse(server_.last().body)["rkey"], "f1");
   client_.unblock_user("did:plc:f");
   EXPECT_EQ(Json::parse(server_.last().body)["collection"], "app.bsky.graph.block");
-  EXPECT_EQ(client_.relationship("did:plc:f"), Json({{"following", true}}));
-  EXPECT_EQ(client_.relationship("did:plc:n"), Json({{"following", false}}));
+  // The viewer state read as the Mastodon relationship, so the profile window offers Unmute and
+  // Unblock when they apply; record addresses are set-or-not, the flags are taken as they are.
+  auto relationship = [](const char* id, bool following, bool followed_by, bool muting,
+                         bool blocking, bool blocked_by) {
+    return Json{{"id", id},
+                {"following", following},
+                {"followed_by", followed_by},
+                {"requested", false},
+                {"muting", muting},
+                {"blocking", blocking},
+                {"blocked_by", blocked_by}};
+  };
+  EXPECT_EQ(client_.relationship("did:plc:f"),
+            relationship("did:plc:f", true, false, false, true, false));
+  EXPECT_EQ(client_.relationship("did:plc:n"),
+            relationship("did:plc:n", false, false, false, false, false));
+  EXPECT_EQ(client_.relationship("did:plc:m"),
+            relationship("did:plc:m", false, true, true, false, true));
+  // Unmute and Unblock cannot undo a list's mute or block, so they are not offered for one.
+  EXPECT_EQ(client_.relationship("did:plc:l"),
+            relationship("did:plc:l", false, false, false, false, false));
   server_.clear_requests();
   EXPECT_TRUE(client_.unfollow("did:plc:n").is_null());
   EXPECT_TRUE(client_.unblock_user("did:plc:n").is_null());
+  // Deleting the list block would drop the whole list's subscription.
+  EXPECT_TRUE(client_.unblock_user("did:plc:l").is_null());
   EXPECT_EQ(server_.count("POST", xrpc("com.atproto.repo.deleteRecord")), 0u);
 
   client_.mute_user("did:plc:f");

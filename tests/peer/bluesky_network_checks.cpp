@@ -236,13 +236,13 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
   auto bob = new_user("gb");
   bob->client->follow(alice->did);
   process();
-  EXPECT_EQ(bob->client->relationship(alice->did), Json({{"following", true}}));
+  EXPECT_EQ(bob->client->relationship(alice->did)["following"], true);
   Json followers = alice->client->account_followers(alice->did, 10);
   ASSERT_EQ(followers.size(), 1u);
   EXPECT_EQ(followers[0]["acct"], bob->handle);
   bob->client->unfollow(alice->did);
   process();
-  EXPECT_EQ(bob->client->relationship(alice->did), Json({{"following", false}}));
+  EXPECT_EQ(bob->client->relationship(alice->did)["following"], false);
 
   auto handles = [](const Json& accounts) {
     std::vector<std::string> out;
@@ -259,6 +259,36 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
   EXPECT_EQ(handles(bob->client->muted_accounts()), std::vector<std::string>{alice->handle});
   bob->client->unmute_user(alice->did);
   EXPECT_TRUE(bob->client->muted_accounts().empty());
+}
+
+// The profile window offers Unmute and Unblock from these fields.
+TEST(BlueskyNetwork, TheRelationshipTellsMutingAndBlocking) {
+  auto alice = new_user("ra");
+  auto bob = new_user("rb");
+  alice->client->follow(bob->did);
+  process();
+  auto flags = [](const Json& relationship) {
+    std::string out;
+    for (const char* key : {"following", "followed_by", "muting", "blocking", "blocked_by"})
+      if (bool_field(relationship, key)) out += std::string(out.empty() ? "" : " ") + key;
+    return out;
+  };
+  const Json plain = bob->client->relationship(alice->did);
+  EXPECT_EQ(plain["id"], alice->did);
+  EXPECT_EQ(flags(plain), "followed_by");
+
+  bob->client->mute_user(alice->did);
+  EXPECT_EQ(flags(bob->client->relationship(alice->did)), "followed_by muting");
+  bob->client->block_user(alice->did);
+  process();
+  // The service hides the follows either way while a block stands.
+  EXPECT_EQ(flags(bob->client->relationship(alice->did)), "muting blocking");
+  EXPECT_EQ(flags(alice->client->relationship(bob->did)), "blocked_by");
+
+  bob->client->unmute_user(alice->did);
+  bob->client->unblock_user(alice->did);
+  process();
+  EXPECT_EQ(flags(bob->client->relationship(alice->did)), "followed_by");
 }
 
 // An account that is created but never signed in: its DID only.

@@ -17,3 +17,9 @@ set_tests_properties(peer.bluesky_network_stop PROPERTIES FIXTURES_CLEANUP blues
 gtest_discover_tests(ferrow_bluesky_peer_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS peer TIMEOUT 120 FIXTURES_REQUIRED bluesky_network
   ENVIRONMENT FERROW_BLUESKY_PEER=${FERROW_BLUESKY_PEER_STATE}/ready.json)
+# The GUI test of a Bluesky account (tests/gui/tests.cmake, included before this file) reads the
+# same network.
+if(TEST gui.bluesky_home_atspi)
+  set_tests_properties(gui.bluesky_home_atspi PROPERTIES
+    ENVIRONMENT FERROW_BLUESKY_PEER=${FERROW_BLUESKY_PEER_STATE}/ready.json)
+endif()
