@@ -36,13 +36,14 @@ std::string full_sentence(std::string text) {
 }
 
 // PKCE is an extra guard, not a condition of signing in: a server whose metadata cannot be
-// read signs in without it, as one that advertises no S256 does.
-bool takes_pkce(const MastodonSignInService& service, const std::string& base_url) {
+// read signs in without it, as one that advertises no S256 does, but is asked again next time
+// (nullopt).
+std::optional<bool> takes_pkce(const MastodonSignInService& service, const std::string& base_url) {
   if (!service.supports_pkce) return false;
   try {
     return service.supports_pkce(base_url);
   } catch (const std::exception&) {
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -226,7 +227,7 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
         std::move(sign_in),
         [service = mastodon_](SignIn& s) { s.pkce = takes_pkce(service, s.base_url); },
         [this](SignIn& s) {
-          pkce_servers_[s.base_url] = s.pkce;
+          if (s.pkce) pkce_servers_[s.base_url] = *s.pkce;
           on_registered(s);
         });
     return;
@@ -258,7 +259,7 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
       },
       [this](SignIn& s) {
         apps_[s.base_url] = s.app;
-        pkce_servers_[s.base_url] = s.pkce;
+        if (s.pkce) pkce_servers_[s.base_url] = *s.pkce;
         if (s.redirect_uri != OOB_REDIRECT_URI)
           loopback_apps_.insert(s.base_url);
         else
@@ -269,11 +270,12 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
 
 void AccountFlow::on_registered(SignIn& sign_in) {
   // The verifier goes only to a server that was asked for its challenge.
-  sign_in.code_verifier = sign_in.pkce ? make_pkce_verifier() : std::string();
+  const bool pkce = sign_in.pkce.value_or(false);
+  sign_in.code_verifier = pkce ? make_pkce_verifier() : std::string();
   if (sign_in.state.empty()) sign_in.state = make_oauth_state();
   const std::string url =
       mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id,
-                             sign_in.pkce ? pkce_challenge(sign_in.code_verifier) : std::string(),
+                             pkce ? pkce_challenge(sign_in.code_verifier) : std::string(),
                              sign_in.redirect_uri) +
       "&state=" + sign_in.state;
   auto open = [this, url] {

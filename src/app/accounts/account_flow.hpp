@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -155,7 +156,8 @@ class AccountFlow {
     MastodonApp app;
     bool app_reused = false;
     std::string code;
-    bool pkce = false;          // the server advertises S256
+    // The server advertises S256; nullopt: its metadata could not be read.
+    std::optional<bool> pkce;
     std::string code_verifier;  // PKCE, fresh for each sign-in page; empty without PKCE
     // Where the server sends the browser with the code: back to this program when the
     // registration has the loopback address, else the page that shows the code to copy.

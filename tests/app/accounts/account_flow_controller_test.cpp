@@ -462,6 +462,28 @@ TEST_F(AccountFlowTest, RegistrationFormAndPkceFollowTheSettingAndTheServer) {
   }
 }
 
+// Metadata that cannot be read signs in without PKCE, and is asked again the next time.
+TEST_F(AccountFlowTest, UnreadableServerMetadataMeansNoPkceThisTimeOnly) {
+  int asked = 0;
+  service_.supports_pkce = [&](const std::string&) -> bool {
+    if (++asked == 1) throw NetworkError("Operation timed out");
+    return true;
+  };
+  prompts_.adds = {mastodon_answer("social.example")};
+  prompts_.codes = {"one"};
+  auto frame = make_frame();
+  settle();
+  prompts_.adds = {mastodon_answer("social.example")};
+  prompts_.codes = {"two"};
+  frame->run_command(CommandId::ID_ADD_ACCOUNT);
+  settle();
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(verifiers_.size(), 2u);
+  EXPECT_EQ(verifiers_[0], "");
+  EXPECT_FALSE(verifiers_[1].empty());
+  EXPECT_TRUE(has(log_, "status Mastodon account added."));
+}
+
 TEST_F(AccountFlowTest, CancellingTheCodeDialogAddsNothingAndShowsNothing) {
   prompts_.adds.push_back(mastodon_answer("social.example"));
   prompts_.codes.push_back(std::nullopt);
