@@ -82,12 +82,11 @@ class OAuth:
     def answer(cls, handler, path, query):
         """(status, headers, body) for an OAuth request, None for any other."""
         form = {}
-        if handler.command == "POST":
+        if handler.command == "POST" and path in ("/api/v1/apps", "/oauth/token"):
             length = int(handler.headers.get("Content-Length") or 0)
             form = {k: v[0] for k, v in parse_qs(handler.rfile.read(length).decode("utf-8"),
                                                    keep_blank_values=True).items()}
-            if path in ("/api/v1/apps", "/oauth/token"):
-                handler.log_line("FORM %s %s" % (path, urlencode(sorted(form.items()))))
+            handler.log_line("FORM %s %s" % (path, urlencode(sorted(form.items()))))
         params = {k: v[0] for k, v in parse_qs(query, keep_blank_values=True).items()}
         base = "http://%s:%d" % handler.server.server_address[:2]
         with cls.lock:
