@@ -43,10 +43,15 @@ class CodeArrival {
     else
       pending_ = code;
   }
+  // Whether the browser comes back to this program with the code, so the dialog says it will
+  // arrive by itself; otherwise the user pastes it.
+  void expect_from_browser(bool expected) { expected_ = expected; }
+  bool expected_from_browser() const { return expected_; }
 
  private:
   std::function<void(const std::string&)> fill_;
   std::string pending_;
+  bool expected_ = false;
 };
 
 class Prompts {

@@ -670,6 +670,22 @@ std::string pkce_challenge(const std::string& verifier) {
   return base64url(digest);
 }
 
+bool mastodon_supports_pkce_s256(const std::string& base_url) {
+  Json metadata;
+  try {
+    metadata = http_json(base_url + "/.well-known/oauth-authorization-server", "GET", "",
+                         std::nullopt, 15);
+  } catch (const HttpError&) {
+    return false;
+  } catch (const BadResponseError&) {
+    return false;
+  }
+  const Json& methods = member(metadata, "code_challenge_methods_supported");
+  if (!methods.is_array()) return false;
+  return std::any_of(methods.begin(), methods.end(),
+                     [](const Json& method) { return method.is_string() && method == "S256"; });
+}
+
 std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,
                                    const std::string& code_challenge,
                                    const std::string& redirect_uri) {

@@ -43,6 +43,12 @@ MastodonApp register_mastodon_app(const std::string& base_url, const std::string
 std::string make_pkce_verifier();
 std::string pkce_challenge(const std::string& verifier);
 
+// Whether the server takes PKCE with S256: GET /.well-known/oauth-authorization-server
+// (RFC 8414) lists "S256" under code_challenge_methods_supported. A server without the document,
+// or one that answers with an error or something other than JSON, does not. Throws
+// NetworkError when the server cannot be reached.
+bool mastodon_supports_pkce_s256(const std::string& base_url);
+
 // The server's sign-in page for the registration; with a challenge, the code it gives can only
 // be exchanged together with the challenge's verifier.
 std::string mastodon_authorize_url(const std::string& base_url, const std::string& client_id,

@@ -337,9 +337,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_REAUTHENTICATE_BLUESKY) {
       EXPECT_TRUE(logged("box FerrowSocial: The current account is not a Bluesky account."));
     } else if (info.id == C::ID_REAUTHENTICATE_MASTODON) {
-      // The stored registration is reused: the sign-in page opens at once.
-      ASSERT_FALSE(log_.empty());
-      EXPECT_EQ(log_.front().rfind("browser https://host0.example/oauth/authorize?", 0), 0u);
+      // The stored registration is reused: only the server's PKCE support is asked first.
+      EXPECT_TRUE(logged("status Signing in to host0.example."));
     } else if (info.id == C::ID_EXIT) {
       EXPECT_EQ(log_, Log{"close"});
     } else if (info.id == C::ID_COMMANDS) {

@@ -1,11 +1,16 @@
 """A loopback stand-in for a Mastodon server: answers the timeline requests with fixed records
-and logs every request line to a file. Run: mastodon_stub.py <port-file> <log-file>."""
+and logs every request line to a file. Run: mastodon_stub.py <port-file> <log-file>
+[--refuse-loopback]. It also signs in (class OAuth); the forms it is sent are logged as
+"FORM <path> <form>"."""
+import base64
+import hashlib
+import html
 import json
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlencode, urlsplit
 
 
 def account(acct, name, id_):
@@ -53,15 +58,104 @@ ROUTES = {
 }
 
 
+OOB = "urn:ietf:wg:oauth:2.0:oob"
+
+
+class OAuth:
+    """Signing in as a Mastodon server does it: /api/v1/apps registers, the authorize page
+    approves at once (showing the code for the out-of-band address, else sending the browser
+    to the registered redirect with the code and state), /oauth/token checks the code, its
+    redirect and the PKCE verifier. With refuse_loopback only the out-of-band address is
+    accepted at registration."""
+    refuse_loopback = False
+    lock = threading.Lock()
+    redirects = []
+    codes = {}  # code -> (redirect_uri, code_challenge)
+    issued = 0
+
+    @staticmethod
+    def challenge(verifier):
+        digest = hashlib.sha256(verifier.encode("ascii")).digest()
+        return base64.urlsafe_b64encode(digest).rstrip(b"=").decode("ascii")
+
+    @classmethod
+    def answer(cls, handler, path, query):
+        """(status, headers, body) for an OAuth request, None for any other."""
+        form = {}
+        if handler.command == "POST" and path in ("/api/v1/apps", "/oauth/token"):
+            length = int(handler.headers.get("Content-Length") or 0)
+            form = {k: v[0] for k, v in parse_qs(handler.rfile.read(length).decode("utf-8"),
+                                                   keep_blank_values=True).items()}
+            handler.log_line("FORM %s %s" % (path, urlencode(sorted(form.items()))))
+        params = {k: v[0] for k, v in parse_qs(query, keep_blank_values=True).items()}
+        base = "http://%s:%d" % handler.server.server_address[:2]
+        with cls.lock:
+            if path == "/.well-known/oauth-authorization-server":
+                return 200, {}, {"issuer": base + "/",
+                                 "authorization_endpoint": base + "/oauth/authorize",
+                                 "token_endpoint": base + "/oauth/token",
+                                 "response_types_supported": ["code"],
+                                 "code_challenge_methods_supported": ["S256"]}
+            if path == "/api/v1/apps" and handler.command == "POST":
+                uris = form.get("redirect_uris", "").split()
+                if not uris or (cls.refuse_loopback and uris != [OOB]):
+                    return 422, {}, {"error": "Validation failed: Redirect URI is invalid"}
+                cls.redirects = uris
+                return 200, {}, {"id": "1", "name": form.get("client_name"),
+                                 "website": form.get("website"), "redirect_uri": "\n".join(uris),
+                                 "client_id": "stub-client", "client_secret": "stub-secret"}
+            if path == "/oauth/authorize":
+                redirect = params.get("redirect_uri", "")
+                if params.get("client_id") != "stub-client" or redirect not in cls.redirects:
+                    return 400, {}, {"error": "invalid_request"}
+                cls.issued += 1
+                code = "stub-code-%d" % cls.issued
+                cls.codes[code] = (redirect, params.get("code_challenge", ""))
+                if redirect == OOB:
+                    page = "<html><body><p>Authorization code</p><input value=\"%s\"></body>"
+                    return 200, {"Content-Type": "text/html"}, page % html.escape(code)
+                back = redirect + "?" + urlencode({"code": code, "state": params.get("state", "")})
+                return 302, {"Location": back}, {}
+            if path == "/oauth/token" and handler.command == "POST":
+                issued = cls.codes.get(form.get("code", ""))
+                verifier = form.get("code_verifier", "")
+                if (issued is None or issued[0] != form.get("redirect_uri") or
+                        form.get("client_secret") != "stub-secret" or
+                        (issued[1] and cls.challenge(verifier) != issued[1])):
+                    return 400, {}, {"error": "invalid_grant"}
+                del cls.codes[form["code"]]
+                return 200, {}, {"access_token": "stub-token", "token_type": "Bearer",
+                                 "scope": "read write follow", "created_at": int(time.time())}
+        return None
+
+
 class Handler(BaseHTTPRequestHandler):
     log_file = None
     lock = threading.Lock()
+
+    def log_line(self, line):
+        with Handler.lock, open(Handler.log_file, "a", encoding="utf-8") as log:
+            log.write(line + "\n")
+
+    def send_oauth(self, status, headers, body):
+        data = body.encode("utf-8") if isinstance(body, str) else json.dumps(body).encode("utf-8")
+        self.send_response(status)
+        headers = dict({"Content-Type": "application/json; charset=utf-8"}, **headers)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
     def answer(self):
         with Handler.lock, open(Handler.log_file, "a", encoding="utf-8") as log:
             log.write(f"{self.command} {self.path}\n")
         path = urlsplit(self.path).path
         query = urlsplit(self.path).query
+        oauth = OAuth.answer(self, path, query)
+        if oauth is not None:
+            self.send_oauth(*oauth)
+            return
         if path == "/api/v1/streaming/user":
             # Live updates: an event stream that stays open with a heartbeat, as a server's does.
             self.send_response(200)
@@ -95,6 +189,7 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     port_file, Handler.log_file = sys.argv[1], sys.argv[2]
+    OAuth.refuse_loopback = "--refuse-loopback" in sys.argv[3:]
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     with open(port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))

@@ -53,3 +53,13 @@ if(FERROW_GUI)
   set_tests_properties(gui.bluesky_home_atspi PROPERTIES LABELS "gui;peer" TIMEOUT 180
     RESOURCE_LOCK screen_reader_process FIXTURES_REQUIRED bluesky_network)
 endif()
+
+# Adding Mastodon accounts by keyboard on an empty data folder: the code typed, and the code
+# brought back by the browser's redirect.
+if(FERROW_GUI)
+  add_test(NAME gui.accounts_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/accounts_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.accounts_atspi PROPERTIES LABELS gui TIMEOUT 180
+    RESOURCE_LOCK screen_reader_process)
+endif()

@@ -56,6 +56,38 @@ TEST(MastodonSignIn, PkceChallengeIsTheS256OfTheVerifier) {
   EXPECT_NE(verifier, make_pkce_verifier());
 }
 
+// PKCE only where the server's metadata (RFC 8414) lists S256; a server without the document
+// does not take it.
+TEST(MastodonSignIn, PkceIsUsedOnlyWhereTheServerAdvertisesS256) {
+  struct Case {
+    ScriptedResponse metadata;
+    bool s256;
+  };
+  const std::vector<Case> cases = {
+      {{200, R"({"code_challenge_methods_supported":["plain","S256"]})"}, true},
+      {{200, R"({"code_challenge_methods_supported":["plain"]})"}, false},
+      {{200, R"({"issuer":"https://social.example"})"}, false},
+      {{200, R"({"code_challenge_methods_supported":"S256"})"}, false},
+      {{404, R"({"error":"Not Found"})"}, false},
+      {{200, "<html>not json</html>", "text/html"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.metadata.body);
+    TestServer server;
+    server.on("GET", "/.well-known/oauth-authorization-server", c.metadata);
+    EXPECT_EQ(mastodon_supports_pkce_s256(server.url()), c.s256);
+    EXPECT_EQ(server.count("GET", "/.well-known/oauth-authorization-server"), 1u);
+    EXPECT_EQ(server.last().header("Authorization"), "");
+  }
+  // A server that cannot be reached says so rather than passing for one without PKCE.
+  std::string closed;
+  {
+    TestServer gone;
+    closed = gone.url();
+  }
+  EXPECT_THROW(mastodon_supports_pkce_s256(closed), NetworkError);
+}
+
 TEST(MastodonSignIn, AuthorizeAddressAsksForACodeOutOfBand) {
   const std::string url = mastodon_authorize_url("https://social.example", "id with space");
   const auto parts = parse_url(url);

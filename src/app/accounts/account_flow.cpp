@@ -35,6 +35,18 @@ std::string full_sentence(std::string text) {
   return text;
 }
 
+// PKCE is an extra guard, not a condition of signing in: a server whose metadata cannot be
+// read signs in without it, as one that advertises no S256 does, but is asked again next time
+// (nullopt).
+std::optional<bool> takes_pkce(const MastodonSignInService& service, const std::string& base_url) {
+  if (!service.supports_pkce) return false;
+  try {
+    return service.supports_pkce(base_url);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // The base URL of a stored account, compared with a typed one.
 std::string stored_base(const Account& account) {
   try {
@@ -105,6 +117,9 @@ MastodonSignInService real_mastodon_sign_in() {
     account.instance = base_url;
     account.access_token = token;
     return MastodonClient(account).verify_credentials();
+  };
+  service.supports_pkce = [](const std::string& base_url) {
+    return mastodon_supports_pkce_s256(base_url);
   };
   return service;
 }
@@ -187,7 +202,10 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
   try {
     auto on_code = [&ui = ui_, alive = std::weak_ptr<bool>(alive_), this](const std::string& code) {
       ui.post([alive, this, code] {
-        if (alive.lock() && arrival_) arrival_->deliver(code);
+        if (!alive.lock() || !arrival_) return;
+        host_.set_status_text("Code received from the browser.");
+        host_.speak("Code received from the browser.");
+        arrival_->deliver(code);
       });
     };
     redirect_ = std::make_unique<LoopbackRedirect>(sign_in.state, on_code);
@@ -199,7 +217,19 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
     sign_in.app_reused = true;
     if (redirect_ && loopback_apps_.count(sign_in.base_url))
       sign_in.redirect_uri = redirect_->redirect_uri();
-    on_registered(sign_in);
+    if (const auto known = pkce_servers_.find(sign_in.base_url); known != pkce_servers_.end()) {
+      sign_in.pkce = known->second;
+      on_registered(sign_in);
+      return;
+    }
+    // A registration stored with an account: the server's metadata is asked once this run.
+    run_network(
+        std::move(sign_in),
+        [service = mastodon_](SignIn& s) { s.pkce = takes_pkce(service, s.base_url); },
+        [this](SignIn& s) {
+          if (s.pkce) pkce_servers_[s.base_url] = *s.pkce;
+          on_registered(s);
+        });
     return;
   }
   sign_in.stage = Stage::register_app;
@@ -207,24 +237,29 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
   const std::string loopback = redirect_ ? redirect_->redirect_uri() : std::string();
   run_network(
       std::move(sign_in),
-      [register_app = mastodon_.register_app, website, loopback](SignIn& s) {
+      [service = mastodon_, website, loopback](SignIn& s) {
+        bool registered = false;
         if (!loopback.empty()) {
           try {
-            s.app =
-                register_app(s.base_url, website, std::string(OOB_REDIRECT_URI) + "\n" + loopback);
+            s.app = service.register_app(s.base_url, website,
+                                         std::string(OOB_REDIRECT_URI) + "\n" + loopback);
             s.redirect_uri = loopback;
-            return;
+            registered = true;
           } catch (const HttpError& refused) {
             // A server that refuses loopback redirects still signs in with a pasted code; one
             // that cannot be reached is not asked twice.
             if (refused.status() < 400 || refused.status() >= 500) throw;
           }
         }
-        s.app = register_app(s.base_url, website, OOB_REDIRECT_URI);
-        s.redirect_uri = OOB_REDIRECT_URI;
+        if (!registered) {
+          s.app = service.register_app(s.base_url, website, OOB_REDIRECT_URI);
+          s.redirect_uri = OOB_REDIRECT_URI;
+        }
+        s.pkce = takes_pkce(service, s.base_url);
       },
       [this](SignIn& s) {
         apps_[s.base_url] = s.app;
+        if (s.pkce) pkce_servers_[s.base_url] = *s.pkce;
         if (s.redirect_uri != OOB_REDIRECT_URI)
           loopback_apps_.insert(s.base_url);
         else
@@ -234,11 +269,14 @@ void AccountFlow::start_mastodon(SignIn sign_in) {
 }
 
 void AccountFlow::on_registered(SignIn& sign_in) {
-  sign_in.code_verifier = make_pkce_verifier();
+  // The verifier goes only to a server that was asked for its challenge.
+  const bool pkce = sign_in.pkce.value_or(false);
+  sign_in.code_verifier = pkce ? make_pkce_verifier() : std::string();
   if (sign_in.state.empty()) sign_in.state = make_oauth_state();
   const std::string url =
       mastodon_authorize_url(sign_in.base_url, sign_in.app.client_id,
-                             pkce_challenge(sign_in.code_verifier), sign_in.redirect_uri) +
+                             pkce ? pkce_challenge(sign_in.code_verifier) : std::string(),
+                             sign_in.redirect_uri) +
       "&state=" + sign_in.state;
   auto open = [this, url] {
     try {
@@ -251,6 +289,7 @@ void AccountFlow::on_registered(SignIn& sign_in) {
   };
   open();
   auto arrival = std::make_shared<CodeArrival>();
+  arrival->expect_from_browser(redirect_ && sign_in.redirect_uri != OOB_REDIRECT_URI);
   arrival_ = arrival;
   const std::optional<std::string> code = prompts_.ask_authorization_code(open, *arrival);
   arrival_.reset();
@@ -528,6 +567,7 @@ void AccountFlow::run_network(SignIn sign_in, Step step, Done done) {
 
 void AccountFlow::cancel_sign_in() {
   ++attempt_;
+  redirect_.reset();
   busy_.reset();
   in_network_ = false;
   host_.set_status_text("Sign-in cancelled.");

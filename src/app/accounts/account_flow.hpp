@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ namespace ferrow {
 class SocialClient;
 
 inline constexpr const char* DEFAULT_MASTODON_INSTANCE = "https://mastodon.social";
-// The maker's website sent at registration; a reserved name until the real one is chosen.
-inline constexpr const char* DEFAULT_APP_WEBSITE = "https://ferrowsocial.example";
+// The maker's website sent at registration and shown on the user's authorized-apps page. Empty
+// until the owner sets the real address: the registration then carries no website at all.
+inline constexpr const char* DEFAULT_APP_WEBSITE = "";
 // Settings keys of the two values above.
 inline constexpr const char* DEFAULT_INSTANCE_SETTING = "default_mastodon_instance";
 inline constexpr const char* APP_WEBSITE_SETTING = "app_website";
@@ -52,6 +54,8 @@ struct MastodonSignInService {
       exchange_code;
   // The account record of the token's owner.
   std::function<Json(const std::string& base_url, const std::string& token)> verify_credentials;
+  // Whether the server takes PKCE with S256; empty: none does.
+  std::function<bool(const std::string& base_url)> supports_pkce;
 };
 // The real steps: /api/v1/apps, /oauth/token, /api/v1/accounts/verify_credentials.
 MastodonSignInService real_mastodon_sign_in();
@@ -152,7 +156,9 @@ class AccountFlow {
     MastodonApp app;
     bool app_reused = false;
     std::string code;
-    std::string code_verifier;  // PKCE, fresh for each sign-in page
+    // The server advertises S256; nullopt: its metadata could not be read.
+    std::optional<bool> pkce;
+    std::string code_verifier;  // PKCE, fresh for each sign-in page; empty without PKCE
     // Where the server sends the browser with the code: back to this program when the
     // registration has the loopback address, else the page that shows the code to copy.
     std::string redirect_uri = OOB_REDIRECT_URI;
@@ -205,6 +211,8 @@ class AccountFlow {
   std::map<std::string, MastodonApp> apps_;
   // The base URLs of those registrations that took the loopback redirect.
   std::set<std::string> loopback_apps_;
+  // What each server's metadata said about PKCE, asked once per server this run.
+  std::map<std::string, bool> pkce_servers_;
   // Listens for the browser's redirect while the code dialog is open.
   std::unique_ptr<LoopbackRedirect> redirect_;
   // Where a code from the browser goes while the code dialog is open.

@@ -3,6 +3,10 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
@@ -25,6 +29,18 @@ wxBoxSizer* ok_cancel(wxWindow* parent) {
   buttons->Add(ok, 0, wxRIGHT, 8);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"));
   return buttons;
+}
+
+// The dialog's own text as its accessible description, so the screen reader reads it with the
+// title when the dialog opens.
+void set_dialog_description(wxDialog* dialog, const wxString& text) {
+#ifdef __WXGTK__
+  if (AtkObject* accessible = gtk_widget_get_accessible(dialog->GetHandle()))
+    atk_object_set_description(accessible, text.utf8_str());
+#else
+  (void)dialog;
+  (void)text;
+#endif
 }
 
 }  // namespace
@@ -101,12 +117,16 @@ AddAccountAnswer AddAccountDialog::get_answer() const {
   return answer;
 }
 
-CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again)
-    : wxDialog(parent, wxID_ANY, "Mastodon Authorization Code"), feedback_(feedback) {
+CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again,
+                       bool arrives_by_itself)
+    : wxDialog(parent, wxID_ANY, "Mastodon Authorization Code") {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* text = new wxStaticText(this, wxID_ANY,
-                                "Your browser has opened. Sign in, approve FerrowSocial, then "
-                                "paste the authorization code here.");
+  const wxString said = arrives_by_itself
+                            ? "Your browser has opened. Sign in and approve FerrowSocial. The "
+                              "code then arrives here by itself. You can also paste it here."
+                            : "Your browser has opened. Sign in, approve FerrowSocial, then "
+                              "paste the authorization code here.";
+  auto* text = new wxStaticText(this, wxID_ANY, said);
   text->Wrap(360);
   sizer->Add(text, 0, wxALL, 8);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Authorization code"), 0, wxLEFT | wxRIGHT, 8);
@@ -121,6 +141,7 @@ CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void(
   SetSizerAndFit(sizer);
 
   make_accessible_dialog(this);
+  set_dialog_description(this, said);
   set_accessible_name(code_, "Authorization code", true);
   bind_dialog_where_am_i(this, feedback);
   focus_when_shown(this, code_);
@@ -133,7 +154,7 @@ void CodeDialog::fill_code(const std::string& code) {
   code_->SetValue(wx(code));
   Raise();
   code_->SetFocus();
-  feedback_.speak("Code received from the browser.");
+  code_->SetInsertionPointEnd();
 }
 
 ManageAccountsDialog::ManageAccountsDialog(wxWindow* parent, Feedback& feedback,

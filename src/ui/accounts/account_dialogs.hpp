@@ -43,15 +43,17 @@ class AddAccountDialog final : public wxDialog {
 
 class CodeDialog final : public wxDialog {
  public:
-  CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again);
+  // `arrives_by_itself`: the browser comes back to the program with the code, so the text says
+  // it will arrive by itself; otherwise it asks to paste it.
+  CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void()> open_again,
+             bool arrives_by_itself);
   // The code trimmed.
   std::string get_code() const;
-  // The browser brought the code: it is filled in and said, so Enter is all that is left.
+  // The browser brought the code: it is filled in and focused, so Enter is all that is left.
   void fill_code(const std::string& code);
 
  private:
   wxTextCtrl* code_ = nullptr;
-  Feedback& feedback_;
 };
 
 class ManageAccountsDialog final : public wxDialog {

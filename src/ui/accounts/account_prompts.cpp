@@ -29,7 +29,7 @@ std::optional<AddAccountAnswer> WxPrompts::ask_add_account(const AddAccountForm&
 
 std::optional<std::string> WxPrompts::ask_authorization_code(
     const std::function<void()>& open_again, CodeArrival& arrival) {
-  CodeDialog dialog(parent_, feedback_, open_again);
+  CodeDialog dialog(parent_, feedback_, open_again, arrival.expected_from_browser());
   arrival.listen([&dialog](const std::string& code) { dialog.fill_code(code); });
   struct StopListening {
     CodeArrival& arrival;

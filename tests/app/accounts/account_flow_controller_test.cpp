@@ -114,6 +114,7 @@ struct ScriptedPrompts : Prompts {
   std::optional<std::string> ask_authorization_code(const std::function<void()>& again,
                                                     CodeArrival& arrival) override {
     log.push_back("code dialog");
+    from_browser.push_back(arrival.expected_from_browser());
     if (while_code_dialog_open) {
       std::string filled;
       arrival.listen([&](const std::string& code) { filled = code; });
@@ -157,6 +158,8 @@ struct ScriptedPrompts : Prompts {
   std::deque<std::optional<AddAccountAnswer>> adds;
   std::vector<AddAccountForm> forms;
   std::deque<std::optional<std::string>> codes;
+  // Whether each code dialog was told the code comes back from the browser by itself.
+  std::vector<bool> from_browser;
   std::deque<ManageAccountsAnswer> manage;
   std::optional<std::string> password;
   std::function<void()> cancel_busy;
@@ -222,6 +225,7 @@ class AccountFlowTest : public testing::DataRootTest {
       log_.push_back("verify " + token);
       return me_;
     };
+    service_.supports_pkce = [](const std::string&) { return true; };
   }
 
   std::filesystem::path settings_folder() { return read_data_folder() / "Settings"; }
@@ -296,7 +300,7 @@ TEST_F(AccountFlowTest, FirstStartAddsAMastodonAccountThroughItsCode) {
   EXPECT_EQ(view_.status, "Signing in to social.example.");
   EXPECT_FALSE(has(log_, "code dialog"));
   settle();
-  EXPECT_TRUE(has(log_, "register https://social.example https://ferrowsocial.example"));
+  EXPECT_TRUE(has(log_, "register https://social.example "));
   // Registered for both ways back: the page that shows the code, and this program.
   ASSERT_EQ(redirect_uris_.size(), 1u);
   const std::string loopback = redirect_uris_[0].substr(redirect_uris_[0].find('\n') + 1);
@@ -362,6 +366,9 @@ TEST_F(AccountFlowTest, TheBrowsersRedirectBringsTheCode) {
   loop_.run_pending();
   settle();
   EXPECT_EQ(refused_status, 400);
+  EXPECT_EQ(prompts_.from_browser, std::vector<bool>{true});
+  EXPECT_TRUE(has(log_, "status Code received from the browser."));
+  EXPECT_TRUE(has(log_, "speak Code received from the browser."));
   EXPECT_TRUE(has(log_, "token https://social.example cid from-browser"));
   EXPECT_FALSE(has(log_, "token https://social.example cid stolen"));
   EXPECT_TRUE(has(log_, "status Mastodon account added."));
@@ -383,8 +390,97 @@ TEST_F(AccountFlowTest, AServerThatRefusesTheLoopbackRedirectGetsThePastedCode) 
   settle();
   ASSERT_EQ(redirect_uris_.size(), 2u);
   EXPECT_EQ(redirect_uris_[1], OOB_REDIRECT_URI);
+  EXPECT_EQ(prompts_.from_browser, std::vector<bool>{false});  // the dialog says to paste
   EXPECT_EQ(token_redirects_, std::vector<std::string>{OOB_REDIRECT_URI});
   EXPECT_TRUE(has(log_, "token https://social.example cid pasted"));
+  EXPECT_TRUE(has(log_, "status Mastodon account added."));
+}
+
+// The real sign-in steps against loopback servers: the registration names a website only when
+// one is set, and PKCE goes only to a server that advertises S256, also when its registration
+// is used again.
+TEST_F(AccountFlowTest, RegistrationFormAndPkceFollowTheSettingAndTheServer) {
+  struct Case {
+    std::string website;
+    bool s256;
+  };
+  service_ = real_mastodon_sign_in();
+  auto frame = make_frame();
+  settle();  // the first-start dialog, cancelled
+  for (const Case& c : std::vector<Case>{{"", true}, {"https://maker.example", false}}) {
+    SCOPED_TRACE(c.website);
+    testing::TestServer mastodon;
+    mastodon.otherwise([](const RecordedRequest&) { return ScriptedResponse{200, "[]"}; });
+    mastodon.on("POST", "/api/v1/apps",
+                ScriptedResponse{200, R"({"client_id":"cid","client_secret":"cs"})"});
+    mastodon.on("GET", "/.well-known/oauth-authorization-server",
+                c.s256 ? ScriptedResponse{200, R"({"code_challenge_methods_supported":["S256"]})"}
+                       : ScriptedResponse{404, R"({"error":"Not Found"})"});
+    mastodon.on("POST", "/oauth/token", ScriptedResponse{200, R"({"access_token":"tok"})"});
+    mastodon.on("GET", "/api/v1/accounts/verify_credentials",
+                ScriptedResponse{200, R"({"id":"5","acct":"me"})"});
+    frame->store().settings()["app_website"] = c.website;
+    // Added; added again in the same run; and again after a restart, with the registration
+    // stored with the account. The server's metadata is asked once a run.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      if (round == 2) {
+        frame.reset();
+        frame = make_frame();
+        settle();
+      }
+      log_.clear();
+      prompts_.adds.push_back(mastodon_answer(mastodon.url()));
+      prompts_.codes.push_back("code");
+      frame->run_command(CommandId::ID_ADD_ACCOUNT);
+      settle();
+      EXPECT_TRUE(has(log_, "status Mastodon account added.")) << ::testing::PrintToString(log_);
+      std::string page;
+      for (const std::string& line : log_)
+        if (line.rfind("browser ", 0) == 0) page = line;
+      const auto tokens = mastodon.requests("POST", "/oauth/token");
+      ASSERT_EQ(tokens.size(), static_cast<std::size_t>(round + 1));
+      const std::string verifier = tokens.back().param("code_verifier");
+      if (c.s256) {
+        EXPECT_FALSE(verifier.empty());
+        EXPECT_NE(page.find("&code_challenge=" + pkce_challenge(verifier) +
+                            "&code_challenge_method=S256&"),
+                  std::string::npos)
+            << page;
+      } else {
+        EXPECT_TRUE(tokens.back().param_values("code_verifier").empty());
+        EXPECT_EQ(page.find("code_challenge"), std::string::npos) << page;
+      }
+    }
+    const auto apps = mastodon.requests("POST", "/api/v1/apps");
+    ASSERT_EQ(apps.size(), 1u);
+    if (c.website.empty())
+      EXPECT_TRUE(apps[0].param_values("website").empty());
+    else
+      EXPECT_EQ(apps[0].param_values("website"), std::vector<std::string>{c.website});
+    EXPECT_EQ(mastodon.count("GET", "/.well-known/oauth-authorization-server"), 2u);
+  }
+}
+
+// Metadata that cannot be read signs in without PKCE, and is asked again the next time.
+TEST_F(AccountFlowTest, UnreadableServerMetadataMeansNoPkceThisTimeOnly) {
+  int asked = 0;
+  service_.supports_pkce = [&](const std::string&) -> bool {
+    if (++asked == 1) throw NetworkError("Operation timed out");
+    return true;
+  };
+  prompts_.adds = {mastodon_answer("social.example")};
+  prompts_.codes = {"one"};
+  auto frame = make_frame();
+  settle();
+  prompts_.adds = {mastodon_answer("social.example")};
+  prompts_.codes = {"two"};
+  frame->run_command(CommandId::ID_ADD_ACCOUNT);
+  settle();
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(verifiers_.size(), 2u);
+  EXPECT_EQ(verifiers_[0], "");
+  EXPECT_FALSE(verifiers_[1].empty());
   EXPECT_TRUE(has(log_, "status Mastodon account added."));
 }
 
@@ -406,7 +502,7 @@ TEST_F(AccountFlowTest, CancellingTheCodeDialogAddsNothingAndShowsNothing) {
   prompts_.codes.push_back("c2");
   frame->run_command(CommandId::ID_ADD_ACCOUNT);
   settle();
-  EXPECT_FALSE(has(log_, "register https://social.example https://ferrowsocial.example"));
+  EXPECT_FALSE(has(log_, "register https://social.example "));
   EXPECT_TRUE(has(log_, "token https://social.example cid c2"));
   EXPECT_EQ(frame->store().accounts().size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "ui/accounts/account_dialogs.hpp"
@@ -77,8 +78,25 @@ TEST_F(AccountDialogsTest, AddAccountShowsTheFieldsOfTheChosenType) {
 
 TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
   int opened = 0;
-  ui::CodeDialog code(nullptr, feedback_, [&] { ++opened; });
+  ui::CodeDialog code(
+      nullptr, feedback_, [&] { ++opened; }, false);
   EXPECT_EQ(code.GetTitle(), "Mastodon Authorization Code");
+  // The text says to paste, or that the code comes back by itself when the browser returns
+  // to the program.
+  auto says = [](wxWindow* dialog, const wxString& words) {
+    for (wxWindow* child : dialog->GetChildren())
+      if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+        wxString label = text->GetLabelText();
+        label.Replace("\n", " ");  // wrapped to the dialog's width
+        if (label.Find(words) != wxNOT_FOUND) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(says(&code, "paste the authorization code here"));
+  EXPECT_FALSE(says(&code, "by itself"));
+  ui::CodeDialog arriving(nullptr, feedback_, {}, true);
+  EXPECT_TRUE(says(&arriving, "arrives here by itself"));
+  EXPECT_TRUE(says(&arriving, "You can also paste it"));
   auto* field = named<wxTextCtrl>(&code, "Authorization code");
   ASSERT_NE(field, nullptr);
   field->SetValue("  abc123 \n");

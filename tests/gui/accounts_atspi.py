@@ -1,0 +1,295 @@
+"""Adding Mastodon accounts by keyboard in the real program, read through AT-SPI. Started on an
+empty data folder, the program opens the add-account dialog with its controls named; the user
+types a loopback server's address, the code dialog says the code will arrive by itself, the
+test plays the browser (the server's sign-in page sends it back to the program with the code),
+the field fills, "Code received from the browser." is in the status bar, Enter signs in and
+Home fills. A second server that refuses the loopback redirect gets a dialog that asks for the
+code, and the code is typed. No real browser starts: a stand-in xdg-open records the address.
+Runs inside tests/run_gui.sh."""
+
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_support import check, copy_program, find, press, summary, wait_exit, wait_for, walk
+from timeline_reading_atspi import HOME_ROWS, start, wait_rows
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
+OOB = "urn:ietf:wg:oauth:2.0:oob"
+BY_ITSELF = ("Your browser has opened. Sign in and approve FerrowSocial. The code then arrives "
+             "here by itself. You can also paste it here.")
+PASTE = ("Your browser has opened. Sign in, approve FerrowSocial, then paste the authorization "
+         "code here.")
+# Whoever asks the loopback listener goes straight to it, never through a proxy.
+DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True, timeout=15)
+    time.sleep(0.2)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True, timeout=30)
+    time.sleep(0.2)
+
+
+def focus_x_window(pid, title):
+    """Without a window manager nobody gives the X input focus to a new window."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
+                            "--name", "^%s$" % re.escape(title)], capture_output=True, text=True,
+                           timeout=15)
+    subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[-1]], check=True,
+                   timeout=15)
+
+
+def in_dialog(dialog, role, name):
+    return next((n for n in walk(dialog) if n.getRole() == role and n.name == name
+                 and n.getState().contains(pyatspi.STATE_SHOWING)), None)
+
+
+def text_of(node):
+    return node.queryText().getText(0, -1) if node is not None else None
+
+
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def status_text(pid):
+    bar = find(pid, pyatspi.ROLE_STATUS_BAR)
+    return bar.name if bar is not None else None
+
+
+def wait_status(pid, text):
+    try:
+        wait_for(lambda: status_text(pid) == text, "status %r" % text)
+    except AssertionError:
+        check(False, "status bar should read %r, reads %r" % (text, status_text(pid)))
+
+
+def add_account_dialog(pid):
+    """The add-account dialog's controls by name and role, Bluesky's password field among
+    them; left on Mastodon."""
+    dialog = wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Add Account"), "Add Account dialog")
+    account_type = in_dialog(dialog, pyatspi.ROLE_COMBO_BOX, "Account type")
+    instance = in_dialog(dialog, pyatspi.ROLE_TEXT, "Mastodon instance")
+    check(account_type is not None, "Account type is a named choice")
+    check(instance is not None and text_of(instance) == "https://mastodon.social",
+          "Mastodon instance is a named field holding the default server")
+    check(instance is not None and instance.description == "Mastodon instance",
+          "Mastodon instance has its tool tip")
+    for name in ("OK", "Cancel"):
+        check(in_dialog(dialog, pyatspi.ROLE_PUSH_BUTTON, name) is not None, "button %r" % name)
+    if account_type is not None:
+        account_type.querySelection().selectChild(1)
+        try:
+            wait_for(lambda: in_dialog(dialog, pyatspi.ROLE_PASSWORD_TEXT,
+                                       "Bluesky app password"), "Bluesky fields")
+        except AssertionError:
+            pass
+        check(in_dialog(dialog, pyatspi.ROLE_TEXT, "Bluesky handle") is not None,
+              "Bluesky handle is a named field")
+        check(in_dialog(dialog, pyatspi.ROLE_PASSWORD_TEXT, "Bluesky app password") is not None,
+              "Bluesky app password is a named password field")
+        check(in_dialog(dialog, pyatspi.ROLE_TEXT, "Mastodon instance") is None,
+              "the Mastodon field hides for Bluesky")
+        account_type.querySelection().selectChild(0)
+        wait_for(lambda: in_dialog(dialog, pyatspi.ROLE_TEXT, "Mastodon instance"),
+                 "Mastodon field again")
+    return dialog
+
+
+def type_server(pid, dialog, address):
+    """Tab to the server field, type the address, Enter."""
+    focus_x_window(pid, "Add Account")
+    instance = in_dialog(dialog, pyatspi.ROLE_TEXT, "Mastodon instance")
+    account_type = in_dialog(dialog, pyatspi.ROLE_COMBO_BOX, "Account type")
+    if not focused(instance):
+        key("Tab")
+    check(wait_for(lambda: focused(instance), "server field focused", 5), "Tab reaches the field")
+    key("ctrl+a")
+    type_text(address)
+    check(text_of(instance) == address, "typed address reads %r" % text_of(instance))
+    key("Return")
+
+
+def code_dialog(pid, description):
+    dialog = wait_for(lambda: find(pid, pyatspi.ROLE_DIALOG, "Mastodon Authorization Code"),
+                      "code dialog")
+    check(dialog.description == description,
+          "code dialog description, got %r" % dialog.description)
+    shown = [" ".join(n.name.split()) for n in walk(dialog) if n.getRole() == pyatspi.ROLE_LABEL]
+    check(description in shown, "the dialog shows the same words, got %r" % shown)
+    field = wait_for(lambda: in_dialog(dialog, pyatspi.ROLE_TEXT, "Authorization code"),
+                     "Authorization code field")
+    for name in ("Open authorization page again", "OK", "Cancel"):
+        check(in_dialog(dialog, pyatspi.ROLE_PUSH_BUTTON, name) is not None, "button %r" % name)
+    focus_x_window(pid, "Mastodon Authorization Code")
+    try:
+        wait_for(lambda: focused(field), "code field focused", 5)
+    except AssertionError:
+        check(False, "the code field has the focus when the dialog opens")
+    return dialog, field
+
+
+def opened_pages(log, count):
+    def ready():
+        if not os.path.isfile(log):
+            return None
+        lines = open(log).read().split()
+        return lines if len(lines) >= count else None
+    return wait_for(ready, "%d page(s) opened in the browser" % count)
+
+
+def query_of(url):
+    return {k: v[0] for k, v in urllib.parse.parse_qs(urllib.parse.urlsplit(url).query).items()}
+
+
+def get_status(url):
+    try:
+        with DIRECT.open(url, timeout=10) as answer:
+            return answer.status, answer.geturl(), answer.read().decode("utf-8")
+    except urllib.error.HTTPError as error:
+        return error.code, url, ""
+
+
+def forms(log, path):
+    lines = open(log).read().splitlines()
+    return [query_of("?" + line.split(" ", 2)[2]) for line in lines
+            if line.startswith("FORM %s " % path)]
+
+
+def main(exe):
+    work = tempfile.mkdtemp(prefix="ferrow-accounts-")
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    pages = os.path.join(work, "browser.log")
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as script:
+        script.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % pages)
+    os.chmod(opener, os.stat(opener).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8", BROWSER=opener,
+               PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+    servers, ports, logs = [], [], []
+    for name, extra in (("loopback", []), ("oob", ["--refuse-loopback"])):
+        port_file, log_file = os.path.join(work, name + ".port"), os.path.join(work, name + ".log")
+        servers.append(subprocess.Popen(["/usr/bin/python3", STUB, port_file, log_file] + extra))
+        logs.append(log_file)
+        ports.append(port_file)
+    reader_exe = os.path.join(work, "orca")
+    shutil.copy("/bin/sleep", reader_exe)
+    reader = subprocess.Popen([reader_exe, "300"])
+    try:
+        ports = [wait_for(lambda p=p: os.path.isfile(p) and open(p).read(), "stub server")
+                 for p in ports]
+        first, second = ("http://127.0.0.1:%s" % port for port in ports)
+        program = copy_program(exe, os.path.join(work, "app"))
+        app = start(program, env)
+
+        # An empty data folder: the dialog opens by itself. The address is typed, the program
+        # registers and opens the sign-in page.
+        dialog = add_account_dialog(app.pid)
+        type_server(app.pid, dialog, first)
+        dialog, field = code_dialog(app.pid, BY_ITSELF)
+        page = opened_pages(pages, 1)[0]
+        query = query_of(page)
+        check(page.startswith(first + "/oauth/authorize?"), "sign-in page on the server: %r" % page)
+        redirect = query.get("redirect_uri", "")
+        check(re.fullmatch(r"http://127\.0\.0\.1:\d+/callback", redirect) is not None,
+              "the page sends the browser back to the program, got %r" % redirect)
+        check(query.get("code_challenge_method") == "S256" and query.get("code_challenge"),
+              "PKCE asked of a server that advertises S256")
+
+        # The browser: another page's state is turned away, the sign-in page's redirect fills
+        # the code in.
+        refused, _, _ = get_status(redirect + "?" +
+                                   urllib.parse.urlencode({"code": "stolen", "state": "other"}))
+        check(refused == 400, "a wrong state is refused, got %r" % refused)
+        status, landed, _ = get_status(page)
+        check(status == 200 and landed.startswith(redirect + "?"),
+              "the browser lands on the program's listener: %r %r" % (status, landed))
+        code = query_of(landed).get("code", "")
+        try:
+            wait_for(lambda: text_of(field) == code, "code filled in")
+        except AssertionError:
+            check(False, "the code field reads %r, expected %r" % (text_of(field), code))
+        wait_status(app.pid, "Code received from the browser.")
+        check(focused(field), "the filled field keeps the focus")
+        focus_x_window(app.pid, "Mastodon Authorization Code")
+        key("Return")
+        wait_rows(app.pid, HOME_ROWS, "Home rows after signing in")
+        tokens = forms(logs[0], "/oauth/token")
+        check(len(tokens) == 1 and tokens[0].get("redirect_uri") == redirect and
+              tokens[0].get("code") == code and tokens[0].get("code_verifier"),
+              "the code went to the token step with its redirect and verifier: %r" % tokens)
+        apps = forms(logs[0], "/api/v1/apps")
+        check(len(apps) == 1 and "website" not in apps[0],
+              "registered once, without a made-up website: %r" % apps)
+
+        # A server that refuses the loopback redirect: the dialog asks for the code, which the
+        # user copies from the page and types.
+        # File, then its first item, Add Account.
+        focus_x_window(app.pid, "FerrowSocial")
+        key("alt+f")
+        wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Add Account"), "File menu open")
+        key("Return")
+        try:
+            dialog = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Add Account"),
+                              "Add Account dialog again")
+        except AssertionError:
+            print("status bar reads %r, program %r" % (status_text(app.pid), app.poll()))
+            raise
+        type_server(app.pid, dialog, second)
+        dialog, field = code_dialog(app.pid, PASTE)
+        page = opened_pages(pages, 2)[1]
+        check(query_of(page).get("redirect_uri") == OOB, "the page shows the code: %r" % page)
+        status, _, shown = get_status(page)
+        match = re.search(r'value="([^"]+)"', shown)
+        check(status == 200 and match is not None, "the page shows a code: %r" % shown)
+        if match:
+            focus_x_window(app.pid, "Mastodon Authorization Code")
+            type_text(match.group(1))
+            key("Return")
+        accounts = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
+                            "Accounts list with two accounts")
+        rows = [n.name for n in walk(accounts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+        expected = ["zoe on 127.0.0.1:%s" % port for port in ports]
+        check(rows == expected, "account rows %r, expected %r" % (rows, expected))
+        wait_rows(app.pid, HOME_ROWS, "Home rows of the second account")
+        tokens = forms(logs[1], "/oauth/token")
+        check(len(tokens) == 1 and tokens[0].get("redirect_uri") == OOB,
+              "the typed code went out with the out-of-band address: %r" % tokens)
+
+        press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
+                       "Exit menu item"))
+        wait_exit(app, 0, "Exit after adding accounts")
+        with open(os.path.join(work, "app", "Data", "Settings", "accounts.json")) as f:
+            stored = json.load(f)
+        check([a.get("instance") for a in stored] == [first, second],
+              "both accounts stored, got %r" % stored)
+    finally:
+        reader.kill()
+        reader.wait()
+        for server in servers:
+            server.kill()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    return summary()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
