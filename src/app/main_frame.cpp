@@ -605,7 +605,7 @@ void MainFrame::play_timeline_sound(const std::string& event, const std::string&
 bool MainFrame::is_live_item_filtered(const Json& row, const std::string& /*area*/,
                                       const std::string& key) {
   return is_item_filtered_for_account(row, *store_, key, [this, &key] {
-    // Without the id the kinds that need it do not hold; the fill goes on.
+    // Without the id the kinds that need it do not hold; the fill or the drain goes on.
     try {
       return own_account_id_for_key(key);
     } catch (const std::exception&) {

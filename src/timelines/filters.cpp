@@ -9,6 +9,7 @@
 #include "base/crypto.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "model/settings_store.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {

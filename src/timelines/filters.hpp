@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "base/json.hpp"
-#include "model/settings_store.hpp"
 
 namespace ferrow {
+
+class SettingsStore;
 
 struct FilterCategory {
   const char* key;
