@@ -549,20 +549,8 @@ void MainFrame::on_account_changed(int row) {
 
 void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
 
-bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
-  // Read without creating the member: a fill must not move the settings it is reading.
-  std::string key = store_->active_account_key();
-  if (key.empty()) key = "default";
-  const Json& filters =
-      member(member(member(store_->settings(), "accounts"), key), "local_filters");
-  return ferrow::is_item_filtered(row, filters, [this] {
-    // Without the id the kinds that need it do not hold; the fill goes on.
-    try {
-      return ensure_own_account_id();
-    } catch (const std::exception&) {
-      return std::string();
-    }
-  });
+bool MainFrame::is_item_filtered(const Json& row, const std::string& area) {
+  return is_live_item_filtered(row, area, {});
 }
 
 std::string MainFrame::focused_nickname_source() {
@@ -666,9 +654,16 @@ void MainFrame::play_timeline_sound(const std::string& event, const std::string&
     sound_events_->play_timeline_sound_event(event, timeline, key);
 }
 
-bool MainFrame::is_live_item_filtered(const Json& row, const std::string& area,
-                                      const std::string& /*key*/) {
-  return static_cast<TimelineHost&>(*this).is_item_filtered(row, area);
+bool MainFrame::is_live_item_filtered(const Json& row, const std::string& /*area*/,
+                                      const std::string& key) {
+  return is_item_filtered_for_account(row, *store_, key, [this, &key] {
+    // Without the id the kinds that need it do not hold; the fill or the drain goes on.
+    try {
+      return own_account_id_for_key(key);
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  });
 }
 
 }  // namespace ferrow

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "net/http.hpp"
+
 namespace ferrow {
 
 std::string bluesky_item_id(const Json& item) {
@@ -97,10 +99,13 @@ void BlueskyPollingWorker::State::poll_once() {
 }
 
 void BlueskyPollingWorker::State::run() {
+  // A poll under way when the worker is told to stop ends with it.
+  const RequestCancellation cancel([signal = stop] { return signal->is_set(); });
   while (!stop->is_set()) {
     try {
       poll_once();
     } catch (const std::exception& error) {
+      if (stop->is_set()) return;
       queue->push(stream_event("stream_error", key, error.what()));
     } catch (...) {
       queue->push(stream_event("stream_error", key, "Unknown error."));

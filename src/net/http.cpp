@@ -217,6 +217,19 @@ std::string link_header_url(std::string_view link_header, std::string_view rel) 
 
 namespace {
 
+thread_local std::function<bool()> request_cancelled;
+
+}  // namespace
+
+RequestCancellation::RequestCancellation(std::function<bool()> cancelled)
+    : outer_(std::move(request_cancelled)) {
+  request_cancelled = std::move(cancelled);
+}
+
+RequestCancellation::~RequestCancellation() { request_cancelled = std::move(outer_); }
+
+namespace {
+
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -463,6 +476,41 @@ std::string failure_text(CURLcode code, const std::string& url, double timeout_s
   }
 }
 
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// curl_easy_perform looks at a progress callback only about once a second while nothing
+// arrives, so a cancellable transfer runs in a multi handle of its own with a short wait. Its
+// connection is not kept for later requests.
+CURLcode run_transfer(CURL* curl) {
+  if (!request_cancelled) return curl_easy_perform(curl);
+  if (request_cancelled()) return CURLE_ABORTED_BY_CALLBACK;
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      break;
+    }
+    if (request_cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), curl);
+  return result;
+}
+
 std::string file_name_of(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -565,7 +613,8 @@ RawResponse perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = run_transfer(curl);
+  if (code == CURLE_ABORTED_BY_CALLBACK) throw RequestCancelled("The request was cancelled.");
   RawResponse& response = reception.response;
   // libcurl refuses a single header line past its own limit as if memory had run out.
   if (reception.headers_too_large || (code == CURLE_OUT_OF_MEMORY && !reception.headers_complete))

@@ -4,6 +4,7 @@
 // caches or retries). Failures are exceptions whose text the caller shows to the user.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,27 @@ class HttpError : public std::runtime_error {
 class NetworkError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A request given up because the thread's cancellation check said so (see RequestCancellation).
+class RequestCancelled : public NetworkError {
+ public:
+  using NetworkError::NetworkError;
+};
+
+// While one lives, requests made on its thread end within a tenth of a second once `cancelled`
+// answers true, with RequestCancelled; a worker told to stop need not wait out a request's
+// time-out. The check runs on the requesting thread. A nested one replaces the outer until it
+// ends.
+class RequestCancellation {
+ public:
+  explicit RequestCancellation(std::function<bool()> cancelled);
+  ~RequestCancellation();
+  RequestCancellation(const RequestCancellation&) = delete;
+  RequestCancellation& operator=(const RequestCancellation&) = delete;
+
+ private:
+  std::function<bool()> outer_;
 };
 
 // The server answered 2xx, but with a body that is not UTF-8 JSON.

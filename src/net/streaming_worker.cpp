@@ -168,6 +168,8 @@ void StreamingWorker::State::run() {
   base = account.instance;
   while (!base.empty() && base.back() == '/') base.pop_back();
   slept_at_start = options.slept_time ? options.slept_time() : system_slept_time();
+  // The gap fill and the instance record are ordinary requests: stopping ends them too.
+  const RequestCancellation cancel([signal = stop] { return signal->is_set(); });
   while (!stop->is_set()) {
     try {
       const StreamEnd end = use_websocket ? run_websocket() : run_event_stream();
@@ -178,6 +180,7 @@ void StreamingWorker::State::run() {
       use_websocket = true;
       continue;
     } catch (const std::exception& error) {
+      if (stop->is_set()) return;  // a request ended by the stop, not a failure
       queue->push(stream_event("stream_error", key, error.what()));
     } catch (...) {
       queue->push(stream_event("stream_error", key, "Unknown error."));

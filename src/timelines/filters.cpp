@@ -9,6 +9,7 @@
 #include "base/crypto.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "model/settings_store.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -133,6 +134,17 @@ bool is_item_filtered(const Json& item, const Json& filters, const OwnAccountId&
   for (const Json& filter : filters)
     if (matches(filter, test)) return true;
   return false;
+}
+
+const Json& stored_local_filters(const SettingsStore& store, std::string_view key) {
+  std::string name(key.empty() ? std::string_view(store.active_account_key()) : key);
+  if (name.empty()) name = "default";
+  return member_path(store.settings(), {"accounts", name, "local_filters"});
+}
+
+bool is_item_filtered_for_account(const Json& item, const SettingsStore& store,
+                                  std::string_view key, const OwnAccountId& own_id) {
+  return is_item_filtered(item, stored_local_filters(store, key), own_id);
 }
 
 Json make_local_filter(const std::string& name, bool enabled, const std::string& contains_text,

@@ -12,6 +12,8 @@
 
 namespace ferrow {
 
+class SettingsStore;
+
 struct FilterCategory {
   const char* key;
   const char* label;
@@ -52,6 +54,14 @@ bool local_filter_matches(const Json& filter, const Json& post, const OwnAccount
 // True when any filter of the list hides the row item (a post, a notification pair or a result);
 // notifications without a post and results are never hidden.
 bool is_item_filtered(const Json& item, const Json& filters, const OwnAccountId& own_id);
+
+// The stored filter list of the account `key` (empty: the active account, "default" without
+// one), read without creating the member: a fill or a drain must not move the settings it reads.
+const Json& stored_local_filters(const SettingsStore& store, std::string_view key = {});
+
+// is_item_filtered with the stored filters of the account `key`.
+bool is_item_filtered_for_account(const Json& item, const SettingsStore& store,
+                                  std::string_view key, const OwnAccountId& own_id);
 
 // A new filter record with a fresh id; the texts trimmed, the categories given as keys.
 Json make_local_filter(const std::string& name, bool enabled, const std::string& contains_text,

@@ -129,6 +129,41 @@ class OAuth:
         return None
 
 
+class Pushes:
+    """Events a test has the open event streams send: POST /_stub/push with {"event": name,
+    "data": record} answers {"streams": how many open streams will send it}. A stream sends
+    only what was pushed after it opened, as a server's does."""
+    changed = threading.Condition()
+    events = []
+    streams = 0
+
+    @classmethod
+    def push(cls, event):
+        with cls.changed:
+            cls.events.append(event)
+            cls.changed.notify_all()
+            return cls.streams
+
+    @classmethod
+    def follow(cls, write):
+        """Writes a heartbeat a second, and each pushed event as it comes, until write fails."""
+        with cls.changed:
+            sent = len(cls.events)
+            cls.streams += 1
+        try:
+            while True:
+                write(b":thump\n")
+                with cls.changed:
+                    cls.changed.wait_for(lambda: len(cls.events) > sent, timeout=1)
+                    fresh, sent = cls.events[sent:], len(cls.events)
+                for event in fresh:
+                    write(("event: %s\ndata: %s\n\n" % (event["event"], json.dumps(event["data"])))
+                          .encode("utf-8"))
+        finally:
+            with cls.changed:
+                cls.streams -= 1
+
+
 class Handler(BaseHTTPRequestHandler):
     log_file = None
     lock = threading.Lock()
@@ -161,13 +196,24 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Type", "text/event-stream")
             self.end_headers()
+
+            def write(data):
+                self.wfile.write(data)
+                self.wfile.flush()
             try:
-                while True:
-                    self.wfile.write(b":thump\n")
-                    self.wfile.flush()
-                    time.sleep(1)
+                Pushes.follow(write)
             except OSError:
                 return
+        if path == "/_stub/push" and self.command == "POST":
+            length = int(self.headers.get("Content-Length") or 0)
+            streams = Pushes.push(json.loads(self.rfile.read(length)))
+            data = json.dumps({"streams": streams}).encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+            return
         body = ROUTES.get(path, [])
         if path == "/api/v1/notifications" and "exclude_types" in query:
             body = []

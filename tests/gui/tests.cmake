@@ -44,6 +44,7 @@ if(FERROW_GUI)
   set_tests_properties(gui.options_atspi PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK screen_reader_process)
 endif()
+
 # A Bluesky account's Home on the local AT Protocol network of the peer tests, whose fixture
 # starts it (tests/peer/tests.cmake names its ready file).
 if(FERROW_GUI)
@@ -61,5 +62,14 @@ if(FERROW_GUI)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
             ${CMAKE_CURRENT_SOURCE_DIR}/gui/accounts_atspi.py $<TARGET_FILE:ferrowsocial>)
   set_tests_properties(gui.accounts_atspi PROPERTIES LABELS gui TIMEOUT 180
+    RESOURCE_LOCK screen_reader_process)
+endif()
+
+# A mention pushed on the event stream arrives live in the real program.
+if(FERROW_GUI)
+  add_test(NAME gui.live_mention_atspi
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+            ${CMAKE_CURRENT_SOURCE_DIR}/gui/live_mention_atspi.py $<TARGET_FILE:ferrowsocial>)
+  set_tests_properties(gui.live_mention_atspi PROPERTIES LABELS gui TIMEOUT 120
     RESOURCE_LOCK screen_reader_process)
 endif()

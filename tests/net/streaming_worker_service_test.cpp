@@ -245,6 +245,39 @@ TEST(StreamingWorkerService, StopsWithinASecondWhereverItWaits) {
   }
 }
 
+// The gap is read with ordinary requests, whose own time-out is far longer than a second.
+TEST(StreamingWorkerService, StopEndsAGapFillRequestThatNeverAnswers) {
+  RawServer* self = nullptr;
+  std::atomic<bool> asked{false};
+  RawServer server([&](RawConnection& c) {
+    if (c.request().path() == "/api/v1/timelines/home") {
+      asked = true;
+      while (!self->done() && !c.wait_for_close(100ms)) {
+      }
+      return;
+    }
+    if (c.index() == 0) return c.stream_headers();  // ends at once: reconnect and fill the gap
+    hold(c, *self);
+  });
+  self = &server;
+  Events events;
+  auto stop = std::make_shared<StopSignal>();
+  StreamingOptions options = quick();
+  options.read_timeout = 60s;
+  options.last_home_id = "500";
+  StreamingWorker worker(account_on(server.url()), events.queue, stop, options);
+  worker.start();
+  ASSERT_TRUE(wait_until([&] { return asked.load(); }));
+  std::this_thread::sleep_for(300ms);
+  const auto told = std::chrono::steady_clock::now();
+  stop->set();
+  EXPECT_TRUE(wait_until([&] { return !worker.running(); }, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - told, 1s);
+  // Being stopped is no failure to report.
+  events.wait_for(1, 200ms);
+  EXPECT_EQ(events.names(), std::vector<std::string>{});
+}
+
 TEST(StreamingWorkerService, WakingFromSleepReopensTheStreamAndFillsTheGap) {
   RawServer* self = nullptr;
   RawServer server([&](RawConnection& c) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/store_fixture.hpp"
+
 namespace ferrow {
 namespace {
 
@@ -120,6 +122,30 @@ TEST(LocalFilters, OwnIdIsAskedOnceAndOnlyWhenACategoryNeedsIt) {
                           record(R"({"categories": {"replies_to_me": true}})")});
   EXPECT_TRUE(is_item_filtered(record(REPLY_TO_ME), two, own));
   EXPECT_EQ(asked, 1);
+}
+
+TEST(LocalFilters, StoredFiltersAreEachAccountsOwnAndReadingCreatesNothing) {
+  testing::StoreFixture fixture;
+  SettingsStore& store = fixture.store;
+  const Json first = Json::array({make_local_filter("a", true, "apple", {})});
+  const Json second = Json::array({make_local_filter("c", true, "carrot", {})});
+  store.settings()["accounts"]["default"]["local_filters"] = first;
+  EXPECT_EQ(stored_local_filters(store), first);  // no account: the "default" state
+  store.settings() = Json::object();
+
+  const std::string one = account_key(fixture.add_account("1"));
+  const std::string two = account_key(fixture.add_account("2"));
+  store.set_local_filters(first, one);
+  store.set_local_filters(second, two);
+  const Json before = store.settings();
+  EXPECT_EQ(stored_local_filters(store), first);  // the active account
+  EXPECT_EQ(stored_local_filters(store, two), second);
+  EXPECT_TRUE(stored_local_filters(store, "https://m.example|9").is_null());
+  EXPECT_EQ(store.settings(), before);
+
+  const Json carrot = record(R"({"id": "p1", "content": "<p>Carrot cake</p>"})");
+  EXPECT_TRUE(is_item_filtered_for_account(carrot, store, two, {}));
+  EXPECT_FALSE(is_item_filtered_for_account(carrot, store, one, {}));
 }
 
 TEST(LocalFilters, NewRecordHasIdAllCategoriesAndHideAction) {
