@@ -273,8 +273,8 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 5; ++run) {
           engine.on_area_loaded(key, "Home", make_records(statuses(base, 200)), false);
           run_until_idle(loop);
-          for (Json& status : statuses(base, 1000, "live" + std::to_string(run) + "-"))
-            updates.stream_events().push(stream_event("update", key, std::move(status)));
+          for (Json& event : statuses(base, 1000, "live" + std::to_string(run) + "-"))
+            updates.stream_events().push(stream_event("update", key, std::move(event)));
           const double start = thread_cpu_ms();
           updates.process_stream_events();
           const double drained = thread_cpu_ms();

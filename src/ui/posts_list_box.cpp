@@ -347,21 +347,25 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
 
 void PostsListBox::set_rows(std::vector<std::string> rows) {
   quiet_ = true;
-  // The view lets go of the model while the rows change and takes it back whole: one pass over
-  // the rows, no signal for each of them.
-  g_object_ref(model_);
-  gtk_tree_view_set_model(view_, nullptr);
-  rows_ = std::move(rows);
-  bump_stamp(model_);
-  gtk_tree_view_set_model(view_, model_);
-  g_object_unref(model_);
+  // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
+  // keep a copy of the list's children) hear of every row that goes and comes. The view does
+  // not measure them, and nothing is copied.
+  while (!rows_.empty()) {
+    rows_.pop_back();
+    bump_stamp(model_);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
+    gtk_tree_model_row_deleted(model_, path);
+    gtk_tree_path_free(path);
+  }
   selected_ = -1;
   quiet_ = false;
+  insert_rows(0, std::move(rows));
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
   index = std::min(index, rows_.size());
   quiet_ = true;
+  if (index == rows_.size()) rows_.reserve(rows_.size() + rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::size_t at = index + i;
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(rows[i]));
