@@ -1,6 +1,7 @@
 // What the user waits for: the real main window under Xvfb, its Posts list filled from a
-// delivered Home of 200, 1000 and 5000 rows, a switch to a cached timeline, and live rows
-// inserted one at a time. Each figure is GUI-thread CPU time (CLOCK_THREAD_CPUTIME_ID) from the
+// delivered Home of 200, 1000 and 5000 rows, a switch to a cached timeline of each size, live
+// rows inserted one at a time, and a burst of 1000 queued live events drained through the live
+// updates into the list. Each figure is GUI-thread CPU time (CLOCK_THREAD_CPUTIME_ID) from the
 // delivered result until the event loop has been quiet for a while, so the toolkit's deferred
 // work (row measuring, accessibility, painting) counts too.
 //
@@ -24,6 +25,7 @@
 
 #include "base/json.hpp"
 #include "model/json_files.hpp"
+#include "net/streaming_worker.hpp"
 #include "render/post_text.hpp"
 #include "ui/main_window.hpp"
 
@@ -67,12 +69,13 @@ void run_until_idle(wxGUIEventLoop& loop,
 
 // `count` statuses: the file's 200 repeated, each copy with ids of its own so the duplicate rule
 // keeps every row. Texts are prepared, as the load's worker does before it hands them over.
-std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count) {
+std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count,
+                           const std::string& tag = {}) {
   std::vector<Json> items;
   items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     Json item = base[i % base.size()];
-    std::string suffix = "-";
+    std::string suffix = "-" + tag;
     suffix += std::to_string(i / base.size());
     for (Json* record :
          {&item,
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
         std::printf("%-44s %10s %10.2f\n", "waiting for quiet alone (20 ms)", "",
                     thread_cpu_ms() - start);
       }
-      double fill_200 = 0;
+      double fill_200 = 0, switch_200 = 0;
       for (std::size_t count : {200u, 1000u, 5000u}) {
         const std::vector<Json> items = statuses(base, count);
         std::vector<double> core, total;
@@ -207,21 +210,31 @@ int main(int argc, char** argv) {
           std::printf("%-44s %21.2fx\n", "5000 rows against 200", median(total) / fill_200);
       }
 
-      // Two cached timelines of 200; each switch shows the other from its cache.
-      const std::vector<Json> items = statuses(base, 200);
-      engine.timeline_cache()["Home"] = make_records(items);
-      engine.timeline_cache()[*other] = make_records(items);
-      std::vector<double> core, total;
-      for (int run = 0; run < 10; ++run) {
-        const double start = thread_cpu_ms();
-        engine.select_timeline(run % 2 ? home_row : other_row);
-        const double shown = thread_cpu_ms();
+      // Two cached timelines of each size; each switch shows the other from its cache.
+      for (std::size_t count : {200u, 1000u, 5000u}) {
+        const std::vector<Json> items = statuses(base, count);
+        engine.timeline_cache()["Home"] = make_records(items);
+        engine.timeline_cache()[*other] = make_records(items);
+        engine.select_timeline(home_row);
         run_until_idle(loop);
-        core.push_back(shown - start);
-        total.push_back(thread_cpu_ms() - start);
+        std::vector<double> core, total;
+        for (int run = 0; run < 10; ++run) {
+          const double start = thread_cpu_ms();
+          engine.select_timeline(run % 2 ? home_row : other_row);
+          const double shown = thread_cpu_ms();
+          run_until_idle(loop);
+          core.push_back(shown - start);
+          total.push_back(thread_cpu_ms() - start);
+        }
+        if (count == 200) switch_200 = median(total);
+        std::printf("%-44s %10.2f %10.2f %8zu\n",
+                    ("cached switch, " + std::to_string(count)).c_str(), median(core),
+                    median(total), engine.posts_count());
+        if (count == 5000)
+          std::printf("%-44s %21.2fx\n", "switch of 5000 against 200", median(total) / switch_200);
       }
-      std::printf("%-44s %10.2f %10.2f %8zu\n", "cached switch, 200", median(core), median(total),
-                  engine.posts_count());
+      engine.timeline_cache()["Home"] = make_records(statuses(base, 200));
+      engine.timeline_cache().erase(*other);
 
       // Live rows: each arrives on its own and goes on top, the loop idles between them.
       engine.select_timeline(home_row);
@@ -250,6 +263,29 @@ int main(int argc, char** argv) {
                   first_100 / 100);
       std::printf("%-44s %10s %10.3f\n", "  per live row, last 100 (1100+ rows)", "",
                   last_100 / 100);
+
+      // A burst of 1000 queued live events for the shown Home, drained in one tick by the real
+      // live updates into the real list; five runs, each on a Home of 200.
+      {
+        LiveUpdates& updates = window->core().live_updates();
+        std::vector<double> core, total;
+        std::size_t rows = 0;
+        for (int run = 0; run < 5; ++run) {
+          engine.on_area_loaded(key, "Home", make_records(statuses(base, 200)), false);
+          run_until_idle(loop);
+          for (Json& event : statuses(base, 1000, "live" + std::to_string(run) + "-"))
+            updates.stream_events().push(stream_event("update", key, std::move(event)));
+          const double start = thread_cpu_ms();
+          updates.process_stream_events();
+          const double drained = thread_cpu_ms();
+          run_until_idle(loop);
+          core.push_back(drained - start);
+          total.push_back(thread_cpu_ms() - start);
+          rows = engine.posts_count();
+        }
+        std::printf("%-44s %10.2f %10.2f %8zu\n", "drain of 1000 queued live events", median(core),
+                    median(total), rows);
+      }
     }
     window->Destroy();
     run_until_idle(loop, std::chrono::milliseconds(10));

@@ -4,6 +4,8 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 
+#include "ui/posts_list_box.hpp"
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
@@ -28,7 +30,8 @@ void set_atk_role(GtkWidget* widget, AtkRole role) {
 }  // namespace
 
 GtkWidget* accessible_widget(wxWindow* control) {
-  if (dynamic_cast<wxListBox*>(control) || dynamic_cast<wxSlider*>(control))
+  if (dynamic_cast<wxListBox*>(control) || dynamic_cast<wxSlider*>(control) ||
+      dynamic_cast<PostsListBox*>(control))
     return control->GetConnectWidget();
   if (auto* text = dynamic_cast<wxTextCtrl*>(control))
     return text->IsMultiLine() ? text->GetConnectWidget() : text->GetHandle();
@@ -51,7 +54,7 @@ void set_accessible_name(wxWindow* control, const wxString& caption, bool toolti
 #endif
 }
 
-void make_accessible_list(wxListBox* list) {
+void make_accessible_list(wxControl* list) {
 #ifdef __WXGTK__
   if (list) set_atk_role(list->GetConnectWidget(), ATK_ROLE_LIST);
 #else

@@ -17,8 +17,8 @@ namespace ferrow::ui {
 // also its tooltip, which becomes the accessible description.
 void set_accessible_name(wxWindow* control, const wxString& caption, bool tooltip = false);
 
-// Makes a list box read as a list (not as a one-column table).
-void make_accessible_list(wxListBox* list);
+// Makes a list box (or the Posts list) read as a list (not as a one-column table).
+void make_accessible_list(wxControl* list);
 
 // A wx dialog is a plain top-level window to GTK; this makes it read as a dialog.
 void make_accessible_dialog(wxWindow* dialog);

@@ -13,8 +13,7 @@ namespace {
 // the handler's data; blocking exactly those handlers keeps the cursor move from reaching the
 // core as a second selection, while the accessibility bridge still sees it and tells the screen
 // reader.
-void move_cursor(wxListBox* list, int row) {
-  auto* view = GTK_TREE_VIEW(list->GetConnectWidget());
+void move_cursor(GtkTreeView* view, gpointer list, int row) {
   if (!view) return;
   GtkTreePath* current = nullptr;
   gtk_tree_view_get_cursor(view, &current, nullptr);
@@ -47,7 +46,7 @@ void select_list_row(wxListBox* list, int row) {
   if (!list || row < 0 || static_cast<unsigned>(row) >= list->GetCount()) return;
   list->SetSelection(row);
 #ifdef __WXGTK__
-  move_cursor(list, row);
+  move_cursor(GTK_TREE_VIEW(list->GetConnectWidget()), list, row);
 #endif
 }
 
@@ -55,8 +54,22 @@ void follow_list_selection(wxListBox* list) {
   if (!list) return;
 #ifdef __WXGTK__
   const int row = list->GetSelection();
-  if (row != wxNOT_FOUND) move_cursor(list, row);
+  if (row != wxNOT_FOUND) move_cursor(GTK_TREE_VIEW(list->GetConnectWidget()), list, row);
 #endif
 }
+
+#ifdef __WXGTK__
+void select_list_row(PostsListBox* list, int row) {
+  if (!list || row < 0 || static_cast<unsigned>(row) >= list->GetCount()) return;
+  list->SetSelection(row);
+  move_cursor(list->tree_view(), list, row);
+}
+
+void follow_list_selection(PostsListBox* list) {
+  if (!list) return;
+  const int row = list->GetSelection();
+  if (row != wxNOT_FOUND) move_cursor(list->tree_view(), list, row);
+}
+#endif
 
 }  // namespace ferrow::ui

@@ -6,6 +6,8 @@
 
 #include <wx/listbox.h>
 
+#include "ui/posts_list_box.hpp"
+
 namespace ferrow::ui {
 
 // Selects `row` and puts the keyboard cursor on it, without a wx selection event (the program
@@ -14,5 +16,11 @@ void select_list_row(wxListBox* list, int row);
 
 // Puts the keyboard cursor back on the selected row, if any; for after rows were inserted.
 void follow_list_selection(wxListBox* list);
+
+#ifdef __WXGTK__
+// The same for the Posts list.
+void select_list_row(PostsListBox* list, int row);
+void follow_list_selection(PostsListBox* list);
+#endif
 
 }  // namespace ferrow::ui

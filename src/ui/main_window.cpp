@@ -93,27 +93,6 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
   for (wxMenuItem* item : without_shortcut) drop_shortcuts(item);
 }
 
-#ifdef __WXGTK__
-// A GtkTreeView measures the text of every row after a fill, and again for all of them when one
-// row is inserted: seconds for a few thousand posts. With rows of one fixed height and a column
-// of a fixed width it measures only the rows it paints. The column follows the list's width, so
-// nothing is cut that a wider column would show.
-void measure_only_visible_rows(wxListBox* list) {
-  auto* view = GTK_TREE_VIEW(list->GetConnectWidget());
-  GtkTreeViewColumn* column = view ? gtk_tree_view_get_column(view, 0) : nullptr;
-  if (!column) return;
-  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
-  gtk_tree_view_column_set_fixed_width(column, std::max(1, list->GetClientSize().GetWidth()));
-  gtk_tree_view_set_fixed_height_mode(view, TRUE);
-  list->Bind(wxEVT_SIZE, [list, column](wxSizeEvent& event) {
-    event.Skip();
-    gtk_tree_view_column_set_fixed_width(column, std::max(1, list->GetClientSize().GetWidth()));
-  });
-}
-#else
-void measure_only_visible_rows(wxListBox*) {}
-#endif
-
 }  // namespace
 
 MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
@@ -219,7 +198,7 @@ void MainWindow::build_ui() {
 
   auto* right = new wxBoxSizer(wxVERTICAL);
   right->Add(new wxStaticText(this, wxID_ANY, "Posts"), 0, wxBOTTOM, 4);
-  posts_ = new wxListBox(this, wxID_ANY);
+  posts_ = new PostsListBox(this, wxID_ANY);
   right->Add(posts_, 1, wxEXPAND | wxBOTTOM, 8);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   // Alt+N is Navigate, Alt+R Refresh and Alt+E Edit Post, so New Post and Reply take other keys.
@@ -237,8 +216,9 @@ void MainWindow::build_ui() {
   set_accessible_name(accounts_list_, "Accounts");
   set_accessible_name(areas_, "Timelines");
   set_accessible_name(posts_, "Posts", true);
-  for (wxListBox* list : {accounts_list_, areas_, posts_}) make_accessible_list(list);
-  measure_only_visible_rows(posts_);
+  for (wxControl* list : {static_cast<wxControl*>(accounts_list_), static_cast<wxControl*>(areas_),
+                          static_cast<wxControl*>(posts_)})
+    make_accessible_list(list);
 
   accounts_list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
     core_->on_account_changed(event.GetSelection());
@@ -299,21 +279,19 @@ std::optional<std::size_t> MainWindow::selected_timeline_row() const {
 }
 
 void MainWindow::set_posts(const std::string& name, const std::vector<std::string>& rows) {
-  posts_->Set(to_wx(rows));
+  posts_->set_rows(rows);
   set_posts_name(name);
 }
 
 void MainWindow::insert_post_row(std::size_t index, const std::string& text) {
-  posts_->Insert(wxString::FromUTF8(text),
-                 static_cast<unsigned int>(std::min<std::size_t>(index, posts_->GetCount())));
+  posts_->insert_rows(index, {text});
   follow_list_selection(posts_);
 }
 
 // A burst goes in as one insertion: the list lays out once.
 void MainWindow::insert_post_rows(std::size_t index, const std::vector<std::string>& texts) {
   if (texts.empty()) return;
-  posts_->Insert(to_wx(texts),
-                 static_cast<unsigned int>(std::min<std::size_t>(index, posts_->GetCount())));
+  posts_->insert_rows(index, texts);
   follow_list_selection(posts_);
 }
 

@@ -13,6 +13,7 @@
 #include "output/feedback.hpp"
 #include "output/global_shortcuts.hpp"
 #include "ui/dialog_helpers.hpp"
+#include "ui/posts_list_box.hpp"
 #include "ui/wx_ui_services.hpp"
 
 namespace ferrow::ui {
@@ -31,7 +32,7 @@ class MainWindow final : public wxFrame,
   MainFrame& core() { return *core_; }
   wxListBox* accounts_list() const { return accounts_list_; }
   wxListBox* areas() const { return areas_; }
-  wxListBox* posts() const { return posts_; }
+  PostsListBox* posts() const { return posts_; }
 
   // MainView
   void create_menu_bar() override;
@@ -85,7 +86,7 @@ class MainWindow final : public wxFrame,
   wxStaticText* accounts_label_ = nullptr;
   wxListBox* accounts_list_ = nullptr;
   wxListBox* areas_ = nullptr;
-  wxListBox* posts_ = nullptr;
+  PostsListBox* posts_ = nullptr;
   // Present only while the window is hidden to the tray.
   FerrowSocialTaskBarIcon* taskbar_icon_ = nullptr;
   // The status text not yet painted, and whether its paint is posted.

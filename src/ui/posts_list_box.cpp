@@ -1,0 +1,426 @@
+#include "ui/posts_list_box.hpp"
+
+#include <algorithm>
+
+#include "ui/dialog_helpers.hpp"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace ferrow::ui {
+
+std::size_t painted_prefix_bytes(std::string_view text, int width) {
+  const std::size_t glyphs = static_cast<std::size_t>(std::max(width, 1) / MIN_GLYPH_WIDTH + 1);
+  if (text.size() <= glyphs) return text.size();
+  std::size_t counted = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 1;
+    length = std::min(length, text.size() - at);
+    bool takes_room = true;
+#ifdef __WXGTK__
+    if (length > 1) {
+      const gunichar c = g_utf8_get_char_validated(text.data() + at, static_cast<gssize>(length));
+      if (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2))
+        takes_room = !g_unichar_ismark(c) && !g_unichar_iszerowidth(c);
+    }
+#endif
+    if (takes_room && counted == glyphs) return at;
+    if (takes_room) ++counted;
+    at += length;
+  }
+  return text.size();
+}
+
+#ifdef __WXGTK__
+
+namespace {
+
+// A list model over the control's row texts: the view asks for the rows it shows, and nothing is
+// copied into the toolkit. An iterator is a row index stamped with the rows' version.
+struct RowsModel {
+  GObject parent;
+  const std::vector<std::string>* rows;
+  gint stamp;
+};
+
+struct RowsModelClass {
+  GObjectClass parent_class;
+};
+
+RowsModel* rows_model(GtkTreeModel* model) { return reinterpret_cast<RowsModel*>(model); }
+
+std::size_t row_count(GtkTreeModel* model) {
+  const RowsModel* self = rows_model(model);
+  return self->rows ? self->rows->size() : 0;
+}
+
+bool set_iter(GtkTreeModel* model, GtkTreeIter* iter, std::size_t row) {
+  if (row >= row_count(model)) {
+    iter->stamp = 0;
+    return false;
+  }
+  iter->stamp = rows_model(model)->stamp;
+  iter->user_data = GSIZE_TO_POINTER(row);
+  return true;
+}
+
+std::size_t iter_row(GtkTreeIter* iter) { return GPOINTER_TO_SIZE(iter->user_data); }
+
+GtkTreeModelFlags model_flags(GtkTreeModel*) { return GTK_TREE_MODEL_LIST_ONLY; }
+gint model_n_columns(GtkTreeModel*) { return 1; }
+GType model_column_type(GtkTreeModel*, gint) { return G_TYPE_STRING; }
+
+gboolean model_get_iter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
+  if (gtk_tree_path_get_depth(path) != 1) return FALSE;
+  const gint row = gtk_tree_path_get_indices(path)[0];
+  return row >= 0 && set_iter(model, iter, static_cast<std::size_t>(row));
+}
+
+GtkTreePath* model_get_path(GtkTreeModel*, GtkTreeIter* iter) {
+  return gtk_tree_path_new_from_indices(static_cast<gint>(iter_row(iter)), -1);
+}
+
+// The whole text: what the view's type-ahead search compares.
+void model_get_value(GtkTreeModel* model, GtkTreeIter* iter, gint, GValue* value) {
+  g_value_init(value, G_TYPE_STRING);
+  const std::size_t row = iter_row(iter);
+  if (row < row_count(model)) g_value_set_string(value, (*rows_model(model)->rows)[row].c_str());
+}
+
+gboolean model_iter_next(GtkTreeModel* model, GtkTreeIter* iter) {
+  return set_iter(model, iter, iter_row(iter) + 1);
+}
+
+gboolean model_iter_previous(GtkTreeModel* model, GtkTreeIter* iter) {
+  const std::size_t row = iter_row(iter);
+  if (row == 0) {
+    iter->stamp = 0;
+    return FALSE;
+  }
+  return set_iter(model, iter, row - 1);
+}
+
+gboolean model_iter_children(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent) {
+  return !parent && set_iter(model, iter, 0);
+}
+
+gboolean model_iter_has_child(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
+
+gint model_iter_n_children(GtkTreeModel* model, GtkTreeIter* iter) {
+  return iter ? 0 : static_cast<gint>(row_count(model));
+}
+
+gboolean model_iter_nth_child(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
+  return !parent && n >= 0 && set_iter(model, iter, static_cast<std::size_t>(n));
+}
+
+gboolean model_iter_parent(GtkTreeModel*, GtkTreeIter* iter, GtkTreeIter*) {
+  iter->stamp = 0;
+  return FALSE;
+}
+
+void rows_model_interface_init(gpointer interface, gpointer) {
+  auto* iface = static_cast<GtkTreeModelIface*>(interface);
+  iface->get_flags = model_flags;
+  iface->get_n_columns = model_n_columns;
+  iface->get_column_type = model_column_type;
+  iface->get_iter = model_get_iter;
+  iface->get_path = model_get_path;
+  iface->get_value = model_get_value;
+  iface->iter_next = model_iter_next;
+  iface->iter_previous = model_iter_previous;
+  iface->iter_children = model_iter_children;
+  iface->iter_has_child = model_iter_has_child;
+  iface->iter_n_children = model_iter_n_children;
+  iface->iter_nth_child = model_iter_nth_child;
+  iface->iter_parent = model_iter_parent;
+}
+
+GType rows_model_type() {
+  static GType type = [] {
+    const GType registered =
+        g_type_register_static_simple(G_TYPE_OBJECT, "FerrowPostRowsModel", sizeof(RowsModelClass),
+                                      nullptr, sizeof(RowsModel), nullptr, GTypeFlags(0));
+    const GInterfaceInfo tree_model{rows_model_interface_init, nullptr, nullptr};
+    g_type_add_interface_static(registered, GTK_TYPE_TREE_MODEL, &tree_model);
+    return registered;
+  }();
+  return type;
+}
+
+GtkTreeModel* new_rows_model(const std::vector<std::string>* rows) {
+  auto* model = static_cast<RowsModel*>(g_object_new(rows_model_type(), nullptr));
+  model->rows = rows;
+  model->stamp = static_cast<gint>(g_random_int());
+  return GTK_TREE_MODEL(model);
+}
+
+void bump_stamp(GtkTreeModel* model) { ++rows_model(model)->stamp; }
+
+// A text cell that lays out only what can show. The toolkit shapes the whole text of a cell to
+// measure and paint it, even where the column cuts it, and a post is several times longer than
+// what shows. Its "text" stays the whole row: the accessibility bridge reads the row from there.
+struct RowRenderer {
+  GtkCellRendererText parent;
+  int width;
+};
+
+struct RowRendererClass {
+  GtkCellRendererTextClass parent_class;
+};
+
+GtkCellRendererClass* text_renderer_class = nullptr;
+
+template <typename Call>
+void with_shown_text(GtkCellRenderer* cell, Call call) {
+  gchar* text = nullptr;
+  g_object_get(cell, "text", &text, nullptr);
+  const std::string_view whole = text ? std::string_view(text) : std::string_view();
+  const std::size_t shown =
+      painted_prefix_bytes(whole, reinterpret_cast<RowRenderer*>(cell)->width);
+  if (shown == whole.size()) {
+    call();
+  } else {
+    const std::string prefix(whole.substr(0, shown));
+    g_object_set(cell, "text", prefix.c_str(), nullptr);
+    call();
+    g_object_set(cell, "text", text, nullptr);
+  }
+  g_free(text);
+}
+
+void row_renderer_class_init(gpointer klass, gpointer) {
+  text_renderer_class = GTK_CELL_RENDERER_CLASS(g_type_class_peek_parent(klass));
+  auto* cell_class = GTK_CELL_RENDERER_CLASS(klass);
+  cell_class->render = [](GtkCellRenderer* cell, cairo_t* cr, GtkWidget* widget,
+                          const GdkRectangle* background, const GdkRectangle* area,
+                          GtkCellRendererState flags) {
+    with_shown_text(
+        cell, [&] { text_renderer_class->render(cell, cr, widget, background, area, flags); });
+  };
+  cell_class->get_preferred_width = [](GtkCellRenderer* cell, GtkWidget* widget, gint* minimum,
+                                       gint* natural) {
+    with_shown_text(
+        cell, [&] { text_renderer_class->get_preferred_width(cell, widget, minimum, natural); });
+  };
+  cell_class->get_preferred_height = [](GtkCellRenderer* cell, GtkWidget* widget, gint* minimum,
+                                        gint* natural) {
+    with_shown_text(
+        cell, [&] { text_renderer_class->get_preferred_height(cell, widget, minimum, natural); });
+  };
+  cell_class->get_preferred_height_for_width = [](GtkCellRenderer* cell, GtkWidget* widget,
+                                                  gint width, gint* minimum, gint* natural) {
+    with_shown_text(cell, [&] {
+      text_renderer_class->get_preferred_height_for_width(cell, widget, width, minimum, natural);
+    });
+  };
+  cell_class->get_preferred_width_for_height = [](GtkCellRenderer* cell, GtkWidget* widget,
+                                                  gint height, gint* minimum, gint* natural) {
+    with_shown_text(cell, [&] {
+      text_renderer_class->get_preferred_width_for_height(cell, widget, height, minimum, natural);
+    });
+  };
+}
+
+GType row_renderer_type() {
+  static GType type = g_type_register_static_simple(
+      GTK_TYPE_CELL_RENDERER_TEXT, "FerrowPostRowRenderer", sizeof(RowRendererClass),
+      row_renderer_class_init, sizeof(RowRenderer), nullptr, GTypeFlags(0));
+  return type;
+}
+
+}  // namespace
+
+PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
+  if (!PreCreation(parent, wxDefaultPosition, wxDefaultSize) ||
+      !CreateBase(parent, id, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "listBox"))
+    return;
+  m_widget = gtk_scrolled_window_new(nullptr, nullptr);
+  g_object_ref(m_widget);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_widget), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_widget), GTK_SHADOW_IN);
+
+  model_ = new_rows_model(&rows_);
+  view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model_));
+  gtk_container_add(GTK_CONTAINER(m_widget), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  m_focusWidget = GTK_WIDGET(view_);
+  gtk_tree_view_set_headers_visible(view_, FALSE);
+  gtk_tree_view_set_search_column(view_, 0);
+
+  // One column as wide as the list and rows of one height: the view measures the first row
+  // and paints the visible ones, and never lays out the others.
+  renderer_ = GTK_CELL_RENDERER(g_object_new(row_renderer_type(), nullptr));
+  GtkCellRenderer* renderer = renderer_;
+  // Until the list has its size, as wide as a screen.
+  reinterpret_cast<RowRenderer*>(renderer_)->width = 4096;
+  GtkTreeViewColumn* column = gtk_tree_view_column_new();
+  gtk_tree_view_column_pack_start(column, renderer, TRUE);
+  gtk_tree_view_column_set_cell_data_func(
+      column, renderer, reinterpret_cast<GtkTreeCellDataFunc>(&PostsListBox::on_cell_data), this,
+      nullptr);
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(column, 1);
+  gtk_tree_view_append_column(view_, column);
+  gtk_tree_view_set_fixed_height_mode(view_, TRUE);
+
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
+  gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+  g_signal_connect(selection, "changed", G_CALLBACK(&PostsListBox::on_selection_changed), this);
+  g_signal_connect(view_, "row-activated", G_CALLBACK(&PostsListBox::on_row_activated), this);
+  m_parent->DoAddChild(this);
+  PostCreation(wxDefaultSize);
+  SetInitialSize(wxDefaultSize);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    fit_column();
+  });
+}
+
+PostsListBox::~PostsListBox() {
+  if (view_) {
+    g_signal_handlers_disconnect_matched(gtk_tree_view_get_selection(view_), G_SIGNAL_MATCH_DATA, 0,
+                                         0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    gtk_tree_view_set_model(view_, nullptr);
+  }
+  if (model_) g_object_unref(model_);
+}
+
+GtkWidget* PostsListBox::GetConnectWidget() { return GTK_WIDGET(view_); }
+
+GdkWindow* PostsListBox::GTKGetWindow(wxArrayGdkWindows&) const {
+  return gtk_tree_view_get_bin_window(view_);
+}
+
+wxSize PostsListBox::DoGetBestSize() const { return wxSize(100, 110); }
+
+void PostsListBox::fit_column() {
+  const int width = std::max(1, GetClientSize().GetWidth());
+  reinterpret_cast<RowRenderer*>(renderer_)->width = width;
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(view_, 0);
+  if (column) gtk_tree_view_column_set_fixed_width(column, width);
+}
+
+void PostsListBox::on_cell_data(void*, void* renderer, GtkTreeModel* model, void* iter,
+                                void* data) {
+  auto* self = static_cast<PostsListBox*>(data);
+  ++self->cells_filled_;
+  const std::size_t row = iter_row(static_cast<GtkTreeIter*>(iter));
+  if (row >= row_count(model)) {
+    g_object_set(renderer, "text", "", nullptr);
+    return;
+  }
+  g_object_set(renderer, "text", self->rows_[row].c_str(), nullptr);
+}
+
+void PostsListBox::on_selection_changed(void*, PostsListBox* self) {
+  const int row = self->GetSelection();
+  const bool changed = row != self->selected_;
+  self->selected_ = row;
+  if (self->quiet_ || !changed || row == wxNOT_FOUND) return;
+  wxCommandEvent event(wxEVT_LISTBOX, self->GetId());
+  event.SetEventObject(self);
+  event.SetInt(row);
+  event.SetString(self->GetString(static_cast<unsigned int>(row)));
+  self->HandleWindowEvent(event);
+}
+
+void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBox* self) {
+  auto* tree_path = static_cast<GtkTreePath*>(path);
+  if (gtk_tree_path_get_depth(tree_path) != 1) return;
+  const int row = gtk_tree_path_get_indices(tree_path)[0];
+  wxCommandEvent event(wxEVT_LISTBOX_DCLICK, self->GetId());
+  event.SetEventObject(self);
+  event.SetInt(row);
+  event.SetString(self->GetString(static_cast<unsigned int>(row)));
+  self->HandleWindowEvent(event);
+}
+
+void PostsListBox::set_rows(std::vector<std::string> rows) {
+  quiet_ = true;
+  // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
+  // keep a copy of the list's children) hear of every row that goes and comes. The view does
+  // not measure them, and nothing is copied.
+  while (!rows_.empty()) {
+    rows_.pop_back();
+    bump_stamp(model_);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
+    gtk_tree_model_row_deleted(model_, path);
+    gtk_tree_path_free(path);
+  }
+  selected_ = -1;
+  quiet_ = false;
+  insert_rows(0, std::move(rows));
+}
+
+void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
+  index = std::min(index, rows_.size());
+  quiet_ = true;
+  if (index == rows_.size()) rows_.reserve(rows_.size() + rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t at = index + i;
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(rows[i]));
+    bump_stamp(model_);
+    GtkTreeIter iter;
+    set_iter(model_, &iter, at);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(at), -1);
+    gtk_tree_model_row_inserted(model_, path, &iter);
+    gtk_tree_path_free(path);
+  }
+  selected_ = GetSelection();
+  quiet_ = false;
+}
+
+wxString PostsListBox::GetString(unsigned int row) const {
+  return row < rows_.size() ? wxString::FromUTF8(rows_[row]) : wxString();
+}
+
+int PostsListBox::GetSelection() const {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view_), &model, &iter))
+    return wxNOT_FOUND;
+  return static_cast<int>(iter_row(&iter));
+}
+
+wxString PostsListBox::GetStringSelection() const {
+  const int row = GetSelection();
+  return row == wxNOT_FOUND ? wxString() : GetString(static_cast<unsigned int>(row));
+}
+
+void PostsListBox::SetSelection(int row) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view_);
+  quiet_ = true;
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+    gtk_tree_selection_unselect_all(selection);
+  } else {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_view_scroll_to_cell(view_, path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+  }
+  selected_ = GetSelection();
+  quiet_ = false;
+}
+
+#else
+
+void PostsListBox::set_rows(const std::vector<std::string>& rows) { Set(to_wx(rows)); }
+
+void PostsListBox::insert_rows(std::size_t index, const std::vector<std::string>& rows) {
+  if (rows.empty()) return;
+  Insert(to_wx(rows), static_cast<unsigned int>(std::min<std::size_t>(index, GetCount())));
+}
+
+#endif
+
+}  // namespace ferrow::ui

@@ -1,0 +1,89 @@
+#pragma once
+// The Posts list: a one-column list of row texts that costs what its visible rows cost. On GTK it
+// is a GtkTreeView over a model that reads the texts in place, with rows of one fixed height and
+// a column of a fixed width, so a fill or a row inserted on top measures nothing but the rows it
+// paints. It reads to the screen reader as a wxListBox does: a list whose cells are named by the
+// rows' texts. It sends wxEVT_LISTBOX when the user selects a row and wxEVT_LISTBOX_DCLICK when a
+// row is activated. Elsewhere it is a wxListBox.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/control.h>
+#include <wx/listbox.h>
+
+#ifdef __WXGTK__
+typedef struct _GtkTreeView GtkTreeView;
+typedef struct _GtkTreeModel GtkTreeModel;
+typedef struct _GtkCellRenderer GtkCellRenderer;
+#endif
+
+namespace ferrow::ui {
+
+// The bytes of `text` that can show in `width` pixels: every glyph is taken to be at least
+// `MIN_GLYPH_WIDTH` pixels wide, and marks and zero-width characters take none. The whole text
+// when it fits.
+inline constexpr int MIN_GLYPH_WIDTH = 2;
+std::size_t painted_prefix_bytes(std::string_view text, int width);
+
+#ifdef __WXGTK__
+
+class PostsListBox final : public wxControl {
+ public:
+  PostsListBox(wxWindow* parent, wxWindowID id);
+  ~PostsListBox() override;
+
+  // Replaces every row; the selection is gone afterwards.
+  void set_rows(std::vector<std::string> rows);
+  // Inserts `rows` before `index` (at the end beyond it); the selected row stays selected.
+  void insert_rows(std::size_t index, std::vector<std::string> rows);
+
+  // As wxListBox has them.
+  unsigned int GetCount() const { return static_cast<unsigned int>(rows_.size()); }
+  wxString GetString(unsigned int row) const;
+  int GetSelection() const;
+  wxString GetStringSelection() const;
+  // Selects `row` (wxNOT_FOUND: none) and shows it; sends no event.
+  void SetSelection(int row);
+
+  GtkTreeView* tree_view() const { return view_; }
+  // How many cells the view has filled from the rows so far: what a fill or an insertion costs
+  // in the toolkit follows it.
+  std::size_t cells_filled() const { return cells_filled_; }
+  GtkWidget* GetConnectWidget() override;
+
+ protected:
+  GdkWindow* GTKGetWindow(wxArrayGdkWindows& windows) const override;
+  wxSize DoGetBestSize() const override;
+
+ private:
+  static void on_selection_changed(void* selection, PostsListBox* self);
+  static void on_row_activated(GtkTreeView* view, void* path, void* column, PostsListBox* self);
+  static void on_cell_data(void* column, void* renderer, GtkTreeModel* model, void* iter,
+                           void* self);
+  void fit_column();
+
+  std::vector<std::string> rows_;
+  GtkTreeView* view_ = nullptr;
+  GtkTreeModel* model_ = nullptr;
+  GtkCellRenderer* renderer_ = nullptr;
+  // Set while the program changes the rows or the selection: that is no user's selection.
+  bool quiet_ = false;
+  // The row last seen selected, so a selection event goes out once per change.
+  int selected_ = -1;
+  std::size_t cells_filled_ = 0;
+};
+
+#else
+
+class PostsListBox final : public wxListBox {
+ public:
+  PostsListBox(wxWindow* parent, wxWindowID id) : wxListBox(parent, id) {}
+  void set_rows(const std::vector<std::string>& rows);
+  void insert_rows(std::size_t index, const std::vector<std::string>& rows);
+};
+
+#endif
+
+}  // namespace ferrow::ui

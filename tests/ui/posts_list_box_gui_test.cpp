@@ -1,0 +1,181 @@
+// The Posts list under Xvfb: rows in and out, the events the window listens to, and what the view
+// reads of its rows: a fill and a live row cost the visible rows, not the list's length, while
+// the cells keep the whole row texts the screen reader reads.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <gtk/gtk.h>
+
+#include "ui/posts_list_box.hpp"
+
+namespace ferrow {
+namespace {
+using ui::painted_prefix_bytes;
+using ui::PostsListBox;
+
+TEST(PaintedPrefix, CutsOnlyWhatCannotShow) {
+  const int width = 10 * ui::MIN_GLYPH_WIDTH;  // room for 11 glyphs
+  const std::string a_acute = "a\xCC\x81";     // "a" and a combining acute accent
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t bytes;
+  };
+  for (const Case& c : {
+           Case{"short text whole", "short", 5},
+           Case{"exactly the room", std::string(11, 'x'), 11},
+           Case{"cut after the room", std::string(40, 'x'), 11},
+           Case{"never inside a character", std::string(20, 'x').replace(10, 1, "\xC3\xA9"), 12},
+           Case{"two-byte characters count once",
+                std::string(30, 'x').insert(0, "\xC3\xA9\xC3\xA9"), 13},
+           Case{"marks take no room", a_acute + a_acute + std::string(30, 'x'), 15},
+           Case{"emoji count once", "\xF0\x9F\x98\x80" + std::string(30, 'x'), 14},
+           Case{"empty", "", 0},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(painted_prefix_bytes(c.text, width), c.bytes);
+  }
+  EXPECT_EQ(painted_prefix_bytes(std::string(10, 'x'), 0), 1u) << "a list without width";
+}
+
+class PostsListBoxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (wxTheApp) return;
+    static int argc = 1;
+    static char name[] = "ferrow_gui_tests";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+  }
+
+  void SetUp() override {
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Posts", wxDefaultPosition, wxSize(600, 400));
+    list_ = new PostsListBox(frame_, wxID_ANY);
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
+      selected_.push_back(event.GetSelection());
+      selected_texts_.push_back(event.GetString().utf8_string());
+    });
+    list_->Bind(wxEVT_LISTBOX_DCLICK,
+                [this](wxCommandEvent& event) { activated_.push_back(event.GetSelection()); });
+    frame_->Show();
+    list_->SetFocus();
+    settle();
+  }
+  void TearDown() override {
+    frame_->Destroy();
+    settle();
+  }
+
+  static void settle() {
+    for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+  }
+  GtkTreeView* view() const { return list_->tree_view(); }
+  // The names the accessibility bridge gives the cells of the first `count` rows.
+  std::vector<std::string> cell_names(int count) const {
+    AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
+    std::vector<std::string> names;
+    for (int row = 0; row < count; ++row) {
+      AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, 0);
+      names.push_back(cell && atk_object_get_name(cell) ? atk_object_get_name(cell) : "");
+      if (cell) g_object_unref(cell);
+    }
+    return names;
+  }
+  static std::vector<std::string> numbered(std::size_t count, const std::string& prefix) {
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < count; ++i) rows.push_back(prefix + std::to_string(i));
+    return rows;
+  }
+
+  wxFrame* frame_ = nullptr;
+  PostsListBox* list_ = nullptr;
+  std::vector<int> selected_;
+  std::vector<std::string> selected_texts_;
+  std::vector<int> activated_;
+};
+
+TEST_F(PostsListBoxTest, RowsGoInAndTheSelectionStaysWithItsRow) {
+  list_->set_rows({"one", "two", "three"});
+  EXPECT_EQ(list_->GetCount(), 3u);
+  EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND);
+  list_->SetSelection(1);
+  list_->insert_rows(0, {"new 1", "new 2"});
+  list_->insert_rows(99, {"last"});
+  settle();
+  ASSERT_EQ(list_->GetCount(), 6u);
+  for (unsigned row = 0; row < 6; ++row)
+    EXPECT_EQ(list_->GetString(row).utf8_string(),
+              (std::vector<std::string>{"new 1", "new 2", "one", "two", "three", "last"}[row]));
+  EXPECT_EQ(list_->GetSelection(), 3);
+  EXPECT_EQ(list_->GetStringSelection(), "two");
+  EXPECT_EQ(list_->GetString(6), "");
+
+  list_->set_rows({"a", "b"});
+  EXPECT_EQ(list_->GetCount(), 2u);
+  EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND) << "a fill leaves nothing selected";
+  list_->SetSelection(5);
+  EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND);
+  list_->set_rows({});
+  EXPECT_EQ(list_->GetCount(), 0u);
+  settle();
+  EXPECT_TRUE(selected_.empty()) << "the program's changes reached the core as a selection";
+}
+
+// The user's moves come as one selection event each, with the row and its text; an activated row
+// (Enter, a double click) as the list box's double click.
+TEST_F(PostsListBoxTest, TheUsersSelectionAndActivationReachTheWindow) {
+  list_->set_rows({"one", "two", "three"});
+  list_->SetSelection(0);
+  settle();
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(view(), "move-cursor", GTK_MOVEMENT_DISPLAY_LINES, 1, FALSE, FALSE,
+                        &handled);
+  settle();
+  EXPECT_EQ(selected_, std::vector<int>{1});
+  EXPECT_EQ(selected_texts_, std::vector<std::string>{"two"});
+  GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+  gtk_tree_view_row_activated(view(), path, gtk_tree_view_get_column(view(), 0));
+  gtk_tree_path_free(path);
+  EXPECT_EQ(activated_, std::vector<int>{2});
+}
+
+// The screen reader reads whole rows, also where the column shows only their start.
+TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
+  const std::string long_row = "Alice: " + std::string(3000, 'w') + " end";
+  list_->set_rows({"short row", long_row});
+  settle();
+  EXPECT_EQ(cell_names(2), (std::vector<std::string>{"short row", long_row}));
+  list_->insert_rows(0, {"live row"});
+  settle();
+  EXPECT_EQ(cell_names(3), (std::vector<std::string>{"live row", "short row", long_row}));
+}
+
+// A fill of thousands of rows, and a live row on top of them, read the rows the view shows and
+// not the others.
+TEST_F(PostsListBoxTest, AFillAndALiveRowReadOnlyTheVisibleRows) {
+  list_->set_rows(numbered(20, "first "));
+  settle();
+  const std::size_t visible = list_->cells_filled();
+  ASSERT_GT(visible, 0u);
+
+  const std::size_t before_fill = list_->cells_filled();
+  list_->set_rows(numbered(5000, "row "));
+  settle();
+  const std::size_t fill = list_->cells_filled() - before_fill;
+  EXPECT_LT(fill, 500u) << "a fill of 5000 read " << fill << " cells";
+
+  const std::size_t before_insert = list_->cells_filled();
+  list_->insert_rows(0, {"live"});
+  settle();
+  const std::size_t insert = list_->cells_filled() - before_insert;
+  EXPECT_LT(insert, 500u) << "one live row read " << insert << " cells";
+  EXPECT_EQ(list_->GetString(0), "live");
+  EXPECT_EQ(list_->GetCount(), 5001u);
+}
+
+}  // namespace
+}  // namespace ferrow
