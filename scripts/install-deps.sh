@@ -6,7 +6,7 @@ set -euo pipefail
 
 BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libcurl4-openssl-dev libssl-dev libboost-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev libboost1.81-dev nlohmann-json3-dev
   libgumbo-dev libpcre2-dev libutf8proc-dev libinih-dev
   libsndfile1-dev portaudio19-dev libenchant-2-dev hunspell-en-us hunspell-en-gb
   libspeechd-dev libsecret-1-dev libglib2.0-dev scdoc
