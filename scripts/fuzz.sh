@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and gives each a short run (ctest label "fuzz", a few
 # seconds each). With --long [SECONDS] each target runs SECONDS (default 600) instead, keeping
-# what it finds in build/fuzz/tests/fuzz_corpus/<target>/; crashes are written to build/fuzz/.
+# what it finds in build/asan/tests/fuzz_corpus/<target>/; crashes are written to build/asan/.
+# The targets live in the AddressSanitizer build of the core (preset "asan"), so the sanitizer
+# tests and the fuzzers share one configure and one compile of the library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 long=0
@@ -10,20 +12,21 @@ if [[ "${1:-}" == "--long" ]]; then
   long=1
   [[ -n "${2:-}" ]] && seconds="$2"
 fi
+export FERROW_GUI=OFF
 bash scripts/install-deps.sh
-cmake --preset fuzz
-cmake --build --preset fuzz --target fuzz_targets
+cmake --preset asan
+cmake --build --preset asan --target fuzz_targets
 if [[ $long == 0 ]]; then
-  ctest --test-dir build/fuzz -L fuzz --output-on-failure
+  ctest --test-dir build/asan -L fuzz --output-on-failure
   exit
 fi
 status=0
-for target in build/fuzz/tests/*_fuzz; do
+for target in build/asan/tests/*_fuzz; do
   name=$(basename "$target")
-  found=build/fuzz/tests/fuzz_corpus/$name
+  found=build/asan/tests/fuzz_corpus/$name
   mkdir -p "$found"
   echo "== $name for $seconds s"
   "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build/fuzz/"$name"- "$found" tests/fuzz/corpus/"$name" || status=1
+    -artifact_prefix=build/asan/"$name"- "$found" tests/fuzz/corpus/"$name" || status=1
 done
 exit $status

@@ -9,9 +9,10 @@ FERROW_GUI=ON bash scripts/install-deps.sh
 
 build=${FERROW_PACKAGE_BUILD_DIR:-build/package}
 app_id=org.ferrowsocial.FerrowSocial
-# Warnings are the development builds' business; GCC 12 warns falsely at -O3 about string copies.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFERROW_GUI=ON -DFERROW_TESTS=OFF \
-  -DFERROW_WERROR=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+# The development build's type and flags, so after the test command ccache already holds every
+# object (warnings are errors exactly when they are there); CPack strips the binary.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROW_GUI=ON -DFERROW_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build"
 rm -rf "$build/packages"
 cpack --config "$build/CPackConfig.cmake" -B "$PWD/$build/packages" >/dev/null

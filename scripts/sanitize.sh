@@ -2,6 +2,7 @@
 # Builds the core without wxWidgets under the sanitizers and runs its tests.
 #   bash scripts/sanitize.sh          both builds
 #   bash scripts/sanitize.sh asan     unit, service and controller tests, AddressSanitizer and UBSan
+#                                     (clang; the same build holds the fuzz targets of fuzz.sh)
 #   bash scripts/sanitize.sh tsan     service and controller tests, ThreadSanitizer
 # The sanitizer options and the suppressions (tests/sanitizers/) come with the ctest presets.
 set -euo pipefail

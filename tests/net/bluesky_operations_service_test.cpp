@@ -224,11 +224,12 @@ TEST_F(BlueskyOperationsTest, ConversationStartsAtThePostAndWalksRepliesDepthFir
   auto post = [](const std::string& key) {
     return post_view("at://did:plc:a/app.bsky.feed.post/" + key, "c" + key);
   };
-  // Opened on the third post of a thread: the parents are in the answer but not listed.
+  // Opened on the third post of a thread: the parents are in the answer but not listed. A braced
+  // list of one Json is a copy to one compiler and an array to another, hence Json::array.
   Json third = thread_node(
       post("3"),
       {thread_node(post("4a"), {thread_node(post("5a")),
-                                thread_node(nullptr, {thread_node(post("6 under blocked"))})}),
+                                thread_node(nullptr, Json::array({thread_node(post("6 under blocked"))}))}),
        thread_node(post("4b"))});
   third["parent"] = thread_node(post("2"));
   third["parent"]["parent"] = thread_node(post("1"));
