@@ -27,7 +27,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = *read_file(entry.path());
+      files[fs::relative(entry.path(), root).generic_string()] = *read_file(entry.path());
   return files;
 }
 
