@@ -31,5 +31,3 @@ endif()
 # Everything is linked statically, so the program and the tests run without DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(wxWidgets_USE_STATIC ON)
-# FindOpenSSL then also links what the static libraries need from Windows (ws2_32, crypt32).
-set(OPENSSL_USE_STATIC_LIBS TRUE)
