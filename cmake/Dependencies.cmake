@@ -5,6 +5,10 @@ if(NOT WIN32)
   # Windows hashes with its own CNG (platform/windows/crypto.cpp); TLS is curl's Schannel there.
   find_package(OpenSSL REQUIRED)
 endif()
+if(WIN32)
+  # Only the WebSocket stream's TLS (Boost.Asio speaks OpenSSL), trusting Windows' root store.
+  find_package(OpenSSL REQUIRED)
+endif()
 find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 # Beast (header-only) speaks WebSocket to servers that stream live updates no other way.

@@ -18,7 +18,7 @@ host=x86_64-w64-mingw32
 toolchain=$(cd "$here/../.." && pwd)/cmake/mingw-w64-x86_64.cmake
 # Source package, then the name it is known by below.
 packages=(wxwidgets3.2 curl pcre2 utf8proc libogg libvorbis flac opus libsndfile portaudio19
-  googletest nlohmann-json3 cpp-httplib)
+  googletest nlohmann-json3 cpp-httplib openssl boost1.74)
 # When the mirror serves no source for these, small stand-ins of our own (shims/) cover the part
 # of their interface that the program uses.
 optional=(gumbo-parser libinih)
@@ -161,7 +161,9 @@ done
 
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:$prefix/share/pkgconfig PKG_CONFIG_PATH=
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-gcc-ar-posix RANLIB=$host-gcc-ranlib-posix
-export CFLAGS="-O2" CXXFLAGS="-O2"
+# -O1 without debug information: the libraries' hot paths (decoding a short sound, a TLS
+# handshake, laying out a window) are far from the program's limits, and it compiles faster.
+export CFLAGS="-O1 -g0" CXXFLAGS="-O1 -g0"
 log=$work/build.log
 step() {
   local t=$SECONDS
@@ -180,7 +182,8 @@ cmake_lib() {  # source-dir build-name cmake-options...
   local dir=$1 name=$2
   shift 2
   cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DFERROW_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DFERROW_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O1 -g0 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g0 -DNDEBUG" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" &&
     cmake --build "$work/build-$name" -j "$jobs" && cmake --install "$work/build-$name"
 }
@@ -210,6 +213,52 @@ build_wx() {
 }
 
 t0=$SECONDS
+# OpenSSL for the WebSocket stream's TLS (Boost.Asio speaks only OpenSSL): the two static
+# libraries and their headers, nothing else. Certificates come from Windows' own root store
+# (src/platform/windows/root_store.cpp), so no certificate files are installed either.
+build_openssl() {
+  mkdir -p "$work/build-openssl" && cd "$work/build-openssl" &&
+    CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib RC=$host-windres \
+      perl "$(src openssl)/Configure" mingw64 --prefix="$prefix" --libdir=lib --release \
+      no-shared no-tests no-module no-legacy no-engine no-dso no-afalgeng \
+      no-capieng no-padlockeng no-ui-console no-ssl3 no-comp no-srp no-psk no-gost no-idea \
+      no-mdc2 no-rc2 no-rc4 no-rc5 no-md4 no-bf no-cast no-seed no-camellia no-aria no-sm2 \
+      no-sm3 no-sm4 no-whirlpool no-rmd160 no-siphash no-cms no-ts no-ct no-ocsp no-srtp \
+      no-sctp no-dtls no-nextprotoneg no-async no-ktls -O1 -g0 &&
+    make -j "$jobs" build_libs && make install_dev
+}
+step "openssl" build_openssl
+# Boost's headers (Asio and Beast are header-only), from Debian's patched source without its build,
+# and a CMake package that offers them as Boost::headers like Debian's.
+install_boost_headers() {
+  # Each library keeps its headers under libs/<name>/include/boost (as in Boost's own git), which
+  # Boost's build would gather into one tree: so does this.
+  mkdir -p "$prefix/include/boost" &&
+    find "$(src boost1.74)/libs" -type d -path '*/include/boost' -prune \
+      -exec cp -r {}/. "$prefix/include/boost/" \; &&
+    mkdir -p "$prefix/lib/cmake/Boost-1.74.0" &&
+    cat >"$prefix/lib/cmake/Boost-1.74.0/BoostConfig.cmake" <<'CM' &&
+if(NOT TARGET Boost::headers)
+  add_library(Boost::headers INTERFACE IMPORTED)
+  get_filename_component(_ferrow_boost_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+  set_target_properties(Boost::headers PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${_ferrow_boost_prefix}/include"
+    INTERFACE_COMPILE_DEFINITIONS "_WIN32_WINNT=0x0601"
+    INTERFACE_LINK_LIBRARIES "ws2_32;mswsock")
+endif()
+set(Boost_FOUND TRUE)
+set(Boost_VERSION 1.74.0)
+CM
+    cat >"$prefix/lib/cmake/Boost-1.74.0/BoostConfigVersion.cmake" <<'CM'
+set(PACKAGE_VERSION 1.74.0)
+if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+else()
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()
+CM
+}
+step "boost (headers)" install_boost_headers
 step "nlohmann-json" cmake_lib "$(src nlohmann-json3)" json -DJSON_BuildTests=OFF -DJSON_Install=ON
 mkdir -p "$prefix/include"
 step "cpp-httplib" cp "$(src cpp-httplib)/httplib.h" "$prefix/include/"
@@ -233,7 +282,7 @@ step "opus" configure_lib "$(src opus)" opus --disable-doc --disable-extra-progr
 step "opus, static" sed -i 's/^Libs.private: \(.*\)$/Libs.private: \1 -lssp/' "$prefix/lib/pkgconfig/opus.pc"
 step "libsndfile" cmake_lib "$(src libsndfile)" sndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DENABLE_CPACK=OFF -DENABLE_MPEG=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DINSTALL_MANPAGES=OFF \
-  -DCMAKE_C_FLAGS="-O2 -DFLAC__NO_DLL"
+  -DCMAKE_C_FLAGS="-DFLAC__NO_DLL"
 step "portaudio" cmake_lib "$(src portaudio19)" portaudio -DPA_BUILD_SHARED=OFF -DPA_BUILD_STATIC=ON \
   -DPA_USE_ASIO=OFF -DPA_USE_WDMKS=OFF -DPA_USE_WDMKS_DEVICE_INFO=OFF
 # Its CMake build installs only the DLL's import library: the static one is taken from the build.

@@ -67,6 +67,21 @@ if main=$(wait_window 600 180); then
   sleep 2
   import -window root "$shots/main-window.png" 2>/dev/null || true
   echo "Windows program: its window opened with jfw.exe running"
+  # Without accounts the first start asks for one in a modal dialog, which holds the keyboard:
+  # Escape cancels it, then Alt+F4 closes the main window. (Alt+F4 on the dialog itself does not
+  # close it under Wine without a window manager; still to be tried on Windows.)
+  if dialog=$(xdotool search --onlyvisible --name '^Add Account' 2>/dev/null | head -1) &&
+    [ -n "$dialog" ]; then
+    xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null || true
+    for _ in $(seq 20); do
+      xdotool search --onlyvisible --name '^Add Account' >/dev/null 2>&1 || break
+      sleep 1
+    done
+    if xdotool search --onlyvisible --name '^Add Account' >/dev/null 2>&1; then
+      echo "Windows program: Escape did not close the Add Account dialog" >&2
+      status=1
+    fi
+  fi
   xdotool windowfocus --sync "$main" key alt+F4 2>/dev/null || true
   rc=0
   wait_exit "$pid" 60 || rc=$?

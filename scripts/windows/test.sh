@@ -12,7 +12,9 @@ cd "$(dirname "$0")/../.."
 source scripts/windows/common.sh
 windows_install_deps
 
-prefix=$(bash scripts/windows/build-deps.sh | tee /dev/stderr | tail -1)
+# Its lines go on to stderr as they come; not through /dev/stderr, which would reopen a log
+# file that stderr is and write it over from its start.
+prefix=$(bash scripts/windows/build-deps.sh | tee >(cat >&2) | tail -1)
 export FERROW_WINDOWS_DEPS=$prefix
 cmake --preset windows -DFERROW_WINDOWS_DEPS="$prefix" >/dev/null
 cmake --build --preset windows

@@ -18,4 +18,9 @@ std::optional<std::string> read_file(const std::filesystem::path& file);
 void write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
                            bool owner_only = false);
 
+// Lets the user alone open `path`, a file or a folder: on POSIX its mode becomes 0600 or 0700;
+// on Windows, where those bits mean nothing, its access list becomes the user's alone, inherited
+// from nowhere and, for a folder, passed on to what it holds. Returns false when that failed.
+bool restrict_to_owner(const std::filesystem::path& path);
+
 }  // namespace ferrow

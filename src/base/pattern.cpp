@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace ferrow {
@@ -13,11 +14,13 @@ struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
-pcre2_match_data* thread_match_data() {
+// A match block for one call. Not one per thread: MinGW frees a thread's thread-local storage
+// before the destructors of the objects in it have run, so a worker crashed as it ended.
+std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data() {
   // 32 pairs covers every pattern the program uses.
-  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-      pcre2_match_data_create(32, nullptr));
-  return data.get();
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(32, nullptr));
+  if (!data) throw std::bad_alloc();
+  return data;
 }
 
 }  // namespace
@@ -42,7 +45,8 @@ std::string_view Pattern::Match::group(std::string_view subject, std::size_t ind
 Pattern::Match Pattern::match(std::string_view subject, std::size_t start) const {
   Match result;
   if (start > subject.size()) return result;
-  pcre2_match_data* data = thread_match_data();
+  const auto block = match_data();
+  pcre2_match_data* data = block.get();
   int count = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
                           start, 0, data, nullptr);
   if (count <= 0) return result;

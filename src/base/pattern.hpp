@@ -1,6 +1,6 @@
 #pragma once
-// A PCRE2 pattern compiled once (JIT when available) and shared by every call. Matching uses a
-// per-thread match block, so one pattern may serve the GUI thread and workers at once.
+// A PCRE2 pattern compiled once (JIT when available) and shared by every call. Each match has a
+// match block of its own, so one pattern may serve the GUI thread and workers at once.
 
 #include <string>
 #include <string_view>

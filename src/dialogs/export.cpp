@@ -129,11 +129,14 @@ void TimelineExport::save_export_text(const std::string& text, const std::string
   const std::optional<std::string> chosen = host_.ask_save_file(
       EXPORT_TITLE, export_file_name(default_name, host_.local_time()), "Text files (*.txt)|*.txt");
   if (!chosen || chosen->empty()) return;
-  const std::filesystem::path path(*chosen);
+  // The answer is UTF-8, which a narrow path on Windows would read in the ANSI code page.
+  const std::filesystem::path path = std::filesystem::u8path(*chosen);
+  const std::u8string name = path.filename().u8string();
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored) &&
-      !host_.ask_yes_no(path.filename().string() + " already exists. Do you want to replace it?",
-                        EXPORT_TITLE))
+      !host_.ask_yes_no(
+          std::string(name.begin(), name.end()) + " already exists. Do you want to replace it?",
+          EXPORT_TITLE))
     return;
   try {
     write_file_atomically(path, text);

@@ -94,13 +94,16 @@ std::string download_image(const std::string& url, std::uint64_t max_bytes,
   curl_easy_setopt(h, CURLOPT_USERAGENT, "FerrowSocial proof of concept");
   const CURLcode code = curl_easy_perform(h);
   if (download.too_large) throw std::runtime_error("The image is too large to read.");
-  if (code == CURLE_UNSUPPORTED_PROTOCOL)
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // A libcurl built for HTTP alone (the Windows one) cannot even parse a redirect to another
+  // scheme, and calls it malformed.
+  const bool redirected_elsewhere = code == CURLE_URL_MALFORMAT && status >= 300 && status < 400;
+  if (code == CURLE_UNSUPPORTED_PROTOCOL || redirected_elsewhere)
     throw std::runtime_error("Only images at http or https addresses can be read.");
   if (code != CURLE_OK)
     throw std::runtime_error(std::string("Could not download the image. ") +
                              curl_easy_strerror(code));
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status >= 300)
     throw std::runtime_error("Could not download the image. HTTP Error " + std::to_string(status) +
                              ".");

@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "net/http.hpp"
+#ifdef _WIN32
+#include "platform/windows/root_store.hpp"
+#endif
 
 namespace ferrow {
 namespace {
@@ -179,7 +182,11 @@ void run_websocket_stream(const std::string& url,
       return;
     }
     ssl::context context(ssl::context::tls_client);
+#ifdef _WIN32
+    platform::add_system_root_certificates(context.native_handle());
+#else
     context.set_default_verify_paths();
+#endif
     context.set_verify_mode(ssl::verify_peer);
     websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io, context);
     auto secure = [&](Clock::time_point deadline) {

@@ -8,6 +8,8 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#else
+#include <windows.h>
 #endif
 
 #include "base/files.hpp"
@@ -177,6 +179,19 @@ struct SoundManager::Preference {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0)
       stamp.identity = (static_cast<std::uint64_t>(info.st_dev) << 32) ^ info.st_ino;
+#else
+    // The file index stands in for the inode: a file put in place by a rename has a new one.
+    HANDLE handle = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (GetFileInformationByHandle(handle, &info))
+        stamp.identity =
+            (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 32) ^
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+      CloseHandle(handle);
+    }
 #endif
     stamp.exists = true;
     return stamp;

@@ -46,7 +46,7 @@ fs::path copy_aside(const fs::path& file) {
     copy += ".damaged-" + std::to_string(seconds) + "-" + std::to_string(n);
   }
   if (!fs::copy_file(file, copy, fs::copy_options::none, ec) || ec) return {};
-  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec);
+  restrict_to_owner(copy);
   return copy;
 }
 
@@ -133,9 +133,8 @@ class FileSecretStore final : public SecretStore {
                                   : nlohmann::json(nlohmann::json::value_t::discarded);
     if (!parsed.is_discarded() && parsed.is_object()) {
       // A file left by an older release may have been created with wider rights.
-      std::error_code ec;
-      fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
-      fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+      restrict_to_owner(file_);
+      restrict_to_owner(file_.parent_path());
       for (auto& [id, secrets] : parsed.items())
         secrets_.emplace(id, Json::parse(secrets.dump(), nullptr, false));
       return secrets_;
@@ -159,9 +158,8 @@ class FileSecretStore final : public SecretStore {
     // Built in one go: adding members one by one would search the members at every step.
     document.get_ref<Json::object_t&>() = Json::object_t(all.begin(), all.end());
     write_file_atomically(file_, dump_data_file(document), /*owner_only=*/true);
-    std::error_code ec;
     // The folder too, so no other user can even list which files it holds.
-    fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+    restrict_to_owner(file_.parent_path());
     secrets_ = std::move(all);
     stamp_ = stamp_of(file_);
   }

@@ -1,6 +1,8 @@
 #include "dialogs/data_move.hpp"
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <fstream>
 
@@ -25,7 +27,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
     if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = *read_file(entry.path());
+      files[fs::relative(entry.path(), root).generic_string()] = *read_file(entry.path());
   return files;
 }
 
@@ -134,6 +136,7 @@ TEST_F(DataMoveTest, FailureHalfWayLeavesTheOldWholeAndUndoesTheCopy) {
   }
 }
 
+#ifndef _WIN32
 // A real full disk: a tiny tmpfs (needs the right to mount, as root in the test container).
 TEST_F(DataMoveTest, FullTmpfsLeavesTheOldWhole) {
   const fs::path mount_point = temp / "small";
@@ -154,6 +157,7 @@ TEST_F(DataMoveTest, FullTmpfsLeavesTheOldWhole) {
   EXPECT_TRUE(tree(target).empty());
   ::umount(mount_point.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace ferrow

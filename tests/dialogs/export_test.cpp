@@ -101,8 +101,9 @@ TEST_F(ExportTest, EmojiRightToLeftTextAndLineBreaksRoundTrip) {
   show_home({post("1", "<p>שלום עולם 👋🏽</p><p>second line</p>"),
              post("hidden", "<p>x</p>"), post("2", "<p>Zweite ✓</p>")});
   fs::create_directories(folder_);
-  const fs::path file = folder_ / "Home ✓.txt";
-  host_.chosen = file.string();
+  // The dialog answers in UTF-8, which Windows' narrow paths do not read as such.
+  const fs::path file = folder_ / fs::u8path("Home ✓.txt");
+  host_.chosen = folder_.string() + "/Home ✓.txt";
   export_.on_export_timeline();
   EXPECT_EQ(host_.log.front(),
             "save Export timeline|FerrowSocial Home 2026-05-01 0905.txt|Text files (*.txt)|*.txt");
@@ -113,7 +114,7 @@ TEST_F(ExportTest, EmojiRightToLeftTextAndLineBreaksRoundTrip) {
   EXPECT_EQ(*written, "Home\r\n====\r\n1. " + first + "\r\n2. " +
                           export_item_text(rows_.row_columns(engine_.current_statuses()[1])));
   EXPECT_EQ(written->find('\n'), written->find("\r\n") + 1) << "lines end in CR LF";
-  EXPECT_EQ(host_.log.back(), "status Timeline exported to " + file.string());
+  EXPECT_EQ(host_.log.back(), "status Timeline exported to " + *host_.chosen);
   EXPECT_EQ(host_.log[host_.log.size() - 2], "speak Timeline exported");
 }
 

@@ -20,7 +20,7 @@ void make_sound(const fs::path& file, bool ogg = false) {
   info.samplerate = 8000;
   info.channels = 1;
   info.format = ogg ? (SF_FORMAT_OGG | SF_FORMAT_VORBIS) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+  SNDFILE* out = sf_open(file.string().c_str(), SFM_WRITE, &info);
   ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
   std::vector<float> samples(800);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 20 < 10) ? 0.3f : -0.3f;

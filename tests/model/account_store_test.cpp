@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/files.hpp"
+#include "support/private_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -44,8 +45,7 @@ TEST_F(AccountStoreTest, OlderFileWithPlainSecretsLoadsAndIsNeverWrittenBackInPl
   for (const char* secret :
        {"\"sa\"", "\"ta\"", "refresh", "\"access\"", "client_secret", "access_token"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(fs::status(temp_ / "Settings" / "secrets.json").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(testing::only_owner_may_open(temp_ / "Settings" / "secrets.json"));
 
   AccountStore again(file_, *secrets_);
   auto reloaded = again.load();

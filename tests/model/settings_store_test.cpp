@@ -6,6 +6,7 @@
 #include <future>
 
 #include "base/files.hpp"
+#include "support/private_files.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
@@ -383,9 +384,8 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
                                        "a private file, Settings/secrets.json, that only you can "
                                        "read."})
         << keyring;
-    EXPECT_EQ(fs::status(secrets_file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(temp_ / "Settings").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(testing::only_owner_may_open(secrets_file));
+    EXPECT_TRUE(testing::only_owner_may_open(temp_ / "Settings"));
   }
   // Without a keyring, the next start says it with the other start-up notices.
   auto secrets =
