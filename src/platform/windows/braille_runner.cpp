@@ -67,7 +67,9 @@ class JawsBrailleScriptRunner final : public BrailleScriptRunner {
       : status_log_(std::move(status_log)) {
     library_ = LoadLibraryW(JFWAPI_DLL.c_str());
     if (library_)
-      run_ = reinterpret_cast<RunScriptFunction>(GetProcAddress(library_, "JFWRunScript"));
+      // Through void (*)(), the one function type GCC lets a cast pass without a warning.
+      run_ = reinterpret_cast<RunScriptFunction>(
+          reinterpret_cast<void (*)()>(GetProcAddress(library_, "JFWRunScript")));
   }
   ~JawsBrailleScriptRunner() override {
     if (library_) FreeLibrary(library_);
