@@ -1,6 +1,7 @@
 """What the AT-SPI checks of the real program share: walking the accessible tree as a screen
 reader does, waiting for it to change, driving the program, and setting it up: a work folder, a
-stand-in server, a stand-in screen reader and a copied program signed in to the server."""
+stand-in server, a stand-in screen reader, a stand-in browser and a copied program signed in to
+the server."""
 
 import contextlib
 import json
@@ -377,7 +378,7 @@ class Session:
             self.run = stack.enter_context(signed_in(self.exe, self.prefix, self.stub))
             self.work, self.server = self.run.work, self.run.server
             self.log_file = self.server.log_file
-            self.app = start(self.run.program, self.run.env)
+            self.app = stack.enter_context(running(self.run.program, self.run.env))
             self.posts = wait_rows(self.app.pid, HOME_ROWS, "Home rows")
             focus_window(self.app.pid)
             self._cleanup = stack.pop_all()
