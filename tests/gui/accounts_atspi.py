@@ -7,15 +7,11 @@ Home fills. A second server that refuses the loopback redirect gets a dialog tha
 code, and the code is typed. No real browser starts: a stand-in xdg-open records the address.
 Runs inside tests/run_gui.sh."""
 
+import contextlib
 import json
 import os
 import re
-import shutil
-import stat
-import subprocess
 import sys
-import tempfile
-import time
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -23,11 +19,11 @@ import urllib.request
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import check, copy_program, find, press, summary, wait_exit, wait_for, walk
-from timeline_reading_atspi import HOME_ROWS, start, wait_rows
+from atspi_support import (HOME_ROWS, StandInBrowser, check, copy_program, exit_program, find,
+                           focus_window, key, program_env, running, settings_folder,
+                           stand_in_reader, status_text, stub_server, summary, type_text,
+                           wait_for, wait_rows, wait_status, walk, work_folder)
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
 OOB = "urn:ietf:wg:oauth:2.0:oob"
 BY_ITSELF = ("Your browser has opened. Sign in and approve FerrowSocial. The code then arrives "
              "here by itself. You can also paste it here.")
@@ -35,25 +31,6 @@ PASTE = ("Your browser has opened. Sign in, approve FerrowSocial, then paste the
          "code here.")
 # Whoever asks the loopback listener goes straight to it, never through a proxy.
 DIRECT = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-
-def key(*names):
-    subprocess.run(["xdotool", "key", "--delay", "60"] + list(names), check=True, timeout=15)
-    time.sleep(0.2)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True, timeout=30)
-    time.sleep(0.2)
-
-
-def focus_x_window(pid, title):
-    """Without a window manager nobody gives the X input focus to a new window."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
-                            "--name", "^%s$" % re.escape(title)], capture_output=True, text=True,
-                           timeout=15)
-    subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[-1]], check=True,
-                   timeout=15)
 
 
 def in_dialog(dialog, role, name):
@@ -67,18 +44,6 @@ def text_of(node):
 
 def focused(node):
     return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
-
-
-def status_text(pid):
-    bar = find(pid, pyatspi.ROLE_STATUS_BAR)
-    return bar.name if bar is not None else None
-
-
-def wait_status(pid, text):
-    try:
-        wait_for(lambda: status_text(pid) == text, "status %r" % text)
-    except AssertionError:
-        check(False, "status bar should read %r, reads %r" % (text, status_text(pid)))
 
 
 def add_account_dialog(pid):
@@ -115,9 +80,8 @@ def add_account_dialog(pid):
 
 def type_server(pid, dialog, address):
     """Tab to the server field, type the address, Enter."""
-    focus_x_window(pid, "Add Account")
+    focus_window(pid, "Add Account")
     instance = in_dialog(dialog, pyatspi.ROLE_TEXT, "Mastodon instance")
-    account_type = in_dialog(dialog, pyatspi.ROLE_COMBO_BOX, "Account type")
     if not focused(instance):
         key("Tab")
     check(wait_for(lambda: focused(instance), "server field focused", 5), "Tab reaches the field")
@@ -138,7 +102,7 @@ def code_dialog(pid, description):
                      "Authorization code field")
     for name in ("Open authorization page again", "OK", "Cancel"):
         check(in_dialog(dialog, pyatspi.ROLE_PUSH_BUTTON, name) is not None, "button %r" % name)
-    focus_x_window(pid, "Mastodon Authorization Code")
+    focus_window(pid, "Mastodon Authorization Code")
     try:
         wait_for(lambda: focused(field), "code field focused", 5)
     except AssertionError:
@@ -146,12 +110,10 @@ def code_dialog(pid, description):
     return dialog, field
 
 
-def opened_pages(log, count):
+def opened_pages(browser, count):
     def ready():
-        if not os.path.isfile(log):
-            return None
-        lines = open(log).read().split()
-        return lines if len(lines) >= count else None
+        pages = [call[0] for call in browser.calls()]
+        return pages if len(pages) >= count else None
     return wait_for(ready, "%d page(s) opened in the browser" % count)
 
 
@@ -167,127 +129,108 @@ def get_status(url):
         return error.code, url, ""
 
 
-def forms(log, path):
-    lines = open(log).read().splitlines()
-    return [query_of("?" + line.split(" ", 2)[2]) for line in lines
+def forms(server, path):
+    return [query_of("?" + line.split(" ", 2)[2]) for line in server.requests()
             if line.startswith("FORM %s " % path)]
 
 
-def main(exe):
-    work = tempfile.mkdtemp(prefix="ferrow-accounts-")
-    bin_dir = os.path.join(work, "bin")
-    os.makedirs(bin_dir)
-    pages = os.path.join(work, "browser.log")
-    opener = os.path.join(bin_dir, "xdg-open")
-    with open(opener, "w") as script:
-        script.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % pages)
-    os.chmod(opener, os.stat(opener).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8", BROWSER=opener,
-               PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
-    servers, ports, logs = [], [], []
-    for name, extra in (("loopback", []), ("oob", ["--refuse-loopback"])):
-        port_file, log_file = os.path.join(work, name + ".port"), os.path.join(work, name + ".log")
-        servers.append(subprocess.Popen(["/usr/bin/python3", STUB, port_file, log_file] + extra))
-        logs.append(log_file)
-        ports.append(port_file)
-    reader_exe = os.path.join(work, "orca")
-    shutil.copy("/bin/sleep", reader_exe)
-    reader = subprocess.Popen([reader_exe, "300"])
+def add_accounts(app, browser, servers):
+    first, second = (server.instance for server in servers)
+    # An empty data folder: the dialog opens by itself. The address is typed, the program
+    # registers and opens the sign-in page.
+    dialog = add_account_dialog(app.pid)
+    type_server(app.pid, dialog, first)
+    dialog, field = code_dialog(app.pid, BY_ITSELF)
+    page = opened_pages(browser, 1)[0]
+    query = query_of(page)
+    check(page.startswith(first + "/oauth/authorize?"), "sign-in page on the server: %r" % page)
+    redirect = query.get("redirect_uri", "")
+    check(re.fullmatch(r"http://127\.0\.0\.1:\d+/callback", redirect) is not None,
+          "the page sends the browser back to the program, got %r" % redirect)
+    check(query.get("code_challenge_method") == "S256" and query.get("code_challenge"),
+          "PKCE asked of a server that advertises S256")
+
+    # The browser: another page's state is turned away, the sign-in page's redirect fills
+    # the code in.
+    refused, _, _ = get_status(redirect + "?" +
+                               urllib.parse.urlencode({"code": "stolen", "state": "other"}))
+    check(refused == 400, "a wrong state is refused, got %r" % refused)
+    status, landed, _ = get_status(page)
+    check(status == 200 and landed.startswith(redirect + "?"),
+          "the browser lands on the program's listener: %r %r" % (status, landed))
+    code = query_of(landed).get("code", "")
     try:
-        ports = [wait_for(lambda p=p: os.path.isfile(p) and open(p).read(), "stub server")
-                 for p in ports]
-        first, second = ("http://127.0.0.1:%s" % port for port in ports)
+        wait_for(lambda: text_of(field) == code, "code filled in")
+    except AssertionError:
+        check(False, "the code field reads %r, expected %r" % (text_of(field), code))
+    wait_status(app.pid, "Code received from the browser.")
+    check(focused(field), "the filled field keeps the focus")
+    focus_window(app.pid, "Mastodon Authorization Code")
+    key("Return")
+    wait_rows(app.pid, HOME_ROWS, "Home rows after signing in")
+    tokens = forms(servers[0], "/oauth/token")
+    check(len(tokens) == 1 and tokens[0].get("redirect_uri") == redirect and
+          tokens[0].get("code") == code and tokens[0].get("code_verifier"),
+          "the code went to the token step with its redirect and verifier: %r" % tokens)
+    apps = forms(servers[0], "/api/v1/apps")
+    check(len(apps) == 1 and "website" not in apps[0],
+          "registered once, without a made-up website: %r" % apps)
+
+    # A server that refuses the loopback redirect: the dialog asks for the code, which the
+    # user copies from the page and types.
+    # File, then its first item, Add Account.
+    focus_window(app.pid, "FerrowSocial")
+    key("alt+f")
+    wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Add Account"), "File menu open")
+    key("Return")
+    try:
+        dialog = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Add Account"),
+                          "Add Account dialog again")
+    except AssertionError:
+        print("status bar reads %r, program %r" % (status_text(app.pid), app.poll()))
+        raise
+    type_server(app.pid, dialog, second)
+    dialog, field = code_dialog(app.pid, PASTE)
+    page = opened_pages(browser, 2)[1]
+    check(query_of(page).get("redirect_uri") == OOB, "the page shows the code: %r" % page)
+    status, _, shown = get_status(page)
+    match = re.search(r'value="([^"]+)"', shown)
+    check(status == 200 and match is not None, "the page shows a code: %r" % shown)
+    if match:
+        focus_window(app.pid, "Mastodon Authorization Code")
+        type_text(match.group(1))
+        key("Return")
+    accounts = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
+                        "Accounts list with two accounts")
+    rows = [n.name for n in walk(accounts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
+    expected = ["zoe on 127.0.0.1:%s" % server.port for server in servers]
+    check(rows == expected, "account rows %r, expected %r" % (rows, expected))
+    wait_rows(app.pid, HOME_ROWS, "Home rows of the second account")
+    tokens = forms(servers[1], "/oauth/token")
+    check(len(tokens) == 1 and tokens[0].get("redirect_uri") == OOB,
+          "the typed code went out with the out-of-band address: %r" % tokens)
+
+    exit_program(app, "Exit after adding accounts")
+
+
+def check_stored(program, servers):
+    with open(os.path.join(settings_folder(program), "accounts.json")) as f:
+        stored = json.load(f)
+    check([a.get("instance") for a in stored] == [server.instance for server in servers],
+          "both accounts stored, got %r" % stored)
+
+
+def main(exe):
+    with contextlib.ExitStack() as stack:
+        work = stack.enter_context(work_folder("ferrow-accounts-"))
+        servers = [stack.enter_context(stub_server(work, name="loopback")),
+                   stack.enter_context(stub_server(work, name="oob", args=["--refuse-loopback"]))]
+        stack.enter_context(stand_in_reader(work))
+        browser = StandInBrowser(work)
         program = copy_program(exe, os.path.join(work, "app"))
-        app = start(program, env)
-
-        # An empty data folder: the dialog opens by itself. The address is typed, the program
-        # registers and opens the sign-in page.
-        dialog = add_account_dialog(app.pid)
-        type_server(app.pid, dialog, first)
-        dialog, field = code_dialog(app.pid, BY_ITSELF)
-        page = opened_pages(pages, 1)[0]
-        query = query_of(page)
-        check(page.startswith(first + "/oauth/authorize?"), "sign-in page on the server: %r" % page)
-        redirect = query.get("redirect_uri", "")
-        check(re.fullmatch(r"http://127\.0\.0\.1:\d+/callback", redirect) is not None,
-              "the page sends the browser back to the program, got %r" % redirect)
-        check(query.get("code_challenge_method") == "S256" and query.get("code_challenge"),
-              "PKCE asked of a server that advertises S256")
-
-        # The browser: another page's state is turned away, the sign-in page's redirect fills
-        # the code in.
-        refused, _, _ = get_status(redirect + "?" +
-                                   urllib.parse.urlencode({"code": "stolen", "state": "other"}))
-        check(refused == 400, "a wrong state is refused, got %r" % refused)
-        status, landed, _ = get_status(page)
-        check(status == 200 and landed.startswith(redirect + "?"),
-              "the browser lands on the program's listener: %r %r" % (status, landed))
-        code = query_of(landed).get("code", "")
-        try:
-            wait_for(lambda: text_of(field) == code, "code filled in")
-        except AssertionError:
-            check(False, "the code field reads %r, expected %r" % (text_of(field), code))
-        wait_status(app.pid, "Code received from the browser.")
-        check(focused(field), "the filled field keeps the focus")
-        focus_x_window(app.pid, "Mastodon Authorization Code")
-        key("Return")
-        wait_rows(app.pid, HOME_ROWS, "Home rows after signing in")
-        tokens = forms(logs[0], "/oauth/token")
-        check(len(tokens) == 1 and tokens[0].get("redirect_uri") == redirect and
-              tokens[0].get("code") == code and tokens[0].get("code_verifier"),
-              "the code went to the token step with its redirect and verifier: %r" % tokens)
-        apps = forms(logs[0], "/api/v1/apps")
-        check(len(apps) == 1 and "website" not in apps[0],
-              "registered once, without a made-up website: %r" % apps)
-
-        # A server that refuses the loopback redirect: the dialog asks for the code, which the
-        # user copies from the page and types.
-        # File, then its first item, Add Account.
-        focus_x_window(app.pid, "FerrowSocial")
-        key("alt+f")
-        wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Add Account"), "File menu open")
-        key("Return")
-        try:
-            dialog = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Add Account"),
-                              "Add Account dialog again")
-        except AssertionError:
-            print("status bar reads %r, program %r" % (status_text(app.pid), app.poll()))
-            raise
-        type_server(app.pid, dialog, second)
-        dialog, field = code_dialog(app.pid, PASTE)
-        page = opened_pages(pages, 2)[1]
-        check(query_of(page).get("redirect_uri") == OOB, "the page shows the code: %r" % page)
-        status, _, shown = get_status(page)
-        match = re.search(r'value="([^"]+)"', shown)
-        check(status == 200 and match is not None, "the page shows a code: %r" % shown)
-        if match:
-            focus_x_window(app.pid, "Mastodon Authorization Code")
-            type_text(match.group(1))
-            key("Return")
-        accounts = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
-                            "Accounts list with two accounts")
-        rows = [n.name for n in walk(accounts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-        expected = ["zoe on 127.0.0.1:%s" % port for port in ports]
-        check(rows == expected, "account rows %r, expected %r" % (rows, expected))
-        wait_rows(app.pid, HOME_ROWS, "Home rows of the second account")
-        tokens = forms(logs[1], "/oauth/token")
-        check(len(tokens) == 1 and tokens[0].get("redirect_uri") == OOB,
-              "the typed code went out with the out-of-band address: %r" % tokens)
-
-        press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
-                       "Exit menu item"))
-        wait_exit(app, 0, "Exit after adding accounts")
-        with open(os.path.join(work, "app", "Data", "Settings", "accounts.json")) as f:
-            stored = json.load(f)
-        check([a.get("instance") for a in stored] == [first, second],
-              "both accounts stored, got %r" % stored)
-    finally:
-        reader.kill()
-        reader.wait()
-        for server in servers:
-            server.kill()
-            server.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        app = stack.enter_context(running(program, browser.env(program_env())))
+        add_accounts(app, browser, servers)
+        check_stored(program, servers)
     return summary()
 
 

@@ -5,11 +5,10 @@ and the row the user acted on stays selected. Runs inside tests/run_gui.sh."""
 import os
 import sys
 
-import pyatspi
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import (HOME_ROWS, check, exit_program, find, focus_posts, focus_window, key,
-                           selected_row, signed_in, start, summary, wait_for, wait_rows)
+from atspi_support import (HOME_ROWS, check, exit_program, focus_posts, focus_window, key,
+                           selected_row, signed_in, start, summary, wait_for, wait_rows,
+                           wait_status)
 
 
 def main(exe):
@@ -23,15 +22,7 @@ def main(exe):
             check(wait_for(lambda: selected_row(posts) == HOME_ROWS[1], "row 2 selected"),
                   "Down selects the second row")
             key("ctrl+shift+f")
-
-            def favourited():
-                status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
-                return status is not None and status.name == "Post favourited"
-            try:
-                wait_for(favourited, "Post favourited in the status bar")
-            except AssertionError:
-                status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
-                check(False, "status bar reads %r" % (status.name if status else None))
+            wait_status(app.pid, "Post favourited")
             check("POST /api/v1/statuses/109/favourite" in run.server.requests(),
                   "the server saw the favourite of the selected post")
             check(selected_row(posts) == HOME_ROWS[1], "the acted-on row stays selected")

@@ -1,10 +1,12 @@
 """What the AT-SPI checks of the real program share: walking the accessible tree as a screen
 reader does, waiting for it to change, driving the program, and setting it up: a work folder, a
-stand-in server, a stand-in screen reader and a copied program signed in to the server."""
+stand-in server, a stand-in screen reader, a stand-in browser and a copied program signed in to
+the server."""
 
 import contextlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -84,6 +86,11 @@ def find(pid, role, name=None, showing_only=True):
     return None
 
 
+def named(node, role):
+    """The names of the controls of `role` below `node`, in order."""
+    return [n.name for n in walk(node) if n.getRole() == role]
+
+
 def texts_below(node):
     return [n.name for n in walk(node) if n.getRole() == pyatspi.ROLE_LABEL]
 
@@ -129,11 +136,13 @@ def type_text(text, delay=40):
     time.sleep(0.2)
 
 
-def focus_window(pid):
-    """Without a window manager nobody gives the X input focus to the program's window."""
+def focus_window(pid, title="FerrowSocial"):
+    """Without a window manager nobody gives the X input focus to the program's window, or to a
+    dialog it opens (the last window of that title is the newest)."""
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
-                            "--name", "^FerrowSocial$"], capture_output=True, text=True, timeout=15)
-    window = found.stdout.split()[0]
+                            "--name", "^%s$" % re.escape(title)], capture_output=True, text=True,
+                           timeout=15)
+    window = found.stdout.split()[-1]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=15)
 
 
@@ -163,6 +172,32 @@ def stop_program(app):
     if app is not None and app.poll() is None:
         app.kill()
         app.wait()
+
+
+@contextlib.contextmanager
+def running(program, env):
+    """The program started (as `start` does), and killed on the way out if a failed check left
+    it running."""
+    app = start(program, env)
+    try:
+        yield app
+    finally:
+        stop_program(app)
+
+
+def status_text(pid):
+    status = find(pid, pyatspi.ROLE_STATUS_BAR)
+    return status.name if status is not None else None
+
+
+def wait_status(pid, text):
+    """Waits for the status bar to read `text`; a check that fails with what it reads instead."""
+    try:
+        wait_for(lambda: status_text(pid) == text, "status %r" % text)
+        return True
+    except AssertionError:
+        check(False, "status bar should read %r, reads %r" % (text, status_text(pid)))
+        return False
 
 
 # --- reading the Posts list --------------------------------------------------------------------
@@ -224,10 +259,15 @@ class StubServer:
 
 
 @contextlib.contextmanager
-def stub_server(folder, script=MASTODON_STUB):
-    """A stand-in server on a loopback port, logging its request lines into `folder`."""
-    port_file, log_file = os.path.join(folder, "port"), os.path.join(folder, "requests.log")
-    server = subprocess.Popen(["/usr/bin/python3", script, port_file, log_file])
+def stub_server(folder, script=MASTODON_STUB, name=None, args=()):
+    """A stand-in server on a loopback port, logging its request lines into `folder`; `name`
+    tells apart the files of several servers in one folder, `args` go to the script."""
+    if name is None:
+        port_file, log_file = os.path.join(folder, "port"), os.path.join(folder, "requests.log")
+    else:
+        port_file, log_file = (os.path.join(folder, name + ".port"),
+                               os.path.join(folder, name + ".log"))
+    server = subprocess.Popen(["/usr/bin/python3", script, port_file, log_file] + list(args))
     try:
         port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(),
                         "stub server")
@@ -251,14 +291,54 @@ def stand_in_reader(folder, seconds=300):
         reader.wait()
 
 
-def write_accounts(settings, instance):
-    """One Mastodon account, zoe, on `instance`, in an older accounts file that holds its
-    secrets in plain (the program reads it as it is and moves them out)."""
+class StandInBrowser:
+    """An xdg-open first on PATH that records the arguments of each call, one file per call
+    written whole, so a call is never read half done."""
+
+    def __init__(self, folder):
+        self.bin_dir, self.calls_dir = os.path.join(folder, "bin"), os.path.join(folder, "opened")
+        os.makedirs(self.bin_dir, exist_ok=True)
+        os.makedirs(self.calls_dir, exist_ok=True)
+        self.opener = os.path.join(self.bin_dir, "xdg-open")
+        with open(self.opener, "w") as script:
+            script.write("#!/bin/sh\n"
+                         "call=$(mktemp '{0}/.call.XXXXXX') || exit 1\n"
+                         "printf '%s\\n' \"$@\" > \"$call\"\n"
+                         "mv \"$call\" '{0}'/$(date +%s%N).$$\n".format(self.calls_dir))
+        os.chmod(self.opener, 0o755)
+
+    def env(self, env):
+        """`env` with the stand-in found first; BROWSER too, for an xdg-open that asks it."""
+        return dict(env, BROWSER=self.opener,
+                    PATH=self.bin_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin"))
+
+    def calls(self):
+        """The arguments of each call so far, oldest first."""
+        calls = []
+        for name in sorted(n for n in os.listdir(self.calls_dir) if not n.startswith(".")):
+            with open(os.path.join(self.calls_dir, name)) as call:
+                calls.append(call.read().splitlines())
+        return calls
+
+
+def settings_folder(program):
+    """The Settings folder of a copied program's portable data folder."""
+    return os.path.join(os.path.dirname(program), "Data", "Settings")
+
+
+def mastodon_account(instance, name="zoe", token="token", secret="secret"):
+    return {"instance": instance, "client_id": "id", "client_secret": secret,
+            "access_token": token, "display_name": name, "account_id": "1",
+            "platform": "mastodon"}
+
+
+def write_accounts(settings, instance=None, entries=None):
+    """The accounts file in `settings`: `entries` as given, or one Mastodon account, zoe, on
+    `instance`. It is an older accounts file that holds the secrets in plain (the program reads
+    it as it is and moves them out)."""
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-        json.dump([{"instance": instance, "client_id": "id", "client_secret": "secret",
-                    "access_token": "token", "display_name": "zoe", "account_id": "1",
-                    "platform": "mastodon"}], accounts)
+        json.dump(entries if entries is not None else [mastodon_account(instance)], accounts)
 
 
 class SignedIn:
@@ -277,7 +357,7 @@ def signed_in(exe, prefix, stub=MASTODON_STUB, reader_seconds=300):
     with work_folder(prefix) as work, stub_server(work, stub) as server, \
             stand_in_reader(work, reader_seconds):
         program = copy_program(exe, os.path.join(work, "app"))
-        settings = os.path.join(work, "app", "Data", "Settings")
+        settings = settings_folder(program)
         write_accounts(settings, server.instance)
         yield SignedIn(work, server, program, settings)
 
@@ -298,7 +378,7 @@ class Session:
             self.run = stack.enter_context(signed_in(self.exe, self.prefix, self.stub))
             self.work, self.server = self.run.work, self.run.server
             self.log_file = self.server.log_file
-            self.app = start(self.run.program, self.run.env)
+            self.app = stack.enter_context(running(self.run.program, self.run.env))
             self.posts = wait_rows(self.app.pid, HOME_ROWS, "Home rows")
             focus_window(self.app.pid)
             self._cleanup = stack.pop_all()

@@ -6,10 +6,7 @@ tests/run_gui.sh with FERROW_BLUESKY_PEER naming the network's ready file (start
 
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -17,9 +14,10 @@ import urllib.request
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import check, copy_program, find, press, summary, wait_for, walk
-from lists_atspi import named
-from timeline_reading_atspi import exit_program, focus_window, key, start, wait_rows
+from atspi_support import (check, copy_program, exit_program, find, focus_posts, focus_window,
+                           key, named, press, program_env, running, settings_folder,
+                           stand_in_reader, summary, wait_for, wait_rows, walk, work_folder,
+                           write_accounts)
 
 # Past dates set by the posts themselves, so the rows' dates and order are known beforehand.
 CAROL_AT, LINK_AT, REPOST_AT, REPLY_AT = ("2026-04-30T08:00:00.000Z", "2026-05-01T09:00:00.000Z",
@@ -117,6 +115,33 @@ def seed(peer):
     return amy, zoe, rows
 
 
+def read_home(app, peer, amy, zoe, home_rows):
+    posts = wait_rows(app.pid, home_rows, "Home rows")
+    if posts is not None:
+        # Muted after Home was read, so the rows stay; the profile asks afresh.
+        peer.call("app.bsky.graph.muteActor", {"actor": amy["did"]}, zoe["accessJwt"])
+        focus_window(app.pid)
+        focus_posts(posts)
+        key("ctrl+shift+p")
+        choice = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "View Profile"),
+                          "View Profile")
+        press(wait_for(lambda: next((n for n in walk(choice) if n.name == "OK" and
+                                     n.getRole() == pyatspi.ROLE_PUSH_BUTTON), None), "OK"))
+        profile = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Profile"), "Profile")
+        text = wait_for(lambda: next((n for n in walk(profile) if n.name == "Profile" and
+                                      n.getRole() == pyatspi.ROLE_TEXT), None), "Profile text")
+        body = text.queryText().getText(0, -1)
+        check("Relationship: you follow them, they do not follow you, muted" in body,
+              "the profile tells the relationship: %r" % body)
+        buttons = named(profile, pyatspi.ROLE_PUSH_BUTTON)
+        check(all(b in buttons for b in ("Unfollow", "Unmute", "Block")),
+              "the profile offers Unfollow, Unmute and Block: %r" % buttons)
+        key("Escape")
+        wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Profile") is None,
+                 "Profile closed")
+    exit_program(app, "Exit after reading Home")
+
+
 def main(exe):
     ready_file = os.environ.get("FERROW_BLUESKY_PEER")
     if not ready_file or not os.path.isfile(ready_file):
@@ -125,53 +150,16 @@ def main(exe):
     peer = Peer(ready_file)
     amy, zoe, home_rows = seed(peer)
 
-    work = tempfile.mkdtemp(prefix="ferrow-bluesky-")
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8")
-    reader_exe = os.path.join(work, "orca")
-    shutil.copy("/bin/sleep", reader_exe)
-    reader = subprocess.Popen([reader_exe, "300"])
-    try:
+    with work_folder("ferrow-bluesky-") as work, stand_in_reader(work):
         program = copy_program(exe, os.path.join(work, "app"))
-        settings = os.path.join(work, "app", "Data", "Settings")
-        os.makedirs(settings)
         # The account as the program's own sign-in keeps it: the refresh token as the client
         # secret, the access token, the handle and the DID.
-        with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-            json.dump([{"instance": peer.pds, "client_id": zoe["handle"],
-                        "client_secret": zoe["refreshJwt"], "access_token": zoe["accessJwt"],
-                        "display_name": zoe["handle"], "account_id": zoe["did"],
-                        "platform": "bluesky"}], accounts)
-
-        app = start(program, env)
-        posts = wait_rows(app.pid, home_rows, "Home rows")
-        if posts is not None:
-            # Muted after Home was read, so the rows stay; the profile asks afresh.
-            peer.call("app.bsky.graph.muteActor", {"actor": amy["did"]}, zoe["accessJwt"])
-            focus_window(app.pid)
-            posts.queryComponent().grabFocus()
-            wait_for(lambda: posts.getState().contains(pyatspi.STATE_FOCUSED), "Posts focused")
-            key("ctrl+shift+p")
-            choice = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "View Profile"),
-                              "View Profile")
-            press(wait_for(lambda: next((n for n in walk(choice) if n.name == "OK" and
-                                         n.getRole() == pyatspi.ROLE_PUSH_BUTTON), None), "OK"))
-            profile = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Profile"), "Profile")
-            text = wait_for(lambda: next((n for n in walk(profile) if n.name == "Profile" and
-                                          n.getRole() == pyatspi.ROLE_TEXT), None), "Profile text")
-            body = text.queryText().getText(0, -1)
-            check("Relationship: you follow them, they do not follow you, muted" in body,
-                  "the profile tells the relationship: %r" % body)
-            buttons = named(profile, pyatspi.ROLE_PUSH_BUTTON)
-            check(all(b in buttons for b in ("Unfollow", "Unmute", "Block")),
-                  "the profile offers Unfollow, Unmute and Block: %r" % buttons)
-            key("Escape")
-            wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Profile") is None,
-                     "Profile closed")
-        exit_program(app, "Exit after reading Home")
-    finally:
-        reader.kill()
-        reader.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        write_accounts(settings_folder(program), entries=[
+            {"instance": peer.pds, "client_id": zoe["handle"], "client_secret": zoe["refreshJwt"],
+             "access_token": zoe["accessJwt"], "display_name": zoe["handle"],
+             "account_id": zoe["did"], "platform": "bluesky"}])
+        with running(program, program_env()) as app:
+            read_home(app, peer, amy, zoe, home_rows)
     return summary()
 
 

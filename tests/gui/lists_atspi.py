@@ -9,13 +9,9 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-# Session lives in atspi_support; it stays importable from here.
-from atspi_support import (Session, check, exit_program, key, press, summary,  # noqa: F401
-                           wait_for, walk)
-
-
-def named(dialog, role):
-    return [n.name for n in walk(dialog) if n.getRole() == role]
+# Session and named live in atspi_support; they stay importable from here.
+from atspi_support import (Session, check, exit_program, key, named, press,  # noqa: F401
+                           summary, wait_for, walk)
 
 
 def focused(dialog):

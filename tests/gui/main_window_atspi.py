@@ -7,7 +7,6 @@ dialog that opens by itself, the refusal of a second
 copy, Exit (exit 0, settings written), and the Accounts list shown with two accounts. The
 palette's tree is read by palette_atspi.py from the GUI test that opens it by keyboard."""
 
-import json
 import os
 import subprocess
 import sys
@@ -16,8 +15,9 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import (answer_alert, check, copy_program, find, press, stand_in_reader,
-                           summary, texts_below, wait_exit, wait_for, walk, work_folder)
+from atspi_support import (answer_alert, check, copy_program, find, mastodon_account, press,
+                           settings_folder, stand_in_reader, status_text, summary, texts_below,
+                           wait_exit, wait_for, walk, work_folder, write_accounts)
 
 
 def names_and_roles(pid):
@@ -100,14 +100,10 @@ def main(exe):
             # Two accounts: the Accounts label and list appear, and Home starts loading at once.
             # Their servers are closed loopback ports, so the load fails fast and never leaves
             # the machine.
-            settings = os.path.join(work, "two", "Data", "Settings")
-            os.makedirs(settings)
-            with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-                json.dump([{"instance": "http://127.0.0.%d:1" % (n + 1), "client_id": "id",
-                            "client_secret": "s", "access_token": "t" + host,
-                            "display_name": host, "account_id": "1", "platform": "mastodon"}
-                           for n, host in enumerate(("first", "second"))], accounts)
-            program = copy_program(exe, os.path.join(work, "two"), exist_ok=True)
+            program = copy_program(exe, os.path.join(work, "two"))
+            write_accounts(settings_folder(program), entries=[
+                mastodon_account("http://127.0.0.%d:1" % (n + 1), name=host, token="t" + host,
+                                 secret="s") for n, host in enumerate(("first", "second"))])
             app = subprocess.Popen([program], env=env)
             wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
             accounts_list = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
@@ -121,13 +117,10 @@ def main(exe):
                 # The core timelines' preload fails the same way half a second later and may
                 # already have replaced Home's failure on a busy machine.
                 return status is not None and status.name.startswith("Could not load ")
-            def status_text():
-                status = find(app.pid, pyatspi.ROLE_STATUS_BAR)
-                return status.name if status is not None else None
             try:
                 wait_for(home_failed, "the failed Home load in the status bar")
             except AssertionError:
-                print("status bar reads %r" % status_text())
+                print("status bar reads %r" % status_text(app.pid))
                 raise
             press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
                                         showing_only=False), "Exit menu item"))

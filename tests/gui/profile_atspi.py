@@ -8,8 +8,8 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import Session, check, exit_program, key, press, summary, wait_for, walk
-from lists_atspi import named
+from atspi_support import (Session, check, exit_program, key, named, press, summary, wait_for,
+                           walk)
 
 
 def main(exe):

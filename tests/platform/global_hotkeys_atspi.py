@@ -6,47 +6,20 @@ the display, the tray toggle is refused and the window stays. Runs inside tests/
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyatspi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
-from atspi_support import check, copy_program, find, press, summary, wait_exit, wait_for, walk
+from atspi_support import (HOME_ROWS, MENTION_ROWS, check, exit_program, find, rows_of, running,
+                           selected_row, signed_in, summary, wait_for)
 
-STUB = os.path.join(HERE, "..", "e2e", "mastodon_stub.py")
-
-HOME_ROWS = [
-    "Amy Example, Good morning & welcome, May 1 2026 10:00, Web, Public",
-    "bob, Second line, May 1 2026 09:30, Unlisted",
-    "Zoe boosted Amy Example, Boosted words, April 30 2026 08:00, Web, Public",
-    "Amy Example, Fourth post, May 1 2026 08:00, Web, Public",
-]
-MENTION_ROWS = ["Amy Example, @zoe hello you, May 1 2026 07:00, Web, Public"]
 SHORTCUTS = {"next_timeline": "Ctrl+Alt+Right", "timeline_down": "Ctrl+Alt+Down",
              "timeline_end": "Ctrl+Alt+End", "toggle_tray": "Ctrl+Alt+T"}
 NO_TRAY = "There is no system tray on this desktop, so FerrowSocial stays open."
-
-
-def rows_of(pid):
-    posts = find(pid, pyatspi.ROLE_LIST, "Posts")
-    if posts is None:
-        return None, []
-    return posts, [n.name for n in walk(posts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
-
-
-def selected_row(posts):
-    try:
-        selection = posts.querySelection()
-        if selection.nSelectedChildren < 1:
-            return None
-        return selection.getSelectedChild(0).name
-    except Exception:
-        return None
 
 
 def xdotool(*args):
@@ -61,37 +34,13 @@ def spoken_last(status_file):
         return None
 
 
-def main(exe):
-    work = tempfile.mkdtemp(prefix="ferrow-hotkeys-")
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8",
-               FERROW_DATA_ROOT=os.path.join(work, "companion"))
-    status_file = os.path.join(work, "companion", "BrailleSupport", "FerrowSocialStatus.txt")
-    port_file, log_file = os.path.join(work, "port"), os.path.join(work, "requests.log")
-    server = subprocess.Popen(["/usr/bin/python3", STUB, port_file, log_file])
-    reader_exe = os.path.join(work, "orca")
-    shutil.copy("/bin/sleep", reader_exe)
-    reader = subprocess.Popen([reader_exe, "300"])
-    other = None
+def check_hotkeys(app, status_file):
+    posts = wait_for(lambda: (lambda p, r: p if r == HOME_ROWS else None)(*rows_of(app.pid)),
+                     "Home rows")
+    check(selected_row(posts) == HOME_ROWS[0], "first row selected at first")
+
+    other = subprocess.Popen(["xmessage", "another program"])
     try:
-        port = wait_for(lambda: os.path.isfile(port_file) and open(port_file).read(), "stub server")
-        program = copy_program(exe, os.path.join(work, "app"))
-        settings = os.path.join(work, "app", "Data", "Settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-            json.dump([{"instance": "http://127.0.0.1:%s" % port, "client_id": "id",
-                        "client_secret": "secret", "access_token": "token",
-                        "display_name": "zoe", "account_id": "1", "platform": "mastodon"}],
-                      accounts)
-        with open(os.path.join(settings, "settings.json"), "w") as f:
-            json.dump({"global_shortcuts": SHORTCUTS, "minimize_to_tray": False}, f)
-
-        app = subprocess.Popen([program], env=env)
-        wait_for(lambda: find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial"), "main window")
-        posts = wait_for(lambda: (lambda p, r: p if r == HOME_ROWS else None)(*rows_of(app.pid)),
-                         "Home rows")
-        check(selected_row(posts) == HOME_ROWS[0], "first row selected at first")
-
-        other = subprocess.Popen(["xmessage", "another program"])
         # xmessage sets no _NET_WM_PID: it is found by its class.
         window = xdotool("search", "--sync", "--onlyvisible", "--classname", "^xmessage$")
         window = window.split()[0]
@@ -121,18 +70,21 @@ def main(exe):
         check(find(app.pid, pyatspi.ROLE_FRAME, "FerrowSocial") is not None,
               "the window is still shown")
 
-        press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
-                       "Exit menu item"))
-        wait_exit(app, 0, "Exit after the hotkeys")
+        exit_program(app, "Exit after the hotkeys")
     finally:
-        if other is not None:
-            other.kill()
-            other.wait()
-        reader.kill()
-        reader.wait()
-        server.kill()
-        server.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        other.kill()
+        other.wait()
+
+
+def main(exe):
+    with signed_in(exe, "ferrow-hotkeys-") as run:
+        companion = os.path.join(run.work, "companion")
+        run.env["FERROW_DATA_ROOT"] = companion
+        status_file = os.path.join(companion, "BrailleSupport", "FerrowSocialStatus.txt")
+        with open(os.path.join(run.settings, "settings.json"), "w") as f:
+            json.dump({"global_shortcuts": SHORTCUTS, "minimize_to_tray": False}, f)
+        with running(run.program, run.env) as app:
+            check_hotkeys(app, status_file)
     return summary()
 
 

@@ -19,8 +19,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gui"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import mastodon_stub  # noqa: E402
-from atspi_support import check, copy_program, failures, find, summary, wait_for  # noqa: E402
-from timeline_reading_atspi import exit_program, key, rows_of, start  # noqa: E402
+from atspi_support import (check, copy_program, exit_program, failures, find, key,  # noqa: E402
+                           program_env, rows_of, settings_folder, start, stop_program, summary,
+                           type_text, wait_for, write_accounts)
 
 STANDIN = os.path.join(HERE, "speechd_standin.py")
 
@@ -143,8 +144,8 @@ def main(exe):
     work = tempfile.mkdtemp(prefix="ferrow-orca-")
     socket_path, speech_log = os.path.join(work, "speechd.sock"), os.path.join(work, "speech.log")
     open(speech_log, "w").close()
-    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8", LANG="C.UTF-8",
-               SPEECHD_ADDRESS="unix_socket:" + socket_path, GSETTINGS_BACKEND="memory")
+    env = dict(program_env(), SPEECHD_ADDRESS="unix_socket:" + socket_path,
+               GSETTINGS_BACKEND="memory")
     speech = Speech(speech_log)
     helpers = [subprocess.Popen(["/usr/bin/openbox"], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL),
@@ -156,13 +157,7 @@ def main(exe):
         helpers.append(start_orca(work, env, speech))
 
         program = copy_program(exe, os.path.join(work, "app"))
-        settings = os.path.join(work, "app", "Data", "Settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "accounts.json"), "w") as accounts:
-            json.dump([{"instance": "http://127.0.0.1:%d" % server.server_address[1],
-                        "client_id": "id", "client_secret": "secret", "access_token": "token",
-                        "display_name": "zoe", "account_id": "1", "platform": "mastodon"}],
-                      accounts)
+        write_accounts(settings_folder(program), "http://127.0.0.1:%d" % server.server_address[1])
         app = start(program, env)
         posts = wait_for(lambda: len(rows_of(app.pid)[1]) == len(HOME_WORDS) and
                          rows_of(app.pid)[0], "Home rows")
@@ -198,7 +193,7 @@ def main(exe):
         # Find jumps from row 3 over row 4 to row 5; the next Down goes on from there.
         since = press("ctrl+f")
         wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Find"), "the Find dialog")
-        subprocess.run(["xdotool", "type", "--delay", "60", "eve"], check=True, timeout=15)
+        type_text("eve", delay=60)
         since = press("Return")
         heard_row(speech, "Find eve", HOME_WORDS[4], since)
         since = press("Down")
@@ -229,11 +224,8 @@ def main(exe):
         heard_row(speech, "Down in Timelines after Ctrl+3", "Messages", since)
 
         exit_program(app, "Exit")
-        app = None
     finally:
-        if app is not None:
-            app.kill()
-            app.wait()
+        stop_program(app)
         for helper in reversed(helpers):
             helper.terminate()
             try:
