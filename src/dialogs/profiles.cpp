@@ -172,12 +172,15 @@ void Profiles::open_author_profile(const Json& account, bool own) {
     full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
     full = enrich_profile_account(
         full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
-    try {
-      relationship = client->relationship(id_field(full, "id"));
-    } catch (const std::exception&) {
-    }
   } catch (const std::exception& e) {
-    return host_.show_error(std::string("Could not load profile. ") + e.what());
+    // The post carries the author's record: shown as it came, with what can still be asked.
+    full = account;
+    host_.set_status_text(
+        std::string("Could not refresh profile. Showing profile from the post. ") + e.what());
+  }
+  try {
+    relationship = client->relationship(id_field(full, "id"));
+  } catch (const std::exception&) {
   }
   show_profile_dialog(full, relationship);
 }

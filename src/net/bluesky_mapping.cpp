@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "base/pattern.hpp"
+#include "base/strings.hpp"
 #include "net/bluesky_client.hpp"
 
 namespace ferrow {
@@ -13,6 +14,8 @@ namespace {
 
 // The viewer state holds a few flat fields; deeper levels are not kept.
 constexpr int MAX_VIEWER_DEPTH = 4;
+// Facets: list, facet, features, feature, uri.
+constexpr int MAX_FACETS_DEPTH = 5;
 
 Json bounded_copy(const Json& value, int depth) {
   if (value.is_object()) {
@@ -58,6 +61,39 @@ bool ends_with(std::string_view text, std::string_view end) {
 Json facet(std::size_t start, std::size_t end, Json feature) {
   return {{"index", {{"byteStart", start}, {"byteEnd", end}}},
           {"features", Json::array({std::move(feature)})}};
+}
+
+// Keys read by the post text code (render/post_text.hpp): the content is plain text, not HTML,
+// and the post's links as (label, url) pairs, since plain text carries no link markup.
+constexpr const char* PLAIN_CONTENT = "_plain_content";
+constexpr const char* PLAIN_LINKS = "_plain_links";
+
+// The link facets of a post record; each named by the text it covers, or by its address when
+// the range does not fit the text.
+Json facet_links(const Json& record, const std::string& text) {
+  Json links = Json::array();
+  for (const Json& facet : array_field(record, "facets")) {
+    if (!facet.is_object()) continue;
+    const Json& index = object_field(facet, "index");
+    const Json& start = member(index, "byteStart");
+    const Json& end = member(index, "byteEnd");
+    for (const Json& feature : array_field(facet, "features")) {
+      if (!ends_with(text_field(feature, "$type"), "#link")) continue;
+      const std::string uri = text_field(feature, "uri");
+      if (uri.empty()) continue;
+      std::string label;
+      if (start.is_number_integer() && end.is_number_integer() && start.get<long long>() >= 0) {
+        const auto from = start.get<unsigned long long>(), to = end.get<unsigned long long>();
+        auto on_boundary = [&](std::size_t at) {
+          return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        };
+        if (from < to && to <= text.size() && on_boundary(from) && on_boundary(to))
+          label = trim(text.substr(from, to - from));
+      }
+      links.push_back(Json::array({label.empty() ? uri : label, uri}));
+    }
+  }
+  return links;
 }
 
 }  // namespace
@@ -116,6 +152,7 @@ Json BlueskyClient::status_from_post(const Json& post) const {
                  {"url", url},
                  {"cid", text_field(post, "cid")},
                  {"content", content},
+                 {PLAIN_CONTENT, true},
                  {"created_at", created_at},
                  {"account", profile_to_account(author)},
                  {"mentions", Json::array()},
@@ -123,6 +160,8 @@ Json BlueskyClient::status_from_post(const Json& post) const {
                  {"visibility", "public"},
                  {"application", {{"name", "Bluesky"}}},
                  {"viewer", bounded_copy(object_field(post, "viewer"), MAX_VIEWER_DEPTH)}};
+  Json links = facet_links(record, content);
+  if (!links.empty()) status[PLAIN_LINKS] = std::move(links);
   const Json& reply = object_field(record, "reply");
   const std::string parent_uri = text_field(object_field(reply, "parent"), "uri");
   if (!parent_uri.empty()) status["in_reply_to_id"] = parent_uri;
@@ -136,6 +175,7 @@ Json BlueskyClient::status_from_post(const Json& post) const {
     Json value_fields = Json::object();
     for (const char* key : {"text", "createdAt"})
       if (member(value, key).is_string()) value_fields[key] = member(value, key);
+    value_fields["facets"] = bounded_copy(array_field(value, "facets"), MAX_FACETS_DEPTH);
     const Json& quoted_reply = object_field(value, "reply");
     Json reply_fields = Json::object();
     for (const char* key : {"parent", "root"}) {
@@ -173,6 +213,7 @@ Json BlueskyClient::notification_from_item(const Json& item) const {
   const Json& record = object_field(item, "record");
   for (const char* key : {"text", "createdAt"})
     if (member(record, key).is_string()) post["record"][key] = member(record, key);
+  post["record"]["facets"] = bounded_copy(array_field(record, "facets"), MAX_FACETS_DEPTH);
   const Json& reply = object_field(record, "reply");
   for (const char* key : {"parent", "root"}) {
     const Json& ref = object_field(reply, key);
@@ -215,6 +256,7 @@ Json BlueskyClient::statuses_from_conversations(const Json& conversations) const
     out.push_back({{"id", "bsky-message:" + text_field(convo, "id") + ":" + text_field(last, "id")},
                    {"created_at", created_at},
                    {"content", text_field(last, "text")},
+                   {PLAIN_CONTENT, true},
                    {"account", std::move(sender)},
                    {"visibility", "direct"},
                    {"application", {{"name", "Bluesky"}}}});

@@ -246,6 +246,32 @@ std::string html_text(std::string_view html, bool& cut) {
   return fold_white_space(decode_references(collect_text(bounded_html(html, cut))));
 }
 
+// Plain post text as shown: white space folded on one line, or its line breaks kept as CR LF.
+// It is bounded like post HTML.
+std::string plain_text(std::string_view text, bool multiline) {
+  const std::size_t keep = boundary_before(text, MAX_POST_HTML_BYTES);
+  const bool cut = keep < text.size();
+  text = text.substr(0, keep);
+  std::string shown;
+  if (multiline) {
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        shown += "\r\n";
+      } else {
+        shown.push_back(text[i]);
+      }
+    }
+    shown = trim(shown);
+  } else {
+    shown = fold_white_space(text);
+  }
+  return with_cut_marker(std::move(shown), cut);
+}
+
+bool has_plain_content(const Json& status) { return bool_field(status, PLAIN_CONTENT_KEY); }
+
 // --- inline quotes ------------------------------------------------------------------------
 
 const Pattern& quote_paragraph_pattern() {
@@ -328,8 +354,12 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
   const std::string content = text_field(status, "content");
   const Json* quoted = quoted_status_from(status);
   const bool has_quote = has_quote_record(status);
-  std::string fallback = has_quote ? inline_quote_fallback_text(content) : std::string();
-  std::string body = has_quote || quoted ? strip_inline_quote_text(content) : html_to_text(content);
+  // Plain text carries no inline copy of a quote.
+  const bool plain = has_plain_content(status);
+  std::string fallback = has_quote && !plain ? inline_quote_fallback_text(content) : std::string();
+  std::string body = plain                 ? plain_text(content, multiline)
+                     : has_quote || quoted ? strip_inline_quote_text(content)
+                                           : html_to_text(content);
   body = append_status_extra(body, status_image_text(status, multiline), multiline);
   const char* gap = multiline ? "\r\n\r\n" : " ";
   if (quoted) {
@@ -443,7 +473,9 @@ std::string status_image_text(const Json& status, bool multiline) {
     if (description.empty()) continue;
     std::string label = images.size() == 1 ? "Image description"
                                            : "Image " + std::to_string(i + 1) + " description";
-    parts.push_back(label + ": " + html_to_text(description));
+    parts.push_back(
+        label + ": " +
+        (has_plain_content(status) ? fold_white_space(description) : html_to_text(description)));
   }
   if (parts.empty()) return "Image attached";
   return join(parts, multiline ? "\r\n" : " ");
@@ -511,7 +543,13 @@ LinkList extract_external_links_from_single_status(const Json& status) {
   };
   LinkList recorded;
   const std::string content = text_field(status, "content");
-  if (!content.empty()) {
+  if (has_plain_content(status)) {
+    for (const Json& pair : array_field(status, PLAIN_LINKS_KEY)) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        continue;
+      recorded.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+  } else if (!content.empty()) {
     bool cut = false;
     ParsedHtml parsed(bounded_html(content, cut));
     bool open = false;

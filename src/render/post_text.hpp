@@ -53,6 +53,13 @@ using LinkList = std::vector<std::pair<std::string, std::string>>;  // (label, u
 LinkList extract_external_links_from_single_status(const Json& status);
 LinkList extract_external_links(const Json& status);
 
+// Set (true) in records whose `content` is plain text rather than HTML (Bluesky posts and
+// messages): it is shown as written, its line breaks kept in the multi-line form, and its image
+// descriptions are plain too. Such a record's links are listed under PLAIN_LINKS_KEY as
+// [label, url] pairs, since its text has no link markup.
+inline constexpr const char* PLAIN_CONTENT_KEY = "_plain_content";
+inline constexpr const char* PLAIN_LINKS_KEY = "_plain_links";
+
 // The settings-independent single-line text of a post (format_status_body, single line) is
 // stored in the record under this key by prepare_post_texts, so the GUI thread need not parse
 // HTML when it fills a list. Records are never sent back to a server with it.

@@ -18,7 +18,10 @@ class ProfileClient : public testing::FakePostingClient {
     if (acct == "ghost") throw std::runtime_error("HTTP Error 404: Not Found");
     return other;
   }
-  Json account(const std::string&) override { return other; }
+  Json account(const std::string&) override {
+    if (account_fails) throw std::runtime_error("HTTP Error 502: Bad Gateway");
+    return other;
+  }
   Json verify_credentials() override { return own; }
   Json account_statuses(const std::string&, int count, bool) override {
     EXPECT_EQ(count, 1);
@@ -59,6 +62,7 @@ class ProfileClient : public testing::FakePostingClient {
   Json newest = Json::array({{{"created_at", "2026-05-02T10:00:00Z"}}});
   Json relation = {{"following", false}, {"followed_by", true}};
   bool statuses_fail = false;
+  bool account_fails = false;
   std::vector<std::string> calls;
   std::vector<ProfileUpdate> updates;
   std::string update_error;
@@ -155,6 +159,19 @@ TEST_F(ProfilesTest, CancelledOrFailedViewSaysSoOrNothing) {
   ui_.run_pending();
   EXPECT_EQ(host_.log.back(), "error: Could not load profile. HTTP Error 404: Not Found");
   EXPECT_TRUE(host_.views.empty());
+}
+
+// The post's own account record stands in when the server cannot be reached for a fresh one.
+TEST_F(ProfilesTest, FailedAuthorFetchShowsTheProfileFromThePost) {
+  host_.client_->account_fails = true;
+  const Json from_post = {{"id", "7"}, {"acct", "amy@m.test"}, {"display_name", "Amy"}};
+  profiles_.open_author_profile(from_post, false);
+  ASSERT_EQ(host_.views.size(), 1u);
+  EXPECT_EQ(host_.views[0].text, format_profile(from_post, true, host_.client_->relation));
+  EXPECT_EQ(host_.views[0].buttons.size(), 3u);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"status: Could not refresh profile. Showing "
+                                                 "profile from the post. HTTP Error 502: Bad "
+                                                 "Gateway"}));
 }
 
 TEST_F(ProfilesTest, ButtonsActAndKeepTheFocusOnTheToggledButton) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/bluesky_client.hpp"
+#include "render/post_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace ferrow {
@@ -119,6 +120,71 @@ TEST(BlueskyMappingTest, ConversationsGiveTheirLastMessage) {
   EXPECT_EQ(statuses[1]["created_at"], "2026-12-20T13:10:00.000Z");
   EXPECT_EQ(statuses[2]["account"]["display_name"], "Unknown");
   EXPECT_EQ(statuses[2]["content"], "");
+}
+
+// Bluesky text is plain: what looks like markup or a character reference is shown as written,
+// its line breaks stay in the multi-line forms, and its links come from the link facets.
+TEST(BlueskyMappingTest, PostTextIsShownAsPlainTextWithItsFacetLinks) {
+  BlueskyClient client = offline_client();
+  struct Case {
+    const char* text;
+    const char* single_line;
+    const char* multiline;
+  } cases[] = {
+      {"<b>bold</b>", "<b>bold</b>", "<b>bold</b>"},
+      {"&lt;", "&lt;", "&lt;"},
+      {"a < b > c", "a < b > c", "a < b > c"},
+      {"first line\nsecond  line\n\nthird", "first line second line third",
+       "first line\r\nsecond  line\r\n\r\nthird"},
+      {"see example.com/x and <a href=\"https://evil.test\">this</a>",
+       "see example.com/x and <a href=\"https://evil.test\">this</a>",
+       "see example.com/x and <a href=\"https://evil.test\">this</a>"},
+      {"hi \xF0\x9F\x98\x80 &amp; <3", "hi \xF0\x9F\x98\x80 &amp; <3",
+       "hi \xF0\x9F\x98\x80 &amp; <3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Json post = {{"uri", "at://did:plc:a/app.bsky.feed.post/1"},
+                 {"author", {{"did", "did:plc:a"}, {"handle", "a.test"}}},
+                 {"record", {{"text", c.text}}}};
+    Json status = client.status_from_post(post);
+    prepare_post_texts(status);
+    EXPECT_EQ(display_post_text(status), c.single_line);
+    EXPECT_EQ(display_post_text(status, false, true), c.multiline);
+    EXPECT_EQ(extract_external_links(status), LinkList{});
+  }
+
+  // A link facet names the link by the text it covers; a facet past the text is named by its
+  // address, and mention facets are no links.
+  const std::string text = "see example.com/x \xF0\x9F\x98\x80 @b.test";
+  Json post = {
+      {"uri", "at://did:plc:a/app.bsky.feed.post/2"},
+      {"record",
+       {{"text", text},
+        {"facets",
+         Json::array({{{"index", {{"byteStart", 4}, {"byteEnd", 17}}},
+                       {"features", Json::array({{{"$type", "app.bsky.richtext.facet#link"},
+                                                  {"uri", "https://example.com/x/long"}}})}},
+                      {{"index", {{"byteStart", 23}, {"byteEnd", 30}}},
+                       {"features", Json::array({{{"$type", "app.bsky.richtext.facet#mention"},
+                                                  {"did", "did:b"}}})}},
+                      {{"index", {{"byteStart", 20}, {"byteEnd", 99}}},
+                       {"features", Json::array({{{"$type", "app.bsky.richtext.facet#link"},
+                                                  {"uri", "https://far.test/"}}})}}})}}}};
+  Json status = client.status_from_post(post);
+  EXPECT_EQ(display_post_text(status), text);
+  EXPECT_EQ(extract_external_links(status),
+            (LinkList{{"example.com/x", "https://example.com/x/long"},
+                      {"https://far.test/", "https://far.test/"}}));
+
+  // Image descriptions and chat messages are plain text too.
+  post["embed"] = {{"images", Json::array({{{"thumb", "t.jpg"}, {"alt", "x < y &amp; z"}}})}};
+  EXPECT_EQ(display_post_text(client.status_from_post(post)),
+            text + " Image description: x < y &amp; z");
+  Json convos = Json::array({{{"id", "c"},
+                              {"members", Json::array()},
+                              {"lastMessage", {{"id", "m"}, {"text", "<i>hi</i>"}}}}});
+  EXPECT_EQ(display_post_text(client.statuses_from_conversations(convos).at(0)), "<i>hi</i>");
 }
 
 TEST(BlueskyMappingTest, ViewsOfTheWrongShapeMapToEmptyFields) {
