@@ -228,8 +228,9 @@ TEST_F(BlueskyOperationsTest, ConversationStartsAtThePostAndWalksRepliesDepthFir
   // list of one Json is a copy to one compiler and an array to another, hence Json::array.
   Json third = thread_node(
       post("3"),
-      {thread_node(post("4a"), {thread_node(post("5a")),
-                                thread_node(nullptr, Json::array({thread_node(post("6 under blocked"))}))}),
+      {thread_node(post("4a"),
+                   {thread_node(post("5a")),
+                    thread_node(nullptr, Json::array({thread_node(post("6 under blocked"))}))}),
        thread_node(post("4b"))});
   third["parent"] = thread_node(post("2"));
   third["parent"]["parent"] = thread_node(post("1"));
