@@ -18,10 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+
+#include <glib.h>
 
 #include "base/json.hpp"
 #include "model/json_files.hpp"
@@ -45,12 +46,15 @@ struct NullFeedback : Feedback {
 };
 
 // Runs the loop until nothing happened for `quiet` (a frame clock tick is 16 ms, so 50 ms of
-// silence means the toolkit has painted and has nothing left to do).
+// silence means the toolkit has painted and has nothing left to do). It waits as wx's own loop
+// does: asleep in the main context until an event or a timer comes, with idle handlers run once
+// after each burst of work, so the wait itself costs next to nothing.
 void run_until_idle(wxGUIEventLoop& loop,
                     std::chrono::milliseconds quiet = std::chrono::milliseconds(50)) {
   auto last_work = Clock::now();
-  while (Clock::now() - last_work < quiet) {
-    bool worked = false;
+  // What the caller just did may have asked for idle time.
+  bool worked = true;
+  for (;;) {
     while (loop.Pending()) {
       loop.Dispatch();
       worked = true;
@@ -59,11 +63,29 @@ void run_until_idle(wxGUIEventLoop& loop,
       wxTheApp->ProcessPendingEvents();
       worked = true;
     }
-    if (loop.ProcessIdle()) worked = true;
-    if (worked)
+    if (worked) {
+      worked = false;
+      while (loop.ProcessIdle() && !loop.Pending()) {
+      }
       last_work = Clock::now();
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    const auto left = quiet - (Clock::now() - last_work);
+    if (left <= Clock::duration::zero()) return;
+    // Asleep in poll() until a source is ready or the rest of the quiet time is over.
+    bool timed_out = false;
+    const guint timer = g_timeout_add(
+        static_cast<guint>(std::chrono::ceil<std::chrono::milliseconds>(left).count()),
+        [](gpointer fired) -> gboolean {
+          *static_cast<bool*>(fired) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!timed_out) {
+      g_source_remove(timer);
+      worked = true;
+    }
   }
 }
 
