@@ -10,6 +10,9 @@ trap 'rm -rf "$includes"' EXIT
 ln -s /usr/include/nlohmann "$includes/nlohmann"
 status=0
 for file in src/platform/*.cpp src/platform/windows/*.cpp; do
+  # The root store needs OpenSSL built for Windows; the Windows step (scripts/windows/ci.sh) builds
+  # and tests it with the cross-built libraries.
+  [ "$file" = src/platform/windows/root_store.cpp ] && continue
   x86_64-w64-mingw32-g++-posix -std=c++20 -fsyntax-only -Wall -DJSON_USE_IMPLICIT_CONVERSIONS=0 \
     -Isrc -I"$includes" "$file" || status=1
 done
