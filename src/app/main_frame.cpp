@@ -329,6 +329,21 @@ void MainFrame::on_account_id_learned(const std::string& old_key, const std::str
 
 void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }
 
+namespace {
+
+// A timeline's items, moved out of the client's answer.
+std::vector<Json> timeline_items(SocialClient& client, const std::string& area, int limit) {
+  Json items = client.timeline(area, limit);
+  std::vector<Json> out;
+  if (items.is_array()) {
+    out.reserve(items.size());
+    for (Json& item : items) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace
+
 TimelineLoader MainFrame::timeline_loader() {
   if (store_->secrets_pending()) {
     // The load waits on its worker for the client that the secrets make.
@@ -338,24 +353,12 @@ TimelineLoader MainFrame::timeline_loader() {
       if (!client) throw std::runtime_error("The window was closed.");
       // Another account became active meanwhile: this one's client is made when it is again.
       if (made_for != key) throw std::runtime_error("The account changed while it was loading.");
-      Json items = client->timeline(area, limit);
-      std::vector<Json> out;
-      if (items.is_array()) {
-        out.reserve(items.size());
-        for (Json& item : items) out.push_back(std::move(item));
-      }
-      return out;
+      return timeline_items(*client, area, limit);
     };
   }
   if (!client_) return {};
   return [client = client_](const std::string& area, int limit) {
-    Json items = client->timeline(area, limit);
-    std::vector<Json> out;
-    if (items.is_array()) {
-      out.reserve(items.size());
-      for (Json& item : items) out.push_back(std::move(item));
-    }
-    return out;
+    return timeline_items(*client, area, limit);
   };
 }
 
