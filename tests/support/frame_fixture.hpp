@@ -136,8 +136,9 @@ struct RecordingFrame : MainFrame {
 Json mastodon_record(const std::string& instance, const std::string& account_id,
                      const std::string& display_name, const std::string& access_token = "token");
 
+// The Settings folder of the data folder the program reads.
 std::filesystem::path settings_folder();
-// Writes `records` as the stored accounts (and the data folder with them).
+// Writes `records` as the stored accounts.
 void save_accounts(const Json& records);
 
 // The fixture, with prompts of type `Answers` (FakePrompts or one that scripts more dialogs).
