@@ -6,177 +6,37 @@
 
 #include "app/data_folder.hpp"
 #include "model/json_files.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/frame_fixture.hpp"
 #include "support/test_server.hpp"
 #include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
 
-// A live-update worker that never connects anywhere.
-class IdleLiveWorker : public LiveWorker {
- public:
-  void start() override { running_ = true; }
-  bool running() const override { return running_; }
+using testing::Log;
+using testing::RecordingFrame;
+using testing::save_accounts;
+using testing::settings_folder;
 
- private:
-  bool running_ = false;
-};
-
-using Log = std::vector<std::string>;
-
-struct FakeView : MainView {
-  explicit FakeView(Log& sink) : log(sink) {}
-  void create_menu_bar() override { log.push_back("menu"); }
-  void build_ui() override { log.push_back("ui"); }
-  void install_accelerators() override { log.push_back("accelerators"); }
-  void set_title(const std::string& text) override { title = text; }
-  void set_status_text(const std::string& text) override {
-    status = text;
-    log.push_back("status " + text);
-  }
-  void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
-                    bool shown) override {
-    accounts = labels;
-    accounts_selected = selected;
-    accounts_shown = shown;
-  }
-  void set_timelines(const std::vector<std::string>& names,
-                     std::optional<std::size_t> selected) override {
-    timelines = names;
-    timeline_row = selected;
-  }
-  void select_timeline_row(std::size_t row) override { timeline_row = row; }
-  std::optional<std::size_t> selected_timeline_row() const override {
-    if (broken) throw std::runtime_error("list gone");
-    return timeline_row;
-  }
-  void set_posts(const std::string& name, const std::vector<std::string>& rows) override {
-    posts_name = name;
-    posts = rows;
-    post_row.reset();
-  }
-  void insert_post_row(std::size_t index, const std::string& text) override {
-    posts.insert(posts.begin() + static_cast<long>(index), text);
-  }
-  void set_posts_name(const std::string& name) override { posts_name = name; }
-  void select_post_row(std::size_t row, bool) override { post_row = row; }
-  std::optional<std::size_t> selected_post_row() const override {
-    if (broken) throw std::runtime_error("list gone");
-    return post_row;
-  }
-  std::size_t post_row_count() const override { return posts.size(); }
-  bool focus_in_window() const override { return true; }
-  FocusPlace focus_place() const override { return FocusPlace::Posts; }
-  std::string focused_control_name() const override { return {}; }
-  std::string selected_account_row_text() const override { return {}; }
-  bool put_on_clipboard(const std::string& text) override {
-    clipboard = text;
-    return true;
-  }
-  void show_context_menu() override {}
-  void post_command(CommandId id) override {
-    log.push_back(std::string("posted ") + command_info(id).name);
-  }
-  void close() override { log.push_back("close"); }
-  void destroy() override { log.push_back("destroy"); }
-
-  Log& log;
-  std::string title, status;
-  std::vector<std::string> accounts, timelines;
-  std::size_t accounts_selected = 99;
-  bool accounts_shown = true;
-  std::optional<std::size_t> timeline_row;
-  std::vector<std::string> posts;
-  std::string posts_name, clipboard;
-  std::optional<std::size_t> post_row;
-  bool broken = false;  // reading a selection throws
-};
-
-struct FakePrompts : Prompts {
-  explicit FakePrompts(Log& sink) : log(sink) {}
-  void show_message(const std::string& text, const std::string& caption, MessageIcon) override {
-    log.push_back("box " + caption + ": " + text);
-  }
-  bool ask_yes_no(const std::string& text, const std::string&) override {
-    log.push_back("ask " + text);
-    return answer;
-  }
-  std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
-                                              const std::string&) override {
-    log.push_back("ask " + title + ": " + label);
-    return field_answer;
-  }
-  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override {
-    log.push_back("palette " + std::to_string(rows.size()));
-    return palette_choice;
-  }
-  Log& log;
-  bool answer = false;
-  std::optional<CommandId> palette_choice;
-  std::optional<std::string> field_answer;
-};
-
-struct FakeFeedback : Feedback {
-  explicit FakeFeedback(Log& sink) : log(sink) {}
-  void speak(const std::string& text) override { log.push_back("speak " + text); }
-  void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
-  Log& log;
-};
-
-// Records the hooks that later work fills in.
-struct RecordingFrame : MainFrame {
-  RecordingFrame(Services services, MainView& view, Log& sink)
-      : MainFrame(std::move(services), view), log(sink) {}
-  void stop_live_updates() override {
-    log.push_back("stop live updates");
-    if (stop_fails) throw std::runtime_error("workers stuck");
-  }
-  void unregister_global_hotkeys() override { log.push_back("unregister hotkeys"); }
-  void remove_tray_icon() override { log.push_back("remove tray icon"); }
-  void start_live_updates() override { log.push_back("start live updates"); }
-  void preload_core_timelines() override { log.push_back("preload"); }
-  void open_in_browser(const std::string& url) override { log.push_back("browser " + url); }
-  Log& log;
-  bool stop_fails = false;
-};
-
-class MainFrameTest : public testing::DataRootTest {
+class MainFrameTest : public testing::FrameFixture {
  protected:
-  std::filesystem::path settings_folder() { return read_data_folder() / "Settings"; }
+  MainFrameTest() { prompts_.yes = false; }
 
   void write_accounts(int count) {
     Json list = Json::array();
     for (int i = 0; i < count; ++i)
-      list.push_back(Json{{"instance", "https://host" + std::to_string(i) + ".example"},
-                          {"client_id", "id"},
-                          {"client_secret", "secret"},
-                          {"access_token", "token" + std::to_string(i)},
-                          {"display_name", i == 0 ? "" : "user" + std::to_string(i)},
-                          {"account_id", std::to_string(i)},
-                          {"platform", "mastodon"}});
-    save_json(settings_folder() / "accounts.json", list);
+      list.push_back(testing::mastodon_record(
+          "https://host" + std::to_string(i) + ".example", std::to_string(i),
+          i == 0 ? "" : "user" + std::to_string(i), "token" + std::to_string(i)));
+    save_accounts(list);
   }
 
   std::unique_ptr<RecordingFrame> make_frame() {
-    MainFrame::Services services{loop_, prompts_, feedback_,
-                                 platform::make_file_secret_store(root_ / "secrets.json")};
+    MainFrame::Services frame_services = services();
     // Live updates get stand-in workers: nothing here reaches a server.
-    services.live_worker_factory = [](const Account&, std::shared_ptr<StreamEventQueue>,
-                                      std::shared_ptr<StopSignal>) {
-      return std::make_unique<IdleLiveWorker>();
-    };
-    return std::make_unique<RecordingFrame>(std::move(services), view_, log_);
+    frame_services.live_worker_factory = testing::idle_live_worker;
+    return std::make_unique<RecordingFrame>(std::move(frame_services), view_, log_);
   }
-
-  Log log_;
-  // Loads wait here and never reach the network.
-  testing::WorkerQueue workers_;
-  testing::ManualUiLoop loop_;
-  FakeView view_{log_};
-  FakePrompts prompts_{log_};
-  FakeFeedback feedback_{log_};
 };
 
 TEST_F(MainFrameTest, StartsWithoutAccounts) {
@@ -547,7 +407,7 @@ TEST_F(MainFrameTest, ConfirmationsOffAnswerYesWithoutAsking) {
   auto frame = make_frame();
   log_.clear();
   EXPECT_FALSE(frame->confirm("Close?", "Close Timeline"));
-  EXPECT_EQ(log_, Log{"ask Close?"});
+  EXPECT_EQ(log_, Log{"ask Close Timeline: Close?"});
   frame->store().settings()["provide_confirmations"] = false;
   log_.clear();
   EXPECT_TRUE(frame->confirm("Close?", "Close Timeline"));

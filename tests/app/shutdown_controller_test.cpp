@@ -6,64 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data_folder.hpp"
 #include "app/main_frame.hpp"
 #include "base/workers.hpp"
-#include "model/json_files.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/frame_fixture.hpp"
 #include "support/test_server.hpp"
 
 namespace ferrow {
 namespace {
-
-struct SilentView : MainView {
-  void create_menu_bar() override {}
-  void build_ui() override {}
-  void install_accelerators() override {}
-  void set_title(const std::string&) override {}
-  void set_status_text(const std::string& text) override { status = text; }
-  void set_accounts(const std::vector<std::string>&, std::size_t, bool) override {}
-  void set_timelines(const std::vector<std::string>&, std::optional<std::size_t>) override {}
-  void select_timeline_row(std::size_t) override {}
-  std::optional<std::size_t> selected_timeline_row() const override { return 0; }
-  void set_posts(const std::string&, const std::vector<std::string>& rows) override {
-    posts = rows;
-  }
-  void insert_post_row(std::size_t, const std::string&) override {}
-  void set_posts_name(const std::string&) override {}
-  void select_post_row(std::size_t, bool) override {}
-  std::optional<std::size_t> selected_post_row() const override { return {}; }
-  std::size_t post_row_count() const override { return posts.size(); }
-  bool focus_in_window() const override { return true; }
-  FocusPlace focus_place() const override { return FocusPlace::Posts; }
-  std::string focused_control_name() const override { return {}; }
-  std::string selected_account_row_text() const override { return {}; }
-  bool put_on_clipboard(const std::string&) override { return true; }
-  void show_context_menu() override {}
-  void post_command(CommandId) override {}
-  void close() override {}
-  void destroy() override {}
-  std::string status;
-  std::vector<std::string> posts;
-};
-
-struct SilentPrompts : Prompts {
-  void show_message(const std::string&, const std::string&, MessageIcon) override {}
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  std::optional<std::string> ask_single_field(const std::string&, const std::string&,
-                                              const std::string&) override {
-    return {};
-  }
-  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>&) override {
-    return {};
-  }
-};
-
-struct SilentFeedback : Feedback {
-  void speak(const std::string&) override {}
-  void play_sound_event(const std::string&) override {}
-};
 
 class ShutdownTest : public testing::DataRootTest {};
 
@@ -78,21 +27,15 @@ TEST_F(ShutdownTest, ALoadThatFinishesAfterTheWindowClosedIsDropped) {
     answer_now.wait();
     return testing::ScriptedResponse{.body = R"([{"id": "1", "content": "<p>late</p>"}])"};
   });
-  save_json(read_data_folder() / "Settings" / "accounts.json",
-            Json::array({Json{{"instance", server.url()},
-                              {"client_id", "id"},
-                              {"client_secret", "secret"},
-                              {"access_token", "token"},
-                              {"display_name", "me"},
-                              {"account_id", "1"},
-                              {"platform", "mastodon"}}}));
+  testing::save_accounts(Json::array({testing::mastodon_record(server.url(), "1", "me")}));
 
   auto ui = std::make_shared<testing::ManualUiLoop>();
   std::weak_ptr<testing::ManualUiLoop> ui_alive = ui;
   auto previous_holder = set_worker_holder(ui);
-  SilentView view;
-  SilentPrompts prompts;
-  SilentFeedback feedback;
+  // Real workers here: the load runs on a thread of its own.
+  testing::FakeMainView view;
+  testing::FakePrompts prompts;
+  testing::FakeFeedback feedback;
   auto frame = std::make_unique<MainFrame>(
       MainFrame::Services{*ui, prompts, feedback,
                           platform::make_file_secret_store(root_ / "secrets.json")},

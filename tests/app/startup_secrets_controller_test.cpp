@@ -5,80 +5,20 @@
 #include <future>
 #include <thread>
 
+#include "app/data_folder.hpp"
 #include "app/main_frame.hpp"
 #include "compose/fake_posting_client.hpp"
-#include "model/account_store.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
-#include "support/worker_queue.hpp"
+#include "support/frame_fixture.hpp"
+#include "support/store_fixture.hpp"
 
 namespace ferrow {
 namespace {
 
 using Texts = std::vector<std::string>;
 
-struct View : MainView {
-  void create_menu_bar() override {}
-  void build_ui() override {}
-  void install_accelerators() override {}
-  void set_title(const std::string&) override {}
-  void set_status_text(const std::string& text) override { statuses.push_back(text); }
-  void set_accounts(const Texts& labels, std::size_t, bool) override { accounts = labels; }
-  void set_timelines(const Texts& names, std::optional<std::size_t> selected) override {
-    timelines = names;
-    timeline_row = selected;
-  }
-  void select_timeline_row(std::size_t row) override { timeline_row = row; }
-  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
-  void set_posts(const std::string&, const Texts& rows) override { posts = rows; }
-  void insert_post_row(std::size_t, const std::string&) override {}
-  void set_posts_name(const std::string&) override {}
-  void select_post_row(std::size_t, bool) override {}
-  std::optional<std::size_t> selected_post_row() const override { return std::nullopt; }
-  std::size_t post_row_count() const override { return posts.size(); }
-  bool focus_in_window() const override { return true; }
-  FocusPlace focus_place() const override { return FocusPlace::Posts; }
-  std::string focused_control_name() const override { return {}; }
-  std::string selected_account_row_text() const override { return {}; }
-  bool put_on_clipboard(const std::string&) override { return true; }
-  void show_context_menu() override {}
-  void post_command(CommandId) override {}
-  void close() override {}
-  void destroy() override {}
-
-  Texts statuses, accounts, timelines, posts;
-  std::optional<std::size_t> timeline_row;
-};
-
-struct Answers : Prompts {
-  void show_message(const std::string& text, const std::string&, MessageIcon) override {
-    boxes.push_back(text);
-  }
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  std::optional<std::string> ask_single_field(const std::string&, const std::string&,
-                                              const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>&) override {
-    return std::nullopt;
-  }
-  ComposeResult compose(const ComposeRequest&) override {
-    ++composes;
-    return {};
-  }
-  Texts boxes;
-  int composes = 0;
-};
-
-struct Heard : Feedback {
-  void speak(const std::string& text) override {
-    std::lock_guard lock(mutex);
-    spoken.push_back(text);
-  }
-  void play_sound_event(const std::string&) override {}
-  std::mutex mutex;
-  Texts spoken;
-};
+using View = testing::FakeMainView;
+using Answers = testing::FakePrompts;
+using Heard = testing::FakeFeedback;
 
 class Client : public testing::FakePostingClient {
  public:
@@ -115,55 +55,35 @@ class SlowKeyring final : public platform::SecretStore {
   std::shared_future<void> opened_ = opening_.get_future().share();
 };
 
-class StartupSecretsTest : public testing::DataRootTest {
+class StartupSecretsTest : public testing::FrameFixture {
  protected:
   StartupSecretsTest() {
     const auto settings = read_data_folder() / "Settings";
     std::filesystem::create_directories(settings);
     auto file = platform::make_file_secret_store(root_ / "secrets.json");
-    std::vector<Account> accounts;
-    for (const char* id : {"1", "2"}) {
-      Account account;
-      account.instance = "https://m.example";
-      account.client_id = "c";
-      account.client_secret = std::string("secret ") + id;
-      account.access_token = std::string("token ") + id;
-      account.account_id = id;
-      account.display_name = std::string("user") + id;
-      accounts.push_back(account);
-    }
-    AccountStore(settings / "accounts.json", *file).save(accounts);
+    testing::save_signed_in_accounts(settings / "accounts.json", *file);
   }
 
   std::unique_ptr<MainFrame> make_frame() {
     auto secrets =
         std::make_unique<SlowKeyring>(platform::make_file_secret_store(root_ / "secrets.json"));
     keyring_ = secrets.get();
-    MainFrame::Services services{loop_, prompts_, feedback_, std::move(secrets)};
-    services.secrets_in_background = true;
-    services.client_factory = [this](const Account& account) {
+    MainFrame::Services frame_services = services();
+    frame_services.secrets = std::move(secrets);
+    frame_services.secrets_in_background = true;
+    frame_services.client_factory = [this](const Account& account) {
       clients_made_.push_back(account.access_token);
       return client_;
     };
-    services.live_worker_factory = [this](const Account& account, std::shared_ptr<StreamEventQueue>,
-                                          std::shared_ptr<StopSignal>) {
+    frame_services.live_worker_factory = [this](const Account& account,
+                                                std::shared_ptr<StreamEventQueue>,
+                                                std::shared_ptr<StopSignal>) {
       streamed_with_.push_back(account.access_token);
       return std::unique_ptr<LiveWorker>();
     };
-    return std::make_unique<MainFrame>(std::move(services), view_);
+    return std::make_unique<MainFrame>(std::move(frame_services), view_);
   }
 
-  bool heard(const std::string& text) {
-    std::lock_guard lock(feedback_.mutex);
-    return std::find(feedback_.spoken.begin(), feedback_.spoken.end(), text) !=
-           feedback_.spoken.end();
-  }
-
-  testing::WorkerQueue workers_;
-  testing::ManualUiLoop loop_;
-  View view_;
-  Answers prompts_;
-  Heard feedback_;
   SlowKeyring* keyring_ = nullptr;
   std::shared_ptr<Client> client_ = std::make_shared<Client>();
   Texts clients_made_, streamed_with_;

@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "compose/fake_compose_host.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "compose/posting.hpp"
 #include "dialogs/post_details.hpp"
@@ -77,13 +78,7 @@ class FakeActionsClient : public testing::FakePostingClient {
   Json followers = Json::array();
 };
 
-struct FakeHost : PostingHost, ActionsHost {
-  std::shared_ptr<SocialClient> client() const override { return fake; }
-  const Account* active_account() override { return &account; }
-  void set_status_text(const std::string& text) override { log.push_back("status " + text); }
-  void speak(const std::string& text) override { log.push_back("speak " + text); }
-  void show_error(const std::string& text) override { log.push_back("error " + text); }
-  void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
+struct FakeHost : testing::LoggingHost<FakeActionsClient, PostingHost, ActionsHost> {
   bool confirm(const std::string& message, const std::string& title) override {
     if (!confirmations) return true;
     log.push_back("ask " + title + ": " + message);
@@ -136,10 +131,7 @@ struct FakeHost : PostingHost, ActionsHost {
     log.push_back("profile " + id_field(who, "id") + (own ? " own" : ""));
   }
 
-  std::shared_ptr<FakeActionsClient> fake = std::make_shared<FakeActionsClient>();
-  Account account{"https://home.social", "", "", "", "me@home.social", "42"};
   std::vector<Json> rows;
-  std::vector<std::string> log;
   std::string area = "Home";
   bool confirmations = true, confirm_answer = true;
   std::optional<std::string> chosen_user;

@@ -4,41 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/process.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "support/fake_feedback.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wx_test.hpp"
 #include "ui/compose/compose_dialog.hpp"
 
 namespace ferrow {
 namespace {
 
-struct RecordingFeedback : Feedback {
-  void speak(const std::string& text) override { spoken.push_back(text); }
-  std::vector<std::string> spoken;
-};
+using testing::find_named;
 
-class ComposeDialogTest : public testing::DataRootTest {
+class ComposeDialogTest : public testing::WxTest<testing::DataRootTest> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) {
-      wxApp::SetInstance(new wxApp);
-      ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-  }
-
   ComposeRequest request() {
     ComposeRequest r;
     r.title = "New Post";
@@ -50,10 +35,6 @@ class ComposeDialogTest : public testing::DataRootTest {
     r.on_change = [this](const ComposeFields&) { ++changes; };
     return r;
   }
-  template <typename T>
-  T* find(wxWindow& dialog, const char* name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, &dialog));
-  }
   void toggle(wxCheckBox* box) {
     box->SetValue(!box->GetValue());
     wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
@@ -62,7 +43,7 @@ class ComposeDialogTest : public testing::DataRootTest {
     box->GetEventHandler()->ProcessEvent(event);
   }
 
-  RecordingFeedback feedback;
+  testing::FakeFeedback feedback;
   std::vector<std::string> sounds;
   int changes = 0;
 };
@@ -98,30 +79,30 @@ TEST_F(ComposeDialogTest, ControlsInTabOrderWithNamesAndStates) {
                                              "button"}));
   EXPECT_EQ(dialog.GetTitle(), "New Post - 5 of 10 characters");
   EXPECT_EQ(dialog.GetClientSize(), wxSize(980, 640));
-  EXPECT_EQ(find<wxTextCtrl>(dialog, "Post text")->GetToolTipText(), "Post text");
+  EXPECT_EQ(find_named<wxTextCtrl>(dialog, "Post text")->GetToolTipText(), "Post text");
   for (const char* disabled : {"Warning text", "Schedule date", "AM or PM", "Option text",
                                "Poll options", "Poll duration", "Allow multiple selections"})
-    EXPECT_FALSE(find<wxWindow>(dialog, disabled)->IsEnabled()) << disabled;
+    EXPECT_FALSE(find_named<wxWindow>(dialog, disabled)->IsEnabled()) << disabled;
   const ComposeFields fields = dialog.fields();
   EXPECT_EQ(fields.visibility, "Public");
   EXPECT_EQ(fields.poll_duration, "1 day");
   EXPECT_FALSE(fields.schedule_hour.empty());
   EXPECT_FALSE(fields.schedule_ampm.empty());
 
-  toggle(find<wxCheckBox>(dialog, "Content warning"));
-  EXPECT_TRUE(find<wxWindow>(dialog, "Warning text")->IsEnabled());
-  toggle(find<wxCheckBox>(dialog, "Poll"));
-  EXPECT_TRUE(find<wxWindow>(dialog, "Option text")->IsEnabled());
-  EXPECT_FALSE(find<wxWindow>(dialog, "Media file")->IsShown());
-  EXPECT_FALSE(find<wxWindow>(dialog, "Alternative text")->IsEnabled());
-  toggle(find<wxCheckBox>(dialog, "Poll"));
-  EXPECT_TRUE(find<wxWindow>(dialog, "Media file")->IsShown());
+  toggle(find_named<wxCheckBox>(dialog, "Content warning"));
+  EXPECT_TRUE(find_named<wxWindow>(dialog, "Warning text")->IsEnabled());
+  toggle(find_named<wxCheckBox>(dialog, "Poll"));
+  EXPECT_TRUE(find_named<wxWindow>(dialog, "Option text")->IsEnabled());
+  EXPECT_FALSE(find_named<wxWindow>(dialog, "Media file")->IsShown());
+  EXPECT_FALSE(find_named<wxWindow>(dialog, "Alternative text")->IsEnabled());
+  toggle(find_named<wxCheckBox>(dialog, "Poll"));
+  EXPECT_TRUE(find_named<wxWindow>(dialog, "Media file")->IsShown());
   EXPECT_GE(changes, 3);
 }
 
 TEST_F(ComposeDialogTest, TitleCountsAndTheLengthSoundPlaysOncePerOverrun) {
   ui::ComposeDialog dialog(nullptr, feedback, request());
-  auto* text = find<wxTextCtrl>(dialog, "Post text");
+  auto* text = find_named<wxTextCtrl>(dialog, "Post text");
   text->AppendText(wxString::FromUTF8("\xc3\xa9\n\xf0\x9f\x98\x80"));  // é, line break, emoji
   EXPECT_EQ(dialog.GetTitle(), "New Post - 8 of 10 characters");
   text->AppendText("abc");
@@ -159,7 +140,7 @@ TEST_F(ComposeDialogTest, ShownAgainWithEveryFieldAsWritten) {
   r.initial.schedule_ampm = "PM";
   ui::ComposeDialog dialog(nullptr, feedback, r);
   EXPECT_EQ(dialog.fields(), r.initial);
-  EXPECT_FALSE(find<wxWindow>(dialog, "Media file")->IsShown());
+  EXPECT_FALSE(find_named<wxWindow>(dialog, "Media file")->IsShown());
 }
 
 // Shown modally and driven by keys: the screen reader's view of every control, Shift+Enter for a
@@ -174,45 +155,25 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
     return std::vector<Json>{};
   };
   ui::ComposeDialog dialog(nullptr, feedback, r);
-  auto* text = find<wxTextCtrl>(dialog, "Post text");
-  auto* poll = find<wxCheckBox>(dialog, "Poll");
+  auto* text = find_named<wxTextCtrl>(dialog, "Post text");
+  auto* poll = find_named<wxCheckBox>(dialog, "Poll");
   std::vector<std::string> messages;
   dialog.set_message_box([&](const std::string& message, bool error) {
     messages.push_back((error ? "error: " : "info: ") + message);
   });
   wxUIActionSimulator keys;
   int step = 0;
-  int python_exit = -1;
-  bool python_done = false;
-  const auto started = std::chrono::steady_clock::now();
-  wxTimer driver;
-  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(40)) {
-      ADD_FAILURE() << "stuck at step " << step;
-      driver.Stop();
-      dialog.EndModal(wxID_CANCEL);
-      return;
-    }
+  testing::AtspiScript python;
+  testing::StepDriver driver(step, std::chrono::seconds(40), [&] { dialog.EndModal(wxID_CANCEL); });
+  driver.start([&] {
     switch (step) {
-      case 0: {
+      case 0:
         if (wxWindow::FindFocus() != text) return;
-        auto* process = new wxProcess;
-        process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
-          python_exit = event.GetExitCode();
-          python_done = true;
-          delete process;
-        });
-        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/compose_atspi.py %d",
-                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
-        if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
-          python_done = true;
-          delete process;
-        }
+        python.start("gui/compose_atspi.py");
         step = 1;
         return;
-      }
       case 1:
-        if (!python_done) return;
+        if (!python.done) return;
         keys.Text("hi");
         keys.Char(WXK_RETURN, wxMOD_SHIFT);
         keys.Text("there @");
@@ -236,7 +197,7 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
         return;
       case 5:
         // Enter in a single-line field is OK, with its checks.
-        if (wxWindow::FindFocus() != find<wxTextCtrl>(dialog, "Option text")) return;
+        if (wxWindow::FindFocus() != find_named<wxTextCtrl>(dialog, "Option text")) return;
         keys.Char(WXK_RETURN);
         step = 6;
         return;
@@ -250,11 +211,10 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
         if (wxWindow::FindFocus() != text) return;
         keys.Char(WXK_RETURN);
         step = 8;
-        driver.Stop();
+        driver.stop();
         return;
     }
   });
-  driver.Start(50);
   const int answer = dialog.ShowModal();
   EXPECT_EQ(step, 8);
   EXPECT_EQ(messages,
@@ -262,7 +222,7 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
                 "info: Type part of a username beginning with @ before using auto-complete.",
                 "error: A poll needs at least two options."}));
   EXPECT_FALSE(searched);
-  EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the compose dialog failed";
+  EXPECT_EQ(python.exit_code, 0) << "AT-SPI checks of the compose dialog failed";
   EXPECT_EQ(answer, wxID_OK);
   EXPECT_EQ(dialog.get_text(), "hi\nthere");
   EXPECT_EQ(dialog.get_visibility(), "public");

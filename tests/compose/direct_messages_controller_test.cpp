@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compose/fake_compose_host.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "compose/posting.hpp"
 #include "render/rows.hpp"
@@ -13,13 +14,7 @@ namespace {
 
 using testing::FakePostingClient;
 
-struct Host : PostingHost {
-  std::shared_ptr<SocialClient> client() const override { return fake; }
-  const Account* active_account() override { return &account; }
-  void set_status_text(const std::string& text) override { log.push_back("status " + text); }
-  void speak(const std::string& text) override { log.push_back("speak " + text); }
-  void show_error(const std::string& text) override { log.push_back("error " + text); }
-  void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
+struct Host : testing::LoggingHost<FakePostingClient, PostingHost> {
   bool confirm(const std::string&, const std::string&) override { return true; }
   ComposeResult compose(const ComposeRequest&) override { return {}; }
   std::optional<Json> selected_status(bool boost_context) override {
@@ -31,11 +26,8 @@ struct Host : PostingHost {
   void remember_position() override {}
   void load_current_area() override { log.push_back("reload"); }
 
-  std::shared_ptr<FakePostingClient> fake = std::make_shared<FakePostingClient>();
-  Account account{"https://home.social", "", "", "", "me@home.social", "42"};
   std::optional<Json> selected;
   bool ctrl_enter = false;
-  std::vector<std::string> log;
 };
 
 class DirectMessageTest : public ::testing::Test {

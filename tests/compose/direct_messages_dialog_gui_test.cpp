@@ -6,31 +6,19 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
+#include "support/fake_feedback.hpp"
+#include "support/wx_test.hpp"
 #include "ui/compose/direct_message_dialog.hpp"
 
 namespace ferrow {
 namespace {
 
-struct RecordingFeedback : Feedback {
-  void speak(const std::string& text) override { spoken.push_back(text); }
-  std::vector<std::string> spoken;
-};
-
-class DirectMessageDialogTest : public ::testing::Test {
+class DirectMessageDialogTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) {
-      wxApp::SetInstance(new wxApp);
-      ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-  }
   static wxTextCtrl* field(wxWindow& dialog, const char* name) {
-    return dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName(name, &dialog));
+    return testing::find_named<wxTextCtrl>(dialog, name);
   }
-  RecordingFeedback feedback;
+  testing::FakeFeedback feedback;
 };
 
 TEST_F(DirectMessageDialogTest, RecipientTitleWhereAmIAndEnter) {

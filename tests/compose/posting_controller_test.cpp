@@ -6,6 +6,7 @@
 #include <functional>
 #include <tuple>
 
+#include "compose/fake_compose_host.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "model/json_files.hpp"
 #include "render/rows.hpp"
@@ -46,13 +47,7 @@ Answer cancel() {
   return [](const ComposeRequest& request) { return ComposeResult{false, request.initial, {}}; };
 }
 
-struct FakeHost : PostingHost {
-  std::shared_ptr<SocialClient> client() const override { return fake; }
-  const Account* active_account() override { return &account; }
-  void set_status_text(const std::string& text) override { log.push_back("status " + text); }
-  void speak(const std::string& text) override { log.push_back("speak " + text); }
-  void show_error(const std::string& text) override { log.push_back("error " + text); }
-  void play_sound_event(const std::string& event) override { log.push_back("sound " + event); }
+struct FakeHost : testing::LoggingHost<FakePostingClient, PostingHost> {
   bool confirm(const std::string& message, const std::string& title) override {
     log.push_back("ask " + title + ": " + message);
     return confirm_answer;
@@ -78,12 +73,9 @@ struct FakeHost : PostingHost {
   void remember_position() override { ++positions; }
   void load_current_area() override { log.push_back("reload"); }
 
-  std::shared_ptr<FakePostingClient> fake = std::make_shared<FakePostingClient>();
-  Account account{"https://home.social", "", "", "", "me@home.social", "42"};
   std::vector<Json> rows;
   std::vector<Answer> answers;
   std::vector<ComposeRequest> requests;
-  std::vector<std::string> log;
   bool confirm_answer = true;
   int positions = 0;
 };

@@ -4,42 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 
 #include <wx/app.h>
 #include <wx/listbox.h>
-#include <wx/process.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "compose/spelling.hpp"
+#include "support/fake_feedback.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wx_test.hpp"
 #include "ui/compose/compose_dialog.hpp"
 #include "ui/compose/spell_check_dialog.hpp"
 
 namespace ferrow {
 namespace {
 
-struct RecordingFeedback : Feedback {
-  void speak(const std::string& text) override { spoken.push_back(text); }
-  std::vector<std::string> spoken;
-};
-
-class SpellingDialogTest : public testing::DataRootTest {
+class SpellingDialogTest : public testing::WxTest<testing::DataRootTest> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) {
-      wxApp::SetInstance(new wxApp);
-      ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-  }
   void SetUp() override {
     // The machines carry the American dictionary.
     std::filesystem::create_directories(spell_check_data_dir());
@@ -52,7 +36,7 @@ class SpellingDialogTest : public testing::DataRootTest {
     return nullptr;
   }
 
-  RecordingFeedback feedback;
+  testing::FakeFeedback feedback;
 };
 
 TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
@@ -63,23 +47,17 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
   ui::ComposeDialog compose(nullptr, feedback, request);
   std::vector<std::string> messages;
   compose.set_message_box([&](const std::string& text, bool) { messages.push_back(text); });
-  auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Post text", &compose));
+  auto* text = testing::find_named<wxTextCtrl>(compose, "Post text");
   ASSERT_TRUE(text);
 
   int step = 0;
-  int python_exit = -1;
-  bool python_done = false;
-  const auto started = std::chrono::steady_clock::now();
-  wxTimer driver;
-  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+  testing::AtspiScript python;
+  testing::StepDriver driver(step, std::chrono::seconds(40), [&] {
+    if (ui::SpellCheckDialog* spell = open_spell_dialog()) spell->EndModal(wxID_CANCEL);
+    compose.EndModal(wxID_CANCEL);
+  });
+  driver.start([&] {
     ui::SpellCheckDialog* spell = open_spell_dialog();
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(40)) {
-      ADD_FAILURE() << "stuck at step " << step;
-      driver.Stop();
-      if (spell) spell->EndModal(wxID_CANCEL);
-      compose.EndModal(wxID_CANCEL);
-      return;
-    }
     switch (step) {
       case 0:
         if (wxWindow::FindFocus() != text) return;
@@ -88,30 +66,16 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
         return;
       case 1: {
         if (!spell) return;
-        auto* word =
-            dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Misspelled word", spell));
+        auto* word = testing::find_named<wxTextCtrl>(*spell, "Misspelled word");
         if (!word || word->GetValue() != "helo") return;
-        auto* process = new wxProcess;
-        process->Bind(wxEVT_END_PROCESS, [&, process](wxProcessEvent& event) {
-          python_exit = event.GetExitCode();
-          python_done = true;
-          delete process;
-        });
-        const wxString command =
-            wxString::Format("/usr/bin/python3 %s/../compose/spelling_atspi.py %d",
-                             FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
-        if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
-          python_done = true;
-          delete process;
-        }
+        python.start("compose/spelling_atspi.py");
         step = 2;
         return;
       }
       case 2: {
-        if (!python_done || !spell) return;
-        auto* list = dynamic_cast<wxListBox*>(wxWindow::FindWindowByName("Suggestions", spell));
-        auto* replacement =
-            dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Replacement", spell));
+        if (!python.done || !spell) return;
+        auto* list = testing::find_named<wxListBox>(*spell, "Suggestions");
+        auto* replacement = testing::find_named<wxTextCtrl>(*spell, "Replacement");
         ASSERT_TRUE(list && replacement);
         const int hello = list->FindString("hello", true);
         EXPECT_NE(hello, wxNOT_FOUND);
@@ -123,16 +87,15 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
       case 3:
         if (spell || text->GetValue() != "@anna @ben hello there") return;
         step = 4;
-        driver.Stop();
+        driver.stop();
         compose.EndModal(wxID_OK);
         return;
     }
   });
-  driver.Start(50);
   compose.ShowModal();
   EXPECT_EQ(step, 4);
   EXPECT_TRUE(messages.empty()) << messages.front();
-  EXPECT_EQ(python_exit, 0) << "AT-SPI checks of the spell check dialog failed";
+  EXPECT_EQ(python.exit_code, 0) << "AT-SPI checks of the spell check dialog failed";
   EXPECT_EQ(text->GetValue(), "@anna @ben hello there");
   ASSERT_GE(feedback.spoken.size(), 2u);
   EXPECT_EQ(feedback.spoken.front(), "Misspelled word helo, h e l o");
@@ -142,20 +105,13 @@ TEST_F(SpellingDialogTest, FromTheComposeDialogReadByAScreenReader) {
 
 TEST_F(SpellingDialogTest, DeleteInReplacementIgnoresAndFinishKeepsTheRest) {
   ui::SpellCheckDialog spell(nullptr, feedback, "helo wrld thier");
-  auto* word = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Misspelled word", &spell));
-  auto* replacement = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Replacement", &spell));
+  auto* word = testing::find_named<wxTextCtrl>(spell, "Misspelled word");
+  auto* replacement = testing::find_named<wxTextCtrl>(spell, "Replacement");
   ASSERT_TRUE(word && replacement);
   wxUIActionSimulator keys;
   int step = 0;
-  const auto started = std::chrono::steady_clock::now();
-  wxTimer driver;
-  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20)) {
-      ADD_FAILURE() << "stuck at step " << step;
-      driver.Stop();
-      spell.EndModal(wxID_CANCEL);
-      return;
-    }
+  testing::StepDriver driver(step, std::chrono::seconds(20), [&] { spell.EndModal(wxID_CANCEL); });
+  driver.start([&] {
     switch (step) {
       case 0:
         if (word->GetValue() != "helo") return;
@@ -170,12 +126,11 @@ TEST_F(SpellingDialogTest, DeleteInReplacementIgnoresAndFinishKeepsTheRest) {
       case 2:
         if (word->GetValue() != "wrld") return;
         step = 3;
-        driver.Stop();
+        driver.stop();
         spell.on_finish();
         return;
     }
   });
-  driver.Start(50);
   EXPECT_EQ(spell.ShowModal(), wxID_OK);
   EXPECT_EQ(step, 3);
   EXPECT_EQ(spell.corrected_text(), "helo wrld thier");

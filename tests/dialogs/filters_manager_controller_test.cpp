@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "compose/fake_posting_client.hpp"
+#include "dialogs/manager_window_fake.hpp"
 #include "net/http.hpp"
 #include "support/store_fixture.hpp"
 
@@ -45,7 +46,7 @@ struct Step {
   FiltersWindowEnd end;
 };
 
-class FakeWindow : public FiltersManagerView {
+class FakeWindow : public testing::SayingWindow<FiltersManagerView> {
  public:
   void show_local_rows(const std::vector<std::string>& rows,
                        std::optional<std::size_t> selected) override {
@@ -66,18 +67,11 @@ class FakeWindow : public FiltersManagerView {
     edits.pop_front();
     return answer;
   }
-  void show_information(const std::string& text) override { said.push_back("info: " + text); }
-  bool confirm(const std::string& text, const std::string& title) override {
-    said.push_back("ask: " + text + " | " + title);
-    return yes;
-  }
-  void speak(const std::string& text) override { said.push_back(text); }
 
-  std::vector<std::string> local_rows, server_rows, titles, said;
+  std::vector<std::string> local_rows, server_rows, titles;
   std::optional<std::size_t> local_selected, server_selected;
   std::deque<std::optional<LocalFilterAnswer>> edits;
   Json edited;
-  bool yes = true;
 };
 
 class Host : public FiltersManagerHost {

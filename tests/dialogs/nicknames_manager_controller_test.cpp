@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "dialogs/manager_window_fake.hpp"
 #include "support/store_fixture.hpp"
 
 namespace ferrow {
@@ -11,7 +12,7 @@ namespace {
 
 Json record(const char* text) { return *parse_json(text); }
 
-class FakeWindow : public NicknamesManagerView {
+class FakeWindow : public testing::SayingWindow<NicknamesManagerView> {
  public:
   void show_rows(const std::vector<std::string>& shown, std::optional<std::size_t> row) override {
     rows = shown;
@@ -25,14 +26,8 @@ class FakeWindow : public NicknamesManagerView {
     edits.pop_front();
     return answer;
   }
-  void show_information(const std::string& text) override { said.push_back("info: " + text); }
-  bool confirm(const std::string& text, const std::string& title) override {
-    said.push_back("ask: " + text + " | " + title);
-    return true;
-  }
-  void speak(const std::string& text) override { said.push_back(text); }
 
-  std::vector<std::string> rows, opened, said;
+  std::vector<std::string> rows, opened;
   std::optional<std::size_t> selected;
   std::deque<NicknameAnswer> edits;
 };

@@ -466,18 +466,8 @@ void save_accounts_as_a_run_did(const fs::path& folder, const Damage& damage) {
   fs::create_directories(settings);
   {
     auto secrets = platform::make_file_secret_store(settings / "secrets.json");
-    std::vector<Account> accounts;
-    for (const char* id : {"1", "2"}) {
-      Account account;
-      account.instance = "https://m.example";
-      account.client_id = "c";
-      account.client_secret = std::string("secret ") + id;
-      account.access_token = std::string("token ") + id;
-      account.account_id = id;
-      account.display_name = std::string("user") + id;
-      accounts.push_back(account);
-    }
-    AccountStore(settings / "accounts.json", *secrets).save(accounts);
+    const std::vector<Account> accounts =
+        testing::save_signed_in_accounts(settings / "accounts.json", *secrets);
     if (damage) damage(settings / "secrets.json", accounts[0].secret_id);
   }
 }

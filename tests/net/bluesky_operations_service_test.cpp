@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "net/bluesky_client.hpp"
+#include "net/bluesky_test_account.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
 
@@ -40,17 +41,7 @@ class BlueskyOperationsTest : public ::testing::Test {
  protected:
   BlueskyOperationsTest() : client_(make_account(), {}, {"", "", "https://web.test"}) {}
 
-  Account make_account() {
-    Account account;
-    account.instance = server_.url();
-    account.platform = "bluesky";
-    account.client_id = "me.test";
-    account.display_name = "me.test";
-    account.account_id = "did:plc:me";
-    account.access_token = "access-1";
-    account.client_secret = "refresh-1";
-    return account;
-  }
+  Account make_account() { return testing::bluesky_test_account(server_.url()); }
 
   // getPostThread answers the post of the asked uri from `posts`.
   void serve_posts(std::map<std::string, Json> posts) {

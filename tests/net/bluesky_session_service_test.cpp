@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "net/bluesky_client.hpp"
+#include "net/bluesky_test_account.hpp"
 #include "net/client_factory.hpp"
 #include "support/test_server.hpp"
 
@@ -33,15 +34,7 @@ TestServer::Handler timeline_for(const std::string& good_token, ScriptedResponse
 class BlueskySessionTest : public ::testing::Test {
  protected:
   Account make_account(const std::string& refresh_token = "refresh-1") {
-    Account account;
-    account.instance = server_.url() + "/";
-    account.platform = "bluesky";
-    account.client_id = "me.test";
-    account.display_name = "me.test";
-    account.account_id = "did:plc:me";
-    account.access_token = "access-1";
-    account.client_secret = refresh_token;
-    return account;
+    return testing::bluesky_test_account(server_.url() + "/", refresh_token);
   }
 
   BlueskyClient make_client(const std::string& refresh_token = "refresh-1") {

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "net/bluesky_client.hpp"
+#include "net/bluesky_test_account.hpp"
 #include "net/mastodon_client.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
@@ -84,17 +85,7 @@ TEST_F(MastodonProfileTest, AnImageOfTheWrongTypeIsRefusedBeforeAnyRequest) {
 class BlueskyBlobTest : public ::testing::Test {
  protected:
   BlueskyBlobTest() : client_(make_account()) {}
-  Account make_account() {
-    Account account;
-    account.instance = server_.url();
-    account.platform = "bluesky";
-    account.client_id = "me.test";
-    account.display_name = "me.test";
-    account.account_id = "did:plc:me";
-    account.access_token = "access-1";
-    account.client_secret = "refresh-1";
-    return account;
-  }
+  Account make_account() { return testing::bluesky_test_account(server_.url()); }
   static std::string blob_answer(const std::string& cid) {
     return R"({"blob":{"$type":"blob","ref":{"$link":")" + cid +
            R"("},"mimeType":"image/png","size":7}})";

@@ -3,78 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "net/bluesky_client.hpp"
+#include "peer/peer_network.hpp"
 
 namespace ferrow {
 namespace {
 
-struct Network {
-  std::string pds;
-  std::string control;
-  std::string chat_did;
-};
-
-const Network& network() {
-  static const Network found = [] {
-    const char* file = std::getenv("FERROW_BLUESKY_PEER");
-    if (!file)
-      throw std::runtime_error("FERROW_BLUESKY_PEER names no network: run tests/peer/run.sh");
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json ready = Json::parse(text.str());
-    return Network{text_field(ready, "pds"), text_field(ready, "control"),
-                   text_field(ready, "chat_did")};
-  }();
-  return found;
-}
-
-// Waits until the AppView has indexed every write so far.
-void process() { http_json_request(network().control + "/process"); }
-
-struct User {
-  std::string handle;
-  std::string did;
-  std::shared_ptr<BlueskyClient> client;
-  std::vector<Account> saved;  // what the session callback was given
-};
-
-// Handles and search words must not repeat on one network, which outlives a test program under
-// ctest --repeat and a test under --gtest_repeat: the whole process id and a per-process count.
-std::string unique_name(const std::string& stem) {
-  static std::atomic<int> counter{0};
-  return stem + std::to_string(getpid()) + "n" + std::to_string(++counter);
-}
-
-std::unique_ptr<User> new_user(const std::string& stem) {
-  auto user = std::make_unique<User>();
-  user->handle = unique_name(stem) + ".test";
-  const std::string password = "pw-" + user->handle;
-  http_json_request(network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
-                    Json{{"handle", user->handle},
-                         {"email", user->handle + "@mail.test"},
-                         {"password", password}});
-  Account account = BlueskyClient::login(" " + user->handle + " ", password, network().pds);
-  user->did = account.account_id;
-  user->client = std::make_shared<BlueskyClient>(
-      account, [raw = user.get()](const Account& renewed) { raw->saved.push_back(renewed); },
-      BlueskyClientOptions{"", network().chat_did, ""});
-  // Posting answers with the author's profile from the AppView, which knows a new account only
-  // once it has indexed it.
-  process();
-  return user;
-}
+using testing::new_peer_user;
+using testing::peer_network;
+using testing::PeerUser;
+using testing::unique_name;
+using testing::wait_for_indexing;
 
 std::vector<std::string> ids(const Json& statuses) {
   std::vector<std::string> out;
@@ -86,7 +31,7 @@ bool has(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::string post(User& user, const std::string& text, const std::string& reply_to = "",
+std::string post(PeerUser& user, const std::string& text, const std::string& reply_to = "",
                  const std::string& quote = "") {
   StatusDraft draft;
   draft.text = text;
@@ -98,14 +43,14 @@ std::string post(User& user, const std::string& text, const std::string& reply_t
 }
 
 TEST(BlueskyNetwork, SignsInAndReadsItsOwnProfile) {
-  auto alice = new_user("si");
-  process();
+  auto alice = new_peer_user("si");
+  wait_for_indexing();
   EXPECT_EQ(alice->did.rfind("did:plc:", 0), 0u);
   Json me = alice->client->verify_credentials();
   EXPECT_EQ(me["acct"], alice->handle);
   EXPECT_EQ(me["id"], alice->did);
   try {
-    BlueskyClient::login(alice->handle, "wrong password", network().pds);
+    BlueskyClient::login(alice->handle, "wrong password", peer_network().pds);
     FAIL() << "signed in with a wrong password";
   } catch (const HttpError& error) {
     EXPECT_EQ(error.status(), 401);
@@ -113,16 +58,16 @@ TEST(BlueskyNetwork, SignsInAndReadsItsOwnProfile) {
 }
 
 TEST(BlueskyNetwork, HomeShowsRepostsAsBoostsAndReplies) {
-  auto alice = new_user("ha");
-  auto carol = new_user("hc");
-  auto bob = new_user("hb");
+  auto alice = new_peer_user("ha");
+  auto carol = new_peer_user("hc");
+  auto bob = new_peer_user("hb");
   bob->client->follow(alice->did);
   bob->client->follow(carol->did);
   const std::string original = post(*alice, "An original post");
-  process();
+  wait_for_indexing();
   carol->client->reblog(original);
   const std::string reply = post(*carol, "A reply to it", original);
-  process();
+  wait_for_indexing();
   Json home = bob->client->timeline("Home", 50);
   bool boost_seen = false;
   bool reply_seen = false;
@@ -142,15 +87,15 @@ TEST(BlueskyNetwork, HomeShowsRepostsAsBoostsAndReplies) {
 }
 
 TEST(BlueskyNetwork, NotificationsAreSplitIntoMentionsAndTheRest) {
-  auto alice = new_user("na");
-  auto carol = new_user("nc");
+  auto alice = new_peer_user("na");
+  auto carol = new_peer_user("nc");
   const std::string mine = post(*alice, "Something to react to");
-  process();
+  wait_for_indexing();
   carol->client->favourite(mine);
   carol->client->follow(alice->did);
   post(*carol, "Hello @" + alice->handle + " there");
   post(*carol, "Replying", mine);
-  process();
+  wait_for_indexing();
   auto types = [](const Json& items) {
     std::vector<std::string> out;
     for (const auto& item : items) out.push_back(text_field(item, "type"));
@@ -165,12 +110,12 @@ TEST(BlueskyNetwork, NotificationsAreSplitIntoMentionsAndTheRest) {
 }
 
 TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
-  auto alice = new_user("fa");
-  auto bob = new_user("fb");
-  process();
+  auto alice = new_peer_user("fa");
+  auto bob = new_peer_user("fb");
+  wait_for_indexing();
   const std::string text = "é see https://example.test/page. and @" + bob->handle;
   const std::string first = post(*alice, text);
-  process();
+  wait_for_indexing();
   Json thread = alice->client->request("app.bsky.feed.getPostThread", "GET", {{"uri", first}});
   Json facets = member_path(thread, {"thread", "post", "record", "facets"});
   ASSERT_EQ(facets.size(), 2u);
@@ -179,22 +124,22 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
   EXPECT_EQ(facets[1]["features"][0]["did"], bob->did);
 
   const std::string second = post(*bob, "second", first);
-  process();
+  wait_for_indexing();
   const std::string third = post(*alice, "third", second);
-  process();
+  wait_for_indexing();
   Json got = alice->client->status(third);
   EXPECT_EQ(got["in_reply_to_id"], second);
   EXPECT_EQ(got["_reply_root"]["uri"], first);
 
   const std::string quote = post(*bob, "quoting", "", first);
-  process();
+  wait_for_indexing();
   Json quoted = bob->client->status(quote);
   EXPECT_EQ(quoted["quoted_status"]["id"], first);
   EXPECT_EQ(quoted["quoted_status"]["content"], text);
 
   // The conversation starts at the chosen post and lists its replies depth first.
   const std::string side = post(*bob, "another branch", first);
-  process();
+  wait_for_indexing();
   std::vector<std::string> order = ids(alice->client->conversation(first));
   EXPECT_EQ(order.front(), first);
   EXPECT_EQ(order.size(), 4u);  // first, second, third and the side branch; the quote is no reply
@@ -208,14 +153,14 @@ TEST(BlueskyNetwork, PostsCarryFacetsRepliesKeepTheRootAndQuotesEmbed) {
 }
 
 TEST(BlueskyNetwork, LikesRepostsAndBookmarksComeAndGo) {
-  auto alice = new_user("la");
-  auto bob = new_user("lb");
+  auto alice = new_peer_user("la");
+  auto bob = new_peer_user("lb");
   const std::string target = post(*alice, "Like me");
-  process();
+  wait_for_indexing();
   bob->client->favourite(target);
   bob->client->reblog(target);
   bob->client->bookmark(target);
-  process();
+  wait_for_indexing();
   Json viewer = bob->client->status(target)["viewer"];
   EXPECT_FALSE(text_field(viewer, "like").empty());
   EXPECT_FALSE(text_field(viewer, "repost").empty());
@@ -225,23 +170,23 @@ TEST(BlueskyNetwork, LikesRepostsAndBookmarksComeAndGo) {
 
   EXPECT_FALSE(bob->client->unfavourite(target).is_null());
   bob->client->unbookmark(target);
-  process();
+  wait_for_indexing();
   EXPECT_TRUE(text_field(bob->client->status(target)["viewer"], "like").empty());
   EXPECT_TRUE(bob->client->unfavourite(target).is_null());  // nothing left to delete
   EXPECT_FALSE(has(ids(bob->client->timeline("Bookmarks", 20)), target));
 }
 
 TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
-  auto alice = new_user("ga");
-  auto bob = new_user("gb");
+  auto alice = new_peer_user("ga");
+  auto bob = new_peer_user("gb");
   bob->client->follow(alice->did);
-  process();
+  wait_for_indexing();
   EXPECT_EQ(bob->client->relationship(alice->did)["following"], true);
   Json followers = alice->client->account_followers(alice->did, 10);
   ASSERT_EQ(followers.size(), 1u);
   EXPECT_EQ(followers[0]["acct"], bob->handle);
   bob->client->unfollow(alice->did);
-  process();
+  wait_for_indexing();
   EXPECT_EQ(bob->client->relationship(alice->did)["following"], false);
 
   auto handles = [](const Json& accounts) {
@@ -250,10 +195,10 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
     return out;
   };
   bob->client->block_user(alice->did);
-  process();
+  wait_for_indexing();
   EXPECT_EQ(handles(bob->client->blocked_accounts()), std::vector<std::string>{alice->handle});
   bob->client->unblock_user(alice->did);
-  process();
+  wait_for_indexing();
   EXPECT_TRUE(bob->client->blocked_accounts().empty());
   bob->client->mute_user(alice->did);
   EXPECT_EQ(handles(bob->client->muted_accounts()), std::vector<std::string>{alice->handle});
@@ -263,10 +208,10 @@ TEST(BlueskyNetwork, FollowBlockAndMuteAreUndone) {
 
 // The profile window offers Unmute and Unblock from these fields.
 TEST(BlueskyNetwork, TheRelationshipTellsMutingAndBlocking) {
-  auto alice = new_user("ra");
-  auto bob = new_user("rb");
+  auto alice = new_peer_user("ra");
+  auto bob = new_peer_user("rb");
   alice->client->follow(bob->did);
-  process();
+  wait_for_indexing();
   auto flags = [](const Json& relationship) {
     std::string out;
     for (const char* key : {"following", "followed_by", "muting", "blocking", "blocked_by"})
@@ -280,14 +225,14 @@ TEST(BlueskyNetwork, TheRelationshipTellsMutingAndBlocking) {
   bob->client->mute_user(alice->did);
   EXPECT_EQ(flags(bob->client->relationship(alice->did)), "followed_by muting");
   bob->client->block_user(alice->did);
-  process();
+  wait_for_indexing();
   // The service hides the follows either way while a block stands.
   EXPECT_EQ(flags(bob->client->relationship(alice->did)), "muting blocking");
   EXPECT_EQ(flags(alice->client->relationship(bob->did)), "blocked_by");
 
   bob->client->unmute_user(alice->did);
   bob->client->unblock_user(alice->did);
-  process();
+  wait_for_indexing();
   EXPECT_EQ(flags(bob->client->relationship(alice->did)), "followed_by");
 }
 
@@ -295,13 +240,13 @@ TEST(BlueskyNetwork, TheRelationshipTellsMutingAndBlocking) {
 std::string bare_account(const std::string& stem) {
   const std::string handle = unique_name(stem) + ".test";
   Json answer = http_json_request(
-      network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
+      peer_network().pds + "/xrpc/com.atproto.server.createAccount", "POST", "",
       Json{{"handle", handle}, {"email", handle + "@mail.test"}, {"password", "pw-" + handle}});
   return text_field(answer, "did");
 }
 
 TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
-  auto star = new_user("pa");
+  auto star = new_peer_user("pa");
   constexpr int COUNT = 101;  // one more than a page
   std::vector<std::string> dids(COUNT);
   std::vector<std::thread> makers;
@@ -311,9 +256,9 @@ TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
     });
   for (auto& maker : makers) maker.join();
   for (const auto& did : dids) star->client->follow(did);
-  auto fan = new_user("pb");
+  auto fan = new_peer_user("pb");
   fan->client->follow(star->did);
-  process();
+  wait_for_indexing();
   Json following = star->client->account_following(star->did, 150);
   EXPECT_EQ(following.size(), static_cast<std::size_t>(COUNT));
   std::set<std::string> unique;
@@ -326,10 +271,10 @@ TEST(BlueskyNetwork, FollowsAndFollowersArePagedByCursor) {
 }
 
 TEST(BlueskyNetwork, SearchFindsPostsUsersAndTags) {
-  auto alice = new_user("sa");
+  auto alice = new_peer_user("sa");
   const std::string word = unique_name("zq") + "word";
   const std::string found = post(*alice, "A post with " + word + " and #" + word);
-  process();
+  wait_for_indexing();
   Json results = alice->client->search(word, "", 20);
   std::vector<std::string> kinds;
   bool post_found = false;
@@ -346,17 +291,17 @@ TEST(BlueskyNetwork, SearchFindsPostsUsersAndTags) {
 }
 
 TEST(BlueskyNetwork, AnExpiredAccessTokenIsRefreshedTransparently) {
-  auto alice = new_user("ea");
-  Json expired =
-      http_json_request(network().control + "/expired-token?did=" + percent_encode(alice->did));
+  auto alice = new_peer_user("ea");
+  Json expired = http_json_request(peer_network().control +
+                                   "/expired-token?did=" + percent_encode(alice->did));
   Account account = alice->client->current_account();
   account.access_token = text_field(expired, "accessJwt");
   std::vector<Account> saved;
   BlueskyClient client(account, [&](const Account& renewed) { saved.push_back(renewed); },
-                       {"", network().chat_did, ""});
+                       {"", peer_network().chat_did, ""});
   // The service answers an expired token with 400 ExpiredToken; the call refreshes and retries.
   try {
-    http_json_request(network().pds + "/xrpc/app.bsky.feed.getTimeline", "GET",
+    http_json_request(peer_network().pds + "/xrpc/app.bsky.feed.getTimeline", "GET",
                       account.access_token);
     ADD_FAILURE() << "the expired token was accepted";
   } catch (const HttpError& error) {
@@ -372,9 +317,9 @@ TEST(BlueskyNetwork, AnExpiredAccessTokenIsRefreshedTransparently) {
 }
 
 TEST(BlueskyNetwork, DirectMessagesGoThroughTheChatProxy) {
-  auto alice = new_user("da");
-  auto bob = new_user("db");
-  process();
+  auto alice = new_peer_user("da");
+  auto bob = new_peer_user("db");
+  wait_for_indexing();
   StatusDraft draft;
   draft.visibility = "direct";
   draft.text = "@" + bob->handle + " Hello over chat";
@@ -388,11 +333,11 @@ TEST(BlueskyNetwork, DirectMessagesGoThroughTheChatProxy) {
 }
 
 TEST(BlueskyNetwork, SuggestionsFallBackToTheGeneralList) {
-  auto alice = new_user("ua");
-  auto famous = new_user("uf");
+  auto alice = new_peer_user("ua");
+  auto famous = new_peer_user("uf");
   post(*famous, "I am worth following");
-  process();
-  http_json_request(network().control + "/suggest?did=" + percent_encode(famous->did));
+  wait_for_indexing();
+  http_json_request(peer_network().control + "/suggest?did=" + percent_encode(famous->did));
   // Nothing is suggested for a fresh account's follows, so the general list answers.
   Json suggested = alice->client->suggested_follows_for_actor(alice->did, 50);
   bool found = false;
@@ -401,7 +346,7 @@ TEST(BlueskyNetwork, SuggestionsFallBackToTheGeneralList) {
 }
 
 TEST(BlueskyNetwork, UnsupportedFeaturesFailWithTheirMessage) {
-  auto alice = new_user("xa");
+  auto alice = new_peer_user("xa");
   try {
     alice->client->trending_tags();
     FAIL() << "no error";

@@ -3,6 +3,7 @@
 # developer can run them alone with tests/peer/run.sh and the test program.
 add_executable(ferrow_bluesky_peer_tests ${CMAKE_CURRENT_SOURCE_DIR}/peer/bluesky_network_checks.cpp)
 target_sources(ferrow_bluesky_peer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/peer/bluesky_live_checks.cpp)
+target_sources(ferrow_bluesky_peer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/peer/peer_network.cpp)
 target_link_libraries(ferrow_bluesky_peer_tests PRIVATE ferrow_test_support ferrow_layout_installed
   GTest::gtest_main)
 # One state folder per machine, as the ports are fixed; not under the build folder, which may lie

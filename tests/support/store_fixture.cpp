@@ -1,5 +1,7 @@
 #include "support/store_fixture.hpp"
 
+#include "model/account_store.hpp"
+
 namespace ferrow::testing {
 
 StoreFixture::StoreFixture()
@@ -22,6 +24,23 @@ Account& StoreFixture::add_account(const std::string& id, const std::string& dis
     store.apply_timeline_order(store.load_timeline_order(), "Home");
   }
   return store.accounts().back();
+}
+
+std::vector<Account> save_signed_in_accounts(const std::filesystem::path& accounts_file,
+                                             platform::SecretStore& secrets) {
+  std::vector<Account> accounts;
+  for (const char* id : {"1", "2"}) {
+    Account account;
+    account.instance = "https://m.example";
+    account.client_id = "c";
+    account.client_secret = std::string("secret ") + id;
+    account.access_token = std::string("token ") + id;
+    account.account_id = id;
+    account.display_name = std::string("user") + id;
+    accounts.push_back(account);
+  }
+  AccountStore(accounts_file, secrets).save(accounts);
+  return accounts;
 }
 
 }  // namespace ferrow::testing

@@ -4,82 +4,15 @@
 
 #include "app/main_frame.hpp"
 #include "compose/fake_posting_client.hpp"
-#include "model/json_files.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
-#include "support/worker_queue.hpp"
+#include "support/frame_fixture.hpp"
 #include "timelines/filters.hpp"
 
 namespace ferrow {
 namespace {
 
-using Texts = std::vector<std::string>;
-
-struct View : MainView {
-  void create_menu_bar() override {}
-  void build_ui() override {}
-  void install_accelerators() override {}
-  void set_title(const std::string&) override {}
-  void set_status_text(const std::string& text) override { status = text; }
-  void set_accounts(const Texts&, std::size_t, bool) override {}
-  void set_timelines(const Texts&, std::optional<std::size_t> selected) override {
-    timeline_row = selected;
-  }
-  void select_timeline_row(std::size_t row) override { timeline_row = row; }
-  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
-  void set_posts(const std::string&, const Texts&) override {}
-  void insert_post_row(std::size_t, const std::string&) override {}
-  void set_posts_name(const std::string&) override {}
-  void select_post_row(std::size_t, bool) override {}
-  std::optional<std::size_t> selected_post_row() const override { return std::nullopt; }
-  std::size_t post_row_count() const override { return 0; }
-  bool focus_in_window() const override { return true; }
-  FocusPlace focus_place() const override { return FocusPlace::Posts; }
-  std::string focused_control_name() const override { return {}; }
-  std::string selected_account_row_text() const override { return {}; }
-  bool put_on_clipboard(const std::string&) override { return true; }
-  void show_context_menu() override {}
-  void post_command(CommandId) override {}
-  void close() override {}
-  void destroy() override {}
-
-  std::string status;
-  std::optional<std::size_t> timeline_row;
-};
-
-struct Answers : Prompts {
-  void show_message(const std::string& text, const std::string&, MessageIcon) override {
-    boxes.push_back(text);
-  }
-  bool ask_yes_no(const std::string&, const std::string&) override { return true; }
-  std::optional<std::string> ask_single_field(const std::string&, const std::string&,
-                                              const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>&) override {
-    return std::nullopt;
-  }
-  Texts boxes;
-};
-
-struct Spoken : Feedback {
-  void speak(const std::string& text) override { said.push_back(text); }
-  void play_sound_event(const std::string&) override {}
-  Texts said;
-};
-
 class Client : public testing::FakePostingClient {
  public:
   Json timeline(const std::string&, int) override { return Json::array(); }
-};
-
-class IdleWorker : public LiveWorker {
- public:
-  void start() override { running_ = true; }
-  bool running() const override { return running_; }
-
- private:
-  bool running_ = false;
 };
 
 Json post(const std::string& id, const std::string& text, const std::string& author) {
@@ -90,42 +23,24 @@ Json post(const std::string& id, const std::string& text, const std::string& aut
               {"account", {{"id", author}, {"acct", "u" + author}, {"display_name", ""}}}};
 }
 
-class LiveFiltersTest : public testing::DataRootTest {
+class LiveFiltersTest : public testing::FrameFixture {
  protected:
   LiveFiltersTest() {
     Json accounts = Json::array();
     for (const char* id : {"1", "2"})
-      accounts.push_back({{"instance", std::string("https://host") + id + ".example"},
-                          {"client_id", "id"},
-                          {"client_secret", "secret"},
-                          {"access_token", "token"},
-                          {"display_name", std::string("user") + id},
-                          {"account_id", id},
-                          {"platform", "mastodon"}});
-    save_json(read_data_folder() / "Settings" / "accounts.json", accounts);
+      accounts.push_back(testing::mastodon_record(std::string("https://host") + id + ".example", id,
+                                                  std::string("user") + id));
+    testing::save_accounts(accounts);
   }
   std::unique_ptr<MainFrame> make_frame() {
-    MainFrame::Services services{loop_, prompts_, feedback_,
-                                 platform::make_file_secret_store(root_ / "secrets.json")};
-    services.client_factory = [this](const Account&) { return client_; };
-    services.live_worker_factory = [](const Account&, std::shared_ptr<StreamEventQueue>,
-                                      std::shared_ptr<StopSignal>) {
-      return std::make_unique<IdleWorker>();
-    };
-    auto frame = std::make_unique<MainFrame>(std::move(services), view_);
+    MainFrame::Services frame_services = services();
+    frame_services.client_factory = [this](const Account&) { return client_; };
+    frame_services.live_worker_factory = testing::idle_live_worker;
+    auto frame = std::make_unique<MainFrame>(std::move(frame_services), view_);
     settle();
     return frame;
   }
-  void settle() {
-    while (workers_.run_one() || loop_.run_pending() > 0) {
-    }
-  }
 
-  testing::WorkerQueue workers_;
-  testing::ManualUiLoop loop_;
-  View view_;
-  Answers prompts_;
-  Spoken feedback_;
   std::shared_ptr<Client> client_ = std::make_shared<Client>();
 };
 
@@ -147,13 +62,13 @@ TEST_F(LiveFiltersTest, ABackgroundAccountsLiveItemsMeetItsOwnFilters) {
   queue.push(stream_event("update", background, post("12", "carrot cake", "7")));
   queue.push(stream_event("update", background, post("13", "my own words", "2")));
   queue.push(stream_event("update", background, post("14", "not mine", "1")));
-  feedback_.said.clear();
+  feedback_.spoken.clear();
   frame->live_updates().process_stream_events();
 
   EXPECT_EQ(view_.status, "2 new social updates.");
   const std::string spoken = [&] {
     std::string all;
-    for (const std::string& words : feedback_.said) all += words + "\n";
+    for (const std::string& words : feedback_.spoken) all += words + "\n";
     return all;
   }();
   EXPECT_NE(spoken.find("apple pie"), std::string::npos) << spoken;

@@ -13,99 +13,35 @@
 #include "base/files.hpp"
 #include "model/json_files.hpp"
 #include "net/http.hpp"
-#include "support/manual_ui_loop.hpp"
-#include "support/temp_dir.hpp"
+#include "support/frame_fixture.hpp"
 #include "support/test_server.hpp"
-#include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
 
-using Log = std::vector<std::string>;
+using testing::Log;
 using testing::RecordedRequest;
 using testing::ScriptedResponse;
+using testing::settings_folder;
 
 bool has(const Log& log, const std::string& line) {
   return std::find(log.begin(), log.end(), line) != log.end();
 }
 
-struct FakeView : MainView {
-  explicit FakeView(Log& sink) : log(sink) {}
-  void create_menu_bar() override {}
-  void build_ui() override {}
-  void install_accelerators() override {}
-  void set_title(const std::string&) override {}
-  void set_status_text(const std::string& text) override {
-    status = text;
-    log.push_back("status " + text);
-  }
-  void set_accounts(const std::vector<std::string>& labels, std::size_t selected,
-                    bool shown) override {
-    accounts = labels;
-    accounts_selected = selected;
-    accounts_shown = shown;
-  }
-  void set_timelines(const std::vector<std::string>& names,
-                     std::optional<std::size_t> selected) override {
-    timelines = names;
-    timeline_row = selected;
-  }
-  void select_timeline_row(std::size_t row) override { timeline_row = row; }
-  std::optional<std::size_t> selected_timeline_row() const override { return timeline_row; }
-  void set_posts(const std::string&, const std::vector<std::string>& rows) override {
-    posts = rows;
-    post_row.reset();
-  }
-  void insert_post_row(std::size_t index, const std::string& text) override {
-    posts.insert(posts.begin() + static_cast<long>(index), text);
-  }
-  void set_posts_name(const std::string&) override {}
-  void select_post_row(std::size_t row, bool) override { post_row = row; }
-  std::optional<std::size_t> selected_post_row() const override { return post_row; }
-  std::size_t post_row_count() const override { return posts.size(); }
-  bool focus_in_window() const override { return true; }
-  FocusPlace focus_place() const override { return FocusPlace::Posts; }
-  std::string focused_control_name() const override { return {}; }
-  std::string selected_account_row_text() const override { return {}; }
-  bool put_on_clipboard(const std::string&) override { return true; }
-  void show_context_menu() override {}
-  void post_command(CommandId) override {}
-  void close() override {}
-  void destroy() override {}
-
-  Log& log;
-  std::string status;
-  std::vector<std::string> accounts, timelines, posts;
-  std::size_t accounts_selected = 99;
-  bool accounts_shown = false;
-  std::optional<std::size_t> timeline_row, post_row;
-};
-
-struct ScriptedPrompts : Prompts {
-  explicit ScriptedPrompts(Log& sink) : log(sink) {}
+// The account dialogs scripted on top of the usual answers. Logged as well: "add dialog TYPE
+// INSTANCE", "code dialog", "manage [LABEL]...", "password TITLE: LABEL", "busy TEXT", "busy
+// gone".
+struct ScriptedPrompts : testing::FakePrompts {
+  using FakePrompts::FakePrompts;
   struct Busy : BusyIndicator {
     explicit Busy(Log& sink) : log(sink) {}
     ~Busy() override { log.push_back("busy gone"); }
     Log& log;
   };
 
-  void show_message(const std::string& text, const std::string&, MessageIcon) override {
-    log.push_back("box " + text);
-  }
-  bool ask_yes_no(const std::string& text, const std::string& caption) override {
-    log.push_back("ask " + caption + ": " + text);
-    return yes;
-  }
-  std::optional<std::string> ask_single_field(const std::string&, const std::string&,
-                                              const std::string&) override {
-    return std::nullopt;
-  }
-  std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>&) override {
-    return std::nullopt;
-  }
   std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form) override {
     forms.push_back(form);
-    log.push_back("add dialog " + form.account_type + " " + form.instance);
+    note("add dialog " + form.account_type + " " + form.instance);
     if (adds.empty()) return std::nullopt;
     auto answer = adds.front();
     adds.pop_front();
@@ -113,7 +49,7 @@ struct ScriptedPrompts : Prompts {
   }
   std::optional<std::string> ask_authorization_code(const std::function<void()>& again,
                                                     CodeArrival& arrival) override {
-    log.push_back("code dialog");
+    note("code dialog");
     from_browser.push_back(arrival.expected_from_browser());
     if (while_code_dialog_open) {
       std::string filled;
@@ -131,7 +67,7 @@ struct ScriptedPrompts : Prompts {
   ManageAccountsAnswer run_manage_accounts(const std::vector<std::string>& labels) override {
     std::string line = "manage";
     for (const std::string& label : labels) line += " [" + label + "]";
-    log.push_back(line);
+    note(line);
     if (manage.empty()) return {};
     auto answer = manage.front();
     manage.pop_front();
@@ -139,18 +75,16 @@ struct ScriptedPrompts : Prompts {
   }
   std::optional<std::string> ask_password(const std::string& title,
                                           const std::string& label) override {
-    log.push_back("password " + title + ": " + label);
+    note("password " + title + ": " + label);
     return password;
   }
   std::unique_ptr<BusyIndicator> show_busy(const std::string&, const std::string& text,
                                            std::function<void()> on_cancel) override {
-    log.push_back("busy " + text);
+    note("busy " + text);
     cancel_busy = std::move(on_cancel);
-    return std::make_unique<Busy>(log);
+    return std::make_unique<Busy>(*log_);
   }
 
-  Log& log;
-  bool yes = true;
   bool open_again = false;
   // Runs while the code dialog is open (the browser's turn); a code that arrives meanwhile is
   // the dialog's answer.
@@ -165,26 +99,15 @@ struct ScriptedPrompts : Prompts {
   std::function<void()> cancel_busy;
 };
 
-struct FakeFeedback : Feedback {
-  explicit FakeFeedback(Log& sink) : log(sink) {}
-  void speak(const std::string& text) override { log.push_back("speak " + text); }
-  void play_sound_event(const std::string&) override {}
-  Log& log;
-};
-
-struct Frame : MainFrame {
+// Tells the fixture which frame is alive, whose queued saves a file check waits for.
+struct Frame : testing::RecordingFrame {
   Frame(Services services, MainView& view, Log& sink, Frame** live)
-      : MainFrame(std::move(services), view), log(sink), live_(live) {
+      : RecordingFrame(std::move(services), view, sink), live_(live) {
     *live_ = this;
   }
   ~Frame() override {
     if (*live_ == this) *live_ = nullptr;
   }
-  void start_live_updates() override { log.push_back("start live updates"); }
-  void stop_live_updates() override { log.push_back("stop live updates"); }
-  void preload_core_timelines() override { log.push_back("preload"); }
-  void open_in_browser(const std::string& url) override { log.push_back("browser " + url); }
-  Log& log;
   Frame** live_;
 };
 
@@ -198,7 +121,7 @@ ManageAccountsAnswer manage_answer(ManageAccountsAction action, int index = -1) 
   return {action, index};
 }
 
-class AccountFlowTest : public testing::DataRootTest {
+class AccountFlowTest : public testing::FrameFixtureWith<ScriptedPrompts> {
  protected:
   AccountFlowTest() {
     // The accounts' own requests: empty timelines, and who is signed in.
@@ -228,30 +151,26 @@ class AccountFlowTest : public testing::DataRootTest {
     service_.supports_pkce = [](const std::string&) { return true; };
   }
 
-  std::filesystem::path settings_folder() { return read_data_folder() / "Settings"; }
-
   // Accounts on the loopback server, ids 1..count, named user1...
   void write_accounts(int count) {
     // A frame still alive would otherwise write its queued list over this one.
     if (last_frame_) last_frame_->store().flush_saves();
     Json list = Json::array();
-    for (int i = 1; i <= count; ++i)
-      list.push_back(Json{{"instance", server_.url()},
-                          {"client_id", "stored-id"},
-                          {"client_secret", "stored-secret"},
-                          {"access_token", "token" + std::to_string(i)},
-                          {"display_name", "user" + std::to_string(i)},
-                          {"account_id", std::to_string(i)},
-                          {"platform", "mastodon"}});
-    save_json(settings_folder() / "accounts.json", list);
+    for (int i = 1; i <= count; ++i) {
+      const std::string n = std::to_string(i);
+      Json record = testing::mastodon_record(server_.url(), n, "user" + n, "token" + n);
+      record["client_id"] = "stored-id";
+      record["client_secret"] = "stored-secret";
+      list.push_back(record);
+    }
+    testing::save_accounts(list);
   }
 
   std::unique_ptr<Frame> make_frame(BlueskySignIn bluesky = {}) {
-    MainFrame::Services services{loop_, prompts_, feedback_,
-                                 platform::make_file_secret_store(root_ / "secrets.json")};
-    services.mastodon_sign_in = service_;
-    services.bluesky_sign_in = std::move(bluesky);
-    return std::make_unique<Frame>(std::move(services), view_, log_, &last_frame_);
+    MainFrame::Services frame_services = services();
+    frame_services.mastodon_sign_in = service_;
+    frame_services.bluesky_sign_in = std::move(bluesky);
+    return std::make_unique<Frame>(std::move(frame_services), view_, log_, &last_frame_);
   }
 
   // The file as the writer leaves it once every queued save is on disk.
@@ -264,22 +183,8 @@ class AccountFlowTest : public testing::DataRootTest {
     return load_json(settings_folder() / "settings.json", Json::object());
   }
 
-  // Lets every worker and every call it posts run.
-  void settle() {
-    for (int round = 0; round < 10; ++round) {
-      workers_.run_all();
-      if (loop_.run_pending() == 0 && workers_.size() == 0) return;
-    }
-  }
-
-  Log log_;
   testing::TestServer server_;
-  testing::WorkerQueue workers_;
-  testing::ManualUiLoop loop_;
   Frame* last_frame_ = nullptr;  // the frame alive now, whose saves a file check waits for
-  FakeView view_{log_};
-  ScriptedPrompts prompts_{log_};
-  FakeFeedback feedback_{log_};
   MastodonSignInService service_;
   std::exception_ptr register_error;
   std::vector<std::string> verifiers_;
@@ -516,18 +421,21 @@ TEST_F(AccountFlowTest, FailuresNameTheServerAndReopenTheDialogWithWhatWasTyped)
   };
   const std::vector<Case> cases = {
       {"social.example", std::make_exception_ptr(NetworkError("Could not resolve host")), "",
-       "box Could not add Mastodon account. Could not reach social.example: Could not resolve "
+       "box FerrowSocial: Could not add Mastodon account. Could not reach social.example: Could "
+       "not resolve "
        "host. Check the server address and the connection, then try again."},
       {"social.example", std::make_exception_ptr(HttpError(422, "Unprocessable Entity", {}, "{}")),
        "",
-       "box Could not add Mastodon account. social.example refused to register FerrowSocial: "
+       "box FerrowSocial: Could not add Mastodon account. social.example refused to register "
+       "FerrowSocial: "
        "HTTP Error 422: Unprocessable Entity. Check that social.example is a Mastodon server."},
       {"social.example", nullptr, "wrong",
-       "box Could not add Mastodon account. social.example did not accept the authorization "
+       "box FerrowSocial: Could not add Mastodon account. social.example did not accept the "
+       "authorization "
        "code: HTTP Error 400: Bad Request. Copy the code from the browser again and paste it "
        "whole."},
       {"social.example/about", nullptr, "",
-       "box Could not add Mastodon account. Enter only the server address, such as "
+       "box FerrowSocial: Could not add Mastodon account. Enter only the server address, such as "
        "mastodon.social, without a path."},
   };
   for (const Case& c : cases) {
@@ -661,7 +569,7 @@ TEST_F(AccountFlowTest, ManageLoopDeletesWithItsRules) {
   EXPECT_EQ(frame->store().current_area(), "Sent");
   EXPECT_FALSE(view_.accounts_shown);
   // The last account stays.
-  EXPECT_TRUE(has(log_, "box At least one account is required."));
+  EXPECT_TRUE(has(log_, "box FerrowSocial: At least one account is required."));
   EXPECT_EQ(log_.back(), "manage [" + label2 + "]");
   EXPECT_EQ(stored_accounts().size(), 1u);
   EXPECT_FALSE(member(frame->store().settings(), "accounts").contains(first));
@@ -700,13 +608,7 @@ TEST_F(AccountFlowTest, DeletingAnotherAccountDropsItsSettingsAndKeepsTheActiveO
 }
 
 TEST_F(AccountFlowTest, OwnIdIsLearnedOnceAndTheSettingsFollowIt) {
-  Json list = Json::array({Json{{"instance", server_.url()},
-                                {"client_id", "id"},
-                                {"client_secret", "s"},
-                                {"access_token", "t"},
-                                {"display_name", ""},
-                                {"platform", "mastodon"}}});
-  save_json(settings_folder() / "accounts.json", list);
+  testing::save_accounts(Json::array({testing::mastodon_record(server_.url(), "", "", "t")}));
   auto frame = make_frame();
   settle();
   const std::string old_key = frame->store().active_account_key();
@@ -759,13 +661,8 @@ TEST_F(AccountFlowTest, RefusedTokenIsToldOnceAndSigningInAgainKeepsTheSettings)
 
 // A record that never learned its id is signed in again: the id joins it, not a second one.
 TEST_F(AccountFlowTest, SigningInAgainWithoutAStoredIdReplacesTheRecord) {
-  Json list = Json::array({Json{{"instance", server_.url()},
-                                {"client_id", "id"},
-                                {"client_secret", "s"},
-                                {"access_token", "old"},
-                                {"display_name", "user1"},
-                                {"platform", "mastodon"}}});
-  save_json(settings_folder() / "accounts.json", list);
+  testing::save_accounts(
+      Json::array({testing::mastodon_record(server_.url(), "", "user1", "old")}));
   auto frame = make_frame();
   settle();
   frame->store().account_settings()["selected_timeline"] = "Sent";
@@ -792,7 +689,7 @@ TEST_F(AccountFlowTest, BlueskyWaitsForItsClientAndNeverKeepsThePassword) {
   {
     auto frame = make_frame();
     settle();
-    EXPECT_TRUE(has(log_, "box Enter both the Bluesky handle and app password."));
+    EXPECT_TRUE(has(log_, "box FerrowSocial: Enter both the Bluesky handle and app password."));
     ASSERT_EQ(prompts_.forms.size(), 2u);
     EXPECT_EQ(prompts_.forms[1].account_type, "bluesky");
     EXPECT_EQ(prompts_.forms[1].bluesky_handle, "bob.bsky.social");
@@ -839,7 +736,7 @@ TEST_F(AccountFlowTest, BlueskyWaitsForItsClientAndNeverKeepsThePassword) {
   EXPECT_TRUE(has(log_, "status Bluesky account reauthenticated."));
   prompts_.password = "";
   frame->run_command(CommandId::ID_REAUTHENTICATE_BLUESKY);
-  EXPECT_TRUE(has(log_, "box Enter the Bluesky app password."));
+  EXPECT_TRUE(has(log_, "box FerrowSocial: Enter the Bluesky app password."));
 }
 
 }  // namespace
