@@ -16,8 +16,6 @@
 
 namespace ferrow {
 
-namespace {
-
 const Json& shown_post(const Json& status) {
   const Json& boosted = member(status, "reblog");
   return boosted.is_object() ? boosted : status;
@@ -28,6 +26,8 @@ std::string strip_leading_at(std::string text) {
   while (start < text.size() && text[start] == '@') ++start;
   return text.substr(start);
 }
+
+namespace {
 
 std::string before_at(const std::string& handle) { return handle.substr(0, handle.find('@')); }
 
