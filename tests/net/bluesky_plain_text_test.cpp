@@ -17,28 +17,25 @@ BlueskyClient offline_client() {
   return BlueskyClient(account, {}, {"", "", "https://web.test/"});
 }
 
-const char* const MARKUP_LIKE = "a < b & <i>c</i>";
-
 TEST(BlueskyPlainTextTest, UserRowShowsTheBioAsWritten) {
   BlueskyClient client = offline_client();
   Json account = client.profile_to_account(
-      {{"did", "did:plc:ann"}, {"handle", "ann.test"}, {"description", MARKUP_LIKE}});
+      {{"did", "did:plc:ann"}, {"handle", "ann.test"}, {"description", "a < b & <i>c</i>"}});
   testing::StoreFixture fixture;
   fixture.add_account("1", "Me", "bluesky");
   RowRenderer rows(fixture.store, [] { return true; });
   const std::size_t post_column = 1;
-  EXPECT_EQ(rows.user_result_columns(account)[post_column],
-            std::string("@ann.test. ") + MARKUP_LIKE);
+  EXPECT_EQ(rows.user_result_columns(account)[post_column], "@ann.test. a < b & <i>c</i>");
 }
 
 TEST(BlueskyPlainTextTest, HandlesInAPostAreFoundWhereHtmlWouldSeeATag) {
   BlueskyClient client = offline_client();
-  Json post = {
-      {"uri", "at://did:plc:ann/app.bsky.feed.post/1"},
-      {"author", {{"did", "did:plc:ann"}, {"handle", "ann.test"}}},
-      {"record",
-       {{"text", std::string(MARKUP_LIKE) +
-                     " mail <bob@example.social>\n<p class=\"quote-inline\">@carol.test</p>"}}}};
+  Json post = {{"uri", "at://did:plc:ann/app.bsky.feed.post/1"},
+               {"author", {{"did", "did:plc:ann"}, {"handle", "ann.test"}}},
+               {"record",
+                {{"text",
+                  "a < b & <i>c</i> mail <bob@example.social>\n<p "
+                  "class=\"quote-inline\">@carol.test</p>"}}}};
   EXPECT_EQ(user_choices_from_status(client.status_from_post(post), "https://bsky.social"),
             (std::vector<std::string>{"ann.test", "bob@example.social", "carol.test"}));
 }
