@@ -15,17 +15,6 @@ namespace ferrow {
 
 namespace {
 
-const Json& shown_post(const Json& status) {
-  const Json& boosted = member(status, "reblog");
-  return boosted.is_object() ? boosted : status;
-}
-
-std::string strip_leading_at(std::string text) {
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == '@') ++start;
-  return text.substr(start);
-}
-
 bool is_not_found(const std::exception& error) {
   const auto* http = dynamic_cast<const HttpError*>(&error);
   return http && http->status() == 404;

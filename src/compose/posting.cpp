@@ -16,8 +16,6 @@
 
 namespace ferrow {
 
-namespace {
-
 const Json& shown_post(const Json& status) {
   const Json& boosted = member(status, "reblog");
   return boosted.is_object() ? boosted : status;
@@ -28,6 +26,8 @@ std::string strip_leading_at(std::string text) {
   while (start < text.size() && text[start] == '@') ++start;
   return text.substr(start);
 }
+
+namespace {
 
 std::string before_at(const std::string& handle) { return handle.substr(0, handle.find('@')); }
 
@@ -98,7 +98,7 @@ std::vector<std::string> user_choices_from_status(const Json& status,
   if (const Json* quoted = quoted_status_from(post))
     add("Quoted author", text_field(member(*quoted, "account"), "acct"), *quoted);
   for (const Json& mention : array_field(post, "mentions")) add("", mention_name(mention), post);
-  const std::string text = strip_inline_quote_text(text_field(post, "content"));
+  const std::string text = record_text_line(post, "content");
   for (const Pattern* pattern : {&full_handle, &at_mention}) {
     std::size_t start = 0;
     while (start <= text.size()) {

@@ -74,6 +74,10 @@ std::vector<std::string> user_choices_from_status(const Json& status,
                                                   const std::string& own_instance);
 // A bare handle from a typed or chosen entry.
 std::string username_from_entry(const std::string& value);
+// The post a status shows: the boosted post of a boost, else the status itself.
+const Json& shown_post(const Json& status);
+// The text without the "@" signs it starts with.
+std::string strip_leading_at(std::string text);
 
 class Posting {
  public:

@@ -13,15 +13,13 @@
 
 #include "base/json.hpp"
 #include "model/settings_store.hpp"
+#include "timelines/filters.hpp"
 
 namespace ferrow {
 
 class SocialClient;
 
-struct ServerFilterContext {
-  const char* key;
-  const char* label;
-};
+using ServerFilterContext = KeyedLabel;
 inline constexpr std::array<ServerFilterContext, 5> SERVER_FILTER_CONTEXTS{{
     {"home", "Home timeline"},
     {"notifications", "Notifications"},
@@ -30,14 +28,12 @@ inline constexpr std::array<ServerFilterContext, 5> SERVER_FILTER_CONTEXTS{{
     {"account", "Profiles"},
 }};
 
-struct ServerFilterAction {
-  const char* label;
-  const char* value;
-};
+// Keyed by the action the server is sent.
+using ServerFilterAction = KeyedLabel;
 inline constexpr std::array<ServerFilterAction, 3> SERVER_FILTER_ACTIONS{{
-    {"Hide completely", "hide"},
-    {"Warn before showing", "warn"},
-    {"Blur media where supported", "blur"},
+    {"hide", "Hide completely"},
+    {"warn", "Warn before showing"},
+    {"blur", "Blur media where supported"},
 }};
 
 struct FilterDuration {

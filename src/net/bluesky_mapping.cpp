@@ -63,8 +63,9 @@ Json facet(std::size_t start, std::size_t end, Json feature) {
           {"features", Json::array({std::move(feature)})}};
 }
 
-// Keys read by the post text code (render/post_text.hpp): the content is plain text, not HTML,
-// and the post's links as (label, url) pairs, since plain text carries no link markup.
+// Keys read by the post text code (render/post_text.hpp): the content (or an account's note) is
+// plain text, not HTML, and the post's links as (label, url) pairs, since plain text carries no
+// link markup.
 constexpr const char* PLAIN_CONTENT = "_plain_content";
 constexpr const char* PLAIN_LINKS = "_plain_links";
 
@@ -120,6 +121,7 @@ Json BlueskyClient::profile_to_account(const Json& profile) const {
           {"statuses_count", count_value(profile, "postsCount")},
           {"url", profile_url(handle, did)},
           {"note", text_field(profile, "description")},
+          {PLAIN_CONTENT, true},
           {"last_status_at", ""}};
 }
 

@@ -639,4 +639,9 @@ void prepare_item_texts(Json& item, bool inside_pair) {
 
 void prepare_post_texts(Json& item) { prepare_item_texts(item, false); }
 
+std::string record_text_line(const Json& record, const char* key) {
+  const std::string text = text_field(record, key);
+  return has_plain_content(record) ? plain_text(text, false) : strip_inline_quote_text(text);
+}
+
 }  // namespace ferrow

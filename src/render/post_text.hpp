@@ -59,6 +59,10 @@ LinkList extract_external_links(const Json& status);
 // [label, url] pairs, since its text has no link markup.
 inline constexpr const char* PLAIN_CONTENT_KEY = "_plain_content";
 inline constexpr const char* PLAIN_LINKS_KEY = "_plain_links";
+// A text field of a record on one line: a post's `content` or an account's `note` (Bluesky
+// accounts are marked plain too) as written, its white space folded, when the record is marked
+// plain; else HTML read by strip_inline_quote_text.
+std::string record_text_line(const Json& record, const char* key);
 
 // The settings-independent single-line text of a post (format_status_body, single line) is
 // stored in the record under this key by prepare_post_texts, so the GUI thread need not parse

@@ -176,8 +176,7 @@ ColumnValues RowRenderer::status_columns(const Json& status, const Json* second)
 ColumnValues RowRenderer::user_values(const Context& ctx, const Json& account) {
   ColumnValues values;
   values[AUTHOR] = account_display_name(account);
-  values[POST] = trim("@" + text_field(account, "acct") + ". " +
-                      strip_inline_quote_text(text_field(account, "note")));
+  values[POST] = trim("@" + text_field(account, "acct") + ". " + record_text_line(account, "note"));
   values[CLIENT] = "User";
   values[STATUS] = "User";
   with_nicknames(values, ctx.nicknames);

@@ -14,10 +14,12 @@ namespace ferrow {
 
 class SettingsStore;
 
-struct FilterCategory {
+// A key as stored or sent, with the words that name it.
+struct KeyedLabel {
   const char* key;
   const char* label;
 };
+using FilterCategory = KeyedLabel;
 
 // In the order the edit dialog lists them.
 inline constexpr std::array<FilterCategory, 10> LOCAL_FILTER_CATEGORIES{{

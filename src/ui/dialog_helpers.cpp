@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <memory>
 
+#include <wx/button.h>
 #include <wx/init.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include "app/data_folder.hpp"
 #include "ui/access_keys.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/command_palette_dialog.hpp"
+#include "ui/dialog_where_am_i.hpp"
 #include "ui/single_field_dialog.hpp"
 
 namespace ferrow::ui {
@@ -89,6 +93,71 @@ void show_startup_error(const std::string& message) {
     return;
   }
   wxMessageBox(wxString::FromUTF8(message), APP_NAME, wxOK | wxICON_ERROR);
+}
+
+wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first, int margin) {
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  if (first) buttons->Add(first, 0, wxRIGHT, margin);
+  auto* ok = new wxButton(parent, wxID_OK, "&OK");
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxRIGHT, margin);
+  buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"));
+  return buttons;
+}
+
+void finish_dialog(wxDialog* dialog, Feedback& feedback, wxWindow* focus) {
+  make_accessible_dialog(dialog);
+  bind_dialog_where_am_i(dialog, feedback);
+  focus_when_shown(dialog, focus);
+  dialog->CentreOnParent();
+}
+
+std::optional<std::size_t> selected_row(const wxListBox* list) {
+  const int row = list->GetSelection();
+  if (row == wxNOT_FOUND) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+void show_list_rows(wxListBox* list, const std::vector<std::string>& rows,
+                    std::optional<std::size_t> selected) {
+  list->Set(to_wx(rows));
+  if (selected && *selected < rows.size()) list->SetSelection(static_cast<int>(*selected));
+}
+
+bool is_delete_key(const wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  return (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && !event.HasAnyModifiers();
+}
+
+wxListBox* add_captioned_list(wxWindow* parent, wxSizer* sizer, const wxString& caption,
+                              int margin) {
+  sizer->Add(new wxStaticText(parent, wxID_ANY, caption), 0, wxLEFT | wxRIGHT | wxTOP, margin);
+  auto* list = new wxListBox(parent, wxID_ANY);
+  make_accessible_list(list);
+  set_accessible_name(list, caption);
+  sizer->Add(list, 1, wxEXPAND | wxALL, margin);
+  return list;
+}
+
+wxButton* add_action_button(wxWindow* parent, wxSizer* row, const wxString& caption,
+                            std::function<void()> action, int margin) {
+  auto* button = new wxButton(parent, wxID_ANY, caption);
+  set_accessible_name(button, wxStripMenuCodes(caption));
+  button->Bind(wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); });
+  row->Add(button, 0, wxRIGHT, margin);
+  return button;
+}
+
+void bind_list_actions(wxListBox* list, std::function<void()> edit, std::function<void()> remove) {
+  if (edit) list->Bind(wxEVT_LISTBOX_DCLICK, [edit](wxCommandEvent&) { edit(); });
+  list->Bind(wxEVT_KEY_DOWN, [remove = std::move(remove)](wxKeyEvent& event) {
+    if (!is_delete_key(event)) return event.Skip();
+    remove();
+  });
+}
+
+void information_box(wxWindow* parent, const std::string& text) {
+  wxMessageBox(wxString::FromUTF8(text), APP_NAME, wxOK | wxICON_INFORMATION, parent);
 }
 
 void WxPrompts::show_message(const std::string& text, const std::string& caption,

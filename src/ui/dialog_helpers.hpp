@@ -1,11 +1,16 @@
 #pragma once
 // Helpers every dialog of the program uses.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 #include "app/prompts.hpp"
@@ -30,6 +35,29 @@ bool confirmation_dialog(wxWindow* parent, const wxString& message, const wxStri
 // A modal error box before any window exists; brings up the toolkit for it and shuts it down
 // again.
 void show_startup_error(const std::string& message);
+
+// The OK (default) and Cancel buttons in a row, after `first` when one is given, `margin` apart.
+wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first = nullptr, int margin = 8);
+// What every dialog does last: it reads as a dialog, answers Where am I, gives `focus` the
+// focus when it is shown, and stands centred over its parent.
+void finish_dialog(wxDialog* dialog, Feedback& feedback, wxWindow* focus);
+// A list's selected row, or nullopt.
+std::optional<std::size_t> selected_row(const wxListBox* list);
+// Fills a list with `rows` and selects `selected` when it is one of them.
+void show_list_rows(wxListBox* list, const std::vector<std::string>& rows,
+                    std::optional<std::size_t> selected);
+// Delete (either key) without a modifier.
+bool is_delete_key(const wxKeyEvent& event);
+// A caption over a list that is named by it and reads as a list, both added to `sizer`.
+wxListBox* add_captioned_list(wxWindow* parent, wxSizer* sizer, const wxString& caption,
+                              int margin = 8);
+// A button named by its caption (without the "&") that runs `action`, added to a row.
+wxButton* add_action_button(wxWindow* parent, wxSizer* row, const wxString& caption,
+                            std::function<void()> action, int margin = 8);
+// A list's Delete key runs `remove`; a double click runs `edit` when there is one.
+void bind_list_actions(wxListBox* list, std::function<void()> edit, std::function<void()> remove);
+// An information box over `parent`, titled with the program's name.
+void information_box(wxWindow* parent, const std::string& text);
 
 // Prompts shown as real dialogs over `parent`.
 class WxPrompts final : public Prompts {

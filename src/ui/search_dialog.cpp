@@ -1,6 +1,5 @@
 #include "ui/search_dialog.hpp"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -8,7 +7,6 @@
 #include "timelines/dynamic_kinds.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
-#include "ui/dialog_where_am_i.hpp"
 
 namespace ferrow::ui {
 
@@ -22,20 +20,12 @@ SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback)
   type_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, to_wx(SEARCH_LABELS));
   type_->SetSelection(0);
   sizer->Add(type_, 0, wxEXPAND | wxALL, 8);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, 8);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
 
-  make_accessible_dialog(this);
   set_accessible_name(query_, "Search text", true);
   set_accessible_name(type_, "Search by", true);
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, query_);
-  CentreOnParent();
+  finish_dialog(this, feedback, query_);
 }
 
 std::string SearchDialog::get_query() const { return trim(query_->GetValue().utf8_string()); }

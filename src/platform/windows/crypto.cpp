@@ -10,7 +10,6 @@
 namespace ferrow {
 
 namespace {
-const char* const hex_digits = "0123456789abcdef";
 const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int sextet(char c) {
@@ -24,24 +23,20 @@ int sextet(char c) {
 }
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[32];
+std::string sha256_bytes(std::string_view bytes) {
+  std::string digest(32, '\0');
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
   bool ok = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) >= 0;
   ok = ok && BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
   ok = ok && BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
                             static_cast<ULONG>(bytes.size()), 0) >= 0;
-  ok = ok && BCryptFinishHash(hash, digest, sizeof digest, 0) >= 0;
+  ok = ok && BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()),
+                              static_cast<ULONG>(digest.size()), 0) >= 0;
   if (hash) BCryptDestroyHash(hash);
   if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
   if (!ok) throw std::runtime_error("The system could not compute a SHA-256 digest.");
-  std::string out;
-  for (unsigned char b : digest) {
-    out += hex_digits[b >> 4];
-    out += hex_digits[b & 0xF];
-  }
-  return out;
+  return digest;
 }
 
 std::string base64_encode(std::string_view bytes) {
@@ -82,20 +77,6 @@ std::string random_bytes(std::size_t count) {
   if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), static_cast<ULONG>(count),
                       BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
     throw std::runtime_error("The system could not provide random numbers.");
-  return out;
-}
-
-std::string uuid_v4() {
-  std::string b = random_bytes(16);
-  b[6] = static_cast<char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<char>((b[8] & 0x3F) | 0x80);
-  std::string out;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    auto c = static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
-    out += hex_digits[c >> 4];
-    out += hex_digits[c & 0xF];
-  }
   return out;
 }
 

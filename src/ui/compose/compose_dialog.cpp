@@ -1,8 +1,6 @@
 #include "ui/compose/compose_dialog.hpp"
 
-#include <wx/accel.h>
 #include <wx/filedlg.h>
-#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 #include "base/strings.hpp"
@@ -10,8 +8,8 @@
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
 #include "ui/accessibility.hpp"
-#include "ui/command_ids.hpp"
 #include "ui/compose/spell_check_dialog.hpp"
+#include "ui/compose/writing_window.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/dialog_where_am_i.hpp"
 
@@ -167,14 +165,8 @@ void ComposeDialog::build() {
     alt_text_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { changed(); });
   }
   // 21: buttons
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* spell = new wxButton(this, wxID_ANY, "&Spell Check");
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(spell, 0, wxRIGHT, MARGIN);
-  buttons->Add(ok, 0, wxRIGHT, MARGIN);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, MARGIN);
+  sizer->Add(ok_cancel_row(this, spell, MARGIN), 0, wxALIGN_RIGHT | wxALL, MARGIN);
   SetSizer(sizer);
   SetMinSize(DIALOG_SIZE);
   SetSize(DIALOG_SIZE);
@@ -198,7 +190,7 @@ void ComposeDialog::build() {
   add_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_add_option(); });
   remove_option_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_option(); });
   spell->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_spell_check(); });
-  ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { try_ok(); });
+  FindWindow(wxID_OK)->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { try_ok(); });
   for (wxWindow* field : std::initializer_list<wxWindow*>{warning_text_, option_text_})
     field->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { changed(); });
   for (wxCheckBox* box : {thread_mode_, poll_multiple_, poll_hide_totals_})
@@ -207,18 +199,8 @@ void ComposeDialog::build() {
                           schedule_ampm_, poll_duration_})
     if (box) box->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { changed(); });
 
-  // Alt+A and Where Am I, in the dialog's own table.
-  const int autocomplete_id = wxWindow::NewControlId();
-  const int where_id = wxWindow::NewControlId();
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { on_autocomplete(); }, autocomplete_id);
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_id);
-  const CommandInfo& where_am_i = command_info(CommandId::ID_WHERE_AM_I);
-  wxAcceleratorEntry keys[] = {
-      wxAcceleratorEntry(wxACCEL_ALT, 'A', autocomplete_id),
-      accelerator_entry(parse_shortcut(where_am_i.shortcut, where_am_i.id), where_id)};
-  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  bind_writing_keys(
+      this, [this] { on_autocomplete(); }, [this] { on_where_am_i(); });
 
   make_accessible_dialog(this);
   focus_when_shown(this, text_);
@@ -324,10 +306,9 @@ void ComposeDialog::changed() {
 }
 
 void ComposeDialog::on_text_key(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return event.Skip();
-  const bool sends = request_.ctrl_enter_to_send ? event.ControlDown() : !event.ShiftDown();
-  if (!sends) {
+  const std::optional<bool> sends = enter_sends(event, request_.ctrl_enter_to_send);
+  if (!sends) return event.Skip();
+  if (!*sends) {
     // Shift+Enter, or Enter when Ctrl+Enter sends: a line break.
     if (!event.ShiftDown()) return event.Skip();
     text_->WriteText("\n");
@@ -387,23 +368,11 @@ void ComposeDialog::on_autocomplete() {
   const auto fragment = autocomplete_fragment(before);
   if (!fragment)
     return info("Type part of a username beginning with @ before using auto-complete.");
-  std::vector<Json> accounts;
-  try {
-    accounts = request_.autocomplete(fragment->second);
-  } catch (const std::exception& failure) {
-    error(std::string("Could not search for accounts. ") + failure.what());
-    return;
-  }
-  if (accounts.empty()) return info("No matching accounts found.");
-  wxMenu menu;
-  for (std::size_t i = 0; i < accounts.size(); ++i)
-    menu.Append(static_cast<int>(wxID_HIGHEST + 1 + i), wx(autocomplete_label(accounts[i])));
-  const int chosen = GetPopupMenuSelectionFromUser(menu);
-  if (chosen == wxID_NONE) return;
-  const std::size_t index = static_cast<std::size_t>(chosen - wxID_HIGHEST - 1);
-  if (index >= accounts.size()) return;
+  const std::optional<std::string> handle =
+      choose_account_handle(this, request_.autocomplete, fragment->second, message_box_);
+  if (!handle) return;
   const long from = cursor - static_cast<long>(utf8::length("@" + fragment->second));
-  const wxString replacement = wx("@" + text_field(accounts[index], "acct") + " ");
+  const wxString replacement = wx("@" + *handle + " ");
   text_->Replace(from, cursor, replacement);
   text_->SetInsertionPoint(from + static_cast<long>(replacement.length()));
   text_->SetFocus();
@@ -424,9 +393,7 @@ void ComposeDialog::on_spell_check() {
   const std::optional<std::string> corrected =
       run_spell_check(this, feedback_, parts.rest, message_box_);
   if (!corrected) return;
-  text_->SetValue(wx(parts.prefix + *corrected));
-  text_->SetInsertionPointEnd();
-  text_->SetFocus();
+  show_corrected_text(text_, parts.prefix + *corrected);
   update_title();
   feedback_.speak("Spell check complete");
 }

@@ -1,8 +1,6 @@
 #include "ui/compose/direct_message_dialog.hpp"
 
-#include <wx/accel.h>
 #include <wx/button.h>
-#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -12,8 +10,8 @@
 #include "compose/posting.hpp"
 #include "compose/spelling.hpp"
 #include "ui/accessibility.hpp"
-#include "ui/command_ids.hpp"
 #include "ui/compose/spell_check_dialog.hpp"
+#include "ui/compose/writing_window.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/dialog_where_am_i.hpp"
 
@@ -46,14 +44,8 @@ DirectMessageDialog::DirectMessageDialog(wxWindow* parent, Feedback& feedback,
   set_accessible_name(message_, "Message", true);
   sizer->Add(message_, 1, wxEXPAND | wxALL, MARGIN);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* spell = new wxButton(this, wxID_ANY, "&Spell Check");
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(spell, 0, wxRIGHT, MARGIN);
-  buttons->Add(ok, 0, wxRIGHT, MARGIN);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, MARGIN);
+  sizer->Add(ok_cancel_row(this, spell, MARGIN), 0, wxALIGN_RIGHT | wxALL, MARGIN);
   SetSizer(sizer);
   SetSize(DIALOG_SIZE);
 
@@ -63,17 +55,8 @@ DirectMessageDialog::DirectMessageDialog(wxWindow* parent, Feedback& feedback,
   message_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { update_title(); });
   message_->Bind(wxEVT_KEY_DOWN, &DirectMessageDialog::on_message_key, this);
 
-  const int autocomplete_id = wxWindow::NewControlId();
-  const int where_id = wxWindow::NewControlId();
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { on_autocomplete(); }, autocomplete_id);
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { on_where_am_i(); }, where_id);
-  const CommandInfo& where_am_i = command_info(CommandId::ID_WHERE_AM_I);
-  wxAcceleratorEntry keys[] = {
-      wxAcceleratorEntry(wxACCEL_ALT, 'A', autocomplete_id),
-      accelerator_entry(parse_shortcut(where_am_i.shortcut, where_am_i.id), where_id)};
-  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  bind_writing_keys(
+      this, [this] { on_autocomplete(); }, [this] { on_where_am_i(); });
 
   make_accessible_dialog(this);
   update_title();
@@ -115,11 +98,14 @@ void DirectMessageDialog::error(const std::string& text) {
 }
 
 void DirectMessageDialog::on_message_key(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return event.Skip();
-  const bool sends = request_.ctrl_enter_to_send ? event.ControlDown() : !event.ShiftDown();
-  if (sends) return EndModal(wxID_OK);
+  const std::optional<bool> sends = enter_sends(event, request_.ctrl_enter_to_send);
+  if (!sends) return event.Skip();
+  if (*sends) return EndModal(wxID_OK);
   message_->WriteText("\n");
+}
+
+void DirectMessageDialog::message(const std::string& text, bool is_error) {
+  is_error ? error(text) : info(text);
 }
 
 void DirectMessageDialog::on_autocomplete() {
@@ -127,20 +113,10 @@ void DirectMessageDialog::on_autocomplete() {
   std::string query = trim(username_->GetValue().utf8_string());
   while (!query.empty() && query.front() == '@') query.erase(0, 1);
   if (query.empty()) return info("Type part of a username before using auto-complete.");
-  std::vector<Json> accounts;
-  try {
-    accounts = request_.autocomplete(query);
-  } catch (const std::exception& failure) {
-    return error(std::string("Could not search for accounts. ") + failure.what());
-  }
-  if (accounts.empty()) return info("No matching accounts found.");
-  wxMenu menu;
-  for (std::size_t i = 0; i < accounts.size(); ++i)
-    menu.Append(static_cast<int>(wxID_HIGHEST + 1 + i), wx(autocomplete_label(accounts[i])));
-  const int chosen = GetPopupMenuSelectionFromUser(menu);
-  if (chosen == wxID_NONE) return;
-  const std::size_t index = static_cast<std::size_t>(chosen - wxID_HIGHEST - 1);
-  if (index < accounts.size()) set_username(text_field(accounts[index], "acct"));
+  const std::optional<std::string> handle = choose_account_handle(
+      this, request_.autocomplete, query,
+      [this](const std::string& text, bool is_error) { message(text, is_error); });
+  if (handle) set_username(*handle);
 }
 
 void DirectMessageDialog::on_where_am_i() {
@@ -160,13 +136,10 @@ void DirectMessageDialog::on_spell_check() {
   const std::string text = message_->GetValue().utf8_string();
   if (trim(text).empty()) return info("There is no message text to spell check.");
   const std::optional<std::string> corrected =
-      run_spell_check(this, feedback_, text, [this](const std::string& message, bool is_error) {
-        is_error ? error(message) : info(message);
-      });
+      run_spell_check(this, feedback_, text,
+                      [this](const std::string& said, bool is_error) { message(said, is_error); });
   if (!corrected) return;
-  message_->SetValue(wx(*corrected));
-  message_->SetInsertionPointEnd();
-  message_->SetFocus();
+  show_corrected_text(message_, *corrected);
   update_title();
   feedback_.speak("Spell check complete");
 }

@@ -28,6 +28,7 @@ class DirectMessageDialog final : public wxDialog {
   void on_message_key(wxKeyEvent& event);
   void info(const std::string& text);
   void error(const std::string& text);
+  void message(const std::string& text, bool is_error);
 
   Feedback& feedback_;
   DirectMessageRequest request_;

@@ -28,15 +28,6 @@ static_assert(std::size(CATEGORY_CAPTIONS) == LOCAL_FILTER_CATEGORIES.size());
 
 wxString plain(const wxString& caption) { return wxStripMenuCodes(caption); }
 
-wxSizer* ok_cancel(wxDialog* dialog) {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(dialog, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, MARGIN);
-  buttons->Add(new wxButton(dialog, wxID_CANCEL, "&Cancel"));
-  return buttons;
-}
-
 wxCheckBox* check_box(wxWindow* parent, wxSizer* sizer, const wxString& caption, bool value) {
   auto* box = new wxCheckBox(parent, wxID_ANY, caption);
   box->SetValue(value);
@@ -45,33 +36,7 @@ wxCheckBox* check_box(wxWindow* parent, wxSizer* sizer, const wxString& caption,
   return box;
 }
 
-wxTextCtrl* labelled_field(wxDialog* dialog, AccessKeys& keys, wxSizer* sizer,
-                           const wxString& caption, const std::string& value) {
-  auto* field = new wxTextCtrl(dialog, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition,
-                               wxSize(360, -1));
-  keys.caption(sizer, caption, field);
-  sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
-  return field;
-}
-
 std::string utf8(const wxTextCtrl* field) { return trim(field->GetValue().utf8_string()); }
-
-void fill_list(wxListBox* list, const std::vector<std::string>& rows,
-               std::optional<std::size_t> selected) {
-  list->Set(to_wx(rows));
-  if (selected && *selected < rows.size()) list->SetSelection(static_cast<int>(*selected));
-}
-
-std::optional<std::size_t> selection_of(const wxListBox* list) {
-  const int row = list->GetSelection();
-  if (row == wxNOT_FOUND) return std::nullopt;
-  return static_cast<std::size_t>(row);
-}
-
-bool is_delete(const wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  return (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && !event.HasAnyModifiers();
-}
 
 }  // namespace
 
@@ -88,6 +53,14 @@ void AccessKeys::caption(wxSizer* sizer, const wxString& text, wxWindow* control
   const int at = text.Find('&');
   if (at != wxNOT_FOUND && static_cast<std::size_t>(at) + 1 < text.length())
     targets_[static_cast<int>(wxToupper(text[static_cast<std::size_t>(at) + 1]))] = control;
+}
+
+wxTextCtrl* AccessKeys::text_field(wxSizer* sizer, const wxString& text, const std::string& value) {
+  auto* field = new wxTextCtrl(dialog_, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition,
+                               wxSize(360, -1));
+  caption(sizer, text, field);
+  sizer->Add(field, 0, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
+  return field;
 }
 
 void AccessKeys::on_key(wxKeyEvent& event) {
@@ -109,23 +82,18 @@ LocalFilterEditDialog::LocalFilterEditDialog(wxWindow* parent, Feedback& feedbac
   const Json empty = Json::object();
   const Json& values = filter ? *filter : empty;
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  name_ = labelled_field(this, keys_, sizer, "Filter &name", ferrow::text_field(values, "name"));
+  name_ = keys_.text_field(sizer, "Filter &name", ferrow::text_field(values, "name"));
   enabled_ = check_box(this, sizer, "&Enabled", bool_field(values, "enabled", true));
-  text_ = labelled_field(this, keys_, sizer, "Contains &text",
-                         ferrow::text_field(values, "contains_text"));
+  text_ = keys_.text_field(sizer, "Contains &text", ferrow::text_field(values, "contains_text"));
   sizer->Add(new wxStaticText(this, wxID_ANY, "Hide matching items"), 0, wxLEFT | wxRIGHT | wxTOP,
              MARGIN);
   const Json& chosen = object_field(values, "categories");
   for (std::size_t i = 0; i < LOCAL_FILTER_CATEGORIES.size(); ++i)
     categories_.push_back(check_box(this, sizer, CATEGORY_CAPTIONS[i],
                                     bool_field(chosen, LOCAL_FILTER_CATEGORIES[i].key)));
-  sizer->Add(ok_cancel(this), 0, wxALIGN_RIGHT | wxALL, MARGIN);
+  sizer->Add(ok_cancel_row(this, nullptr, MARGIN), 0, wxALIGN_RIGHT | wxALL, MARGIN);
   SetSizerAndFit(sizer);
-
-  make_accessible_dialog(this);
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, name_);
-  CentreOnParent();
+  finish_dialog(this, feedback, name_);
 }
 
 LocalFilterAnswer LocalFilterEditDialog::get_filter() const {
@@ -143,8 +111,8 @@ LocalFilterAnswer LocalFilterEditDialog::get_filter() const {
 ServerFilterEditDialog::ServerFilterEditDialog(wxWindow* parent, Feedback& feedback)
     : wxDialog(parent, wxID_ANY, "New Server Filter"), keys_(this) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  name_ = labelled_field(this, keys_, sizer, "Filter &name", "");
-  text_ = labelled_field(this, keys_, sizer, "Contains &text", "");
+  name_ = keys_.text_field(sizer, "Filter &name", "");
+  text_ = keys_.text_field(sizer, "Contains &text", "");
   whole_word_ = check_box(this, sizer, "&Whole word only", false);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Apply on server to"), 0, wxLEFT | wxRIGHT | wxTOP,
              MARGIN);
@@ -164,13 +132,9 @@ ServerFilterEditDialog::ServerFilterEditDialog(wxWindow* parent, Feedback& feedb
   duration_->SetSelection(0);
   keys_.caption(sizer, "&Duration", duration_);
   sizer->Add(duration_, 0, wxEXPAND | wxLEFT | wxRIGHT, MARGIN);
-  sizer->Add(ok_cancel(this), 0, wxALIGN_RIGHT | wxALL, MARGIN);
+  sizer->Add(ok_cancel_row(this, nullptr, MARGIN), 0, wxALIGN_RIGHT | wxALL, MARGIN);
   SetSizerAndFit(sizer);
-
-  make_accessible_dialog(this);
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, name_);
-  CentreOnParent();
+  finish_dialog(this, feedback, name_);
 }
 
 ServerFilterAnswer ServerFilterEditDialog::get_values() const {
@@ -181,7 +145,7 @@ ServerFilterAnswer ServerFilterEditDialog::get_values() const {
   for (std::size_t i = 0; i < contexts_.size(); ++i)
     if (contexts_[i]->GetValue()) values.contexts.push_back(SERVER_FILTER_CONTEXTS[i].key);
   const int action = action_->GetSelection();
-  values.action = SERVER_FILTER_ACTIONS[action < 0 ? 0 : static_cast<std::size_t>(action)].value;
+  values.action = SERVER_FILTER_ACTIONS[action < 0 ? 0 : static_cast<std::size_t>(action)].key;
   const int duration = duration_->GetSelection();
   const std::int64_t seconds =
       FILTER_DURATIONS[duration < 0 ? 0 : static_cast<std::size_t>(duration)].seconds;
@@ -216,10 +180,7 @@ FiltersManagerDialog::FiltersManagerDialog(wxWindow* parent, Feedback& feedback,
 
   model_.attach(this);
   notebook_->SetSelection(static_cast<std::size_t>(model_.page() == 1 ? 1 : 0));
-  make_accessible_dialog(this);
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, model_.page() == 1 ? server_ : local_);
-  CentreOnParent();
+  finish_dialog(this, feedback, model_.page() == 1 ? server_ : local_);
 }
 
 FiltersManagerDialog::~FiltersManagerDialog() { model_.attach(nullptr); }
@@ -227,82 +188,53 @@ FiltersManagerDialog::~FiltersManagerDialog() { model_.attach(nullptr); }
 wxWindow* FiltersManagerDialog::local_page() {
   auto* page = new wxPanel(notebook_);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(page, wxID_ANY, "FerrowSocial filters"), 0, wxLEFT | wxRIGHT | wxTOP,
-             MARGIN);
-  local_ = new wxListBox(page, wxID_ANY);
-  make_accessible_list(local_);
-  set_accessible_name(local_, "FerrowSocial filters");
-  sizer->Add(local_, 1, wxEXPAND | wxALL, MARGIN);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto button = [&](const char* caption, void (FiltersManagerModel::*action)()) {
-    auto* b = new wxButton(page, wxID_ANY, caption);
-    set_accessible_name(b, plain(caption));
-    b->Bind(wxEVT_BUTTON, [this, action](wxCommandEvent&) {
+  local_ = add_captioned_list(page, sizer, "FerrowSocial filters", MARGIN);
+  // Each runs on the row selected now, then gives the list the focus again.
+  auto act = [this](void (FiltersManagerModel::*action)()) {
+    return [this, action] {
       track_selection();
       (model_.*action)();
       local_->SetFocus();
-    });
-    buttons->Add(b, 0, wxRIGHT, MARGIN);
+    };
   };
-  button("&New", &FiltersManagerModel::on_new_local_filter);
-  button("&Edit", &FiltersManagerModel::on_edit_local_filter);
-  button("&Delete", &FiltersManagerModel::on_delete_local_filter);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  add_action_button(page, buttons, "&New", act(&FiltersManagerModel::on_new_local_filter), MARGIN);
+  add_action_button(page, buttons, "&Edit", act(&FiltersManagerModel::on_edit_local_filter),
+                    MARGIN);
+  add_action_button(page, buttons, "&Delete", act(&FiltersManagerModel::on_delete_local_filter),
+                    MARGIN);
   sizer->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, MARGIN);
   page->SetSizer(sizer);
-  local_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-    track_selection();
-    model_.on_edit_local_filter();
-    local_->SetFocus();
-  });
-  local_->Bind(wxEVT_KEY_DOWN, &FiltersManagerDialog::on_local_key, this);
+  bind_list_actions(local_, act(&FiltersManagerModel::on_edit_local_filter),
+                    act(&FiltersManagerModel::on_delete_local_filter));
   return page;
 }
 
 wxWindow* FiltersManagerDialog::server_page() {
   auto* page = new wxPanel(notebook_);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(page, wxID_ANY, "Server keyword filters"), 0,
-             wxLEFT | wxRIGHT | wxTOP, MARGIN);
-  server_ = new wxListBox(page, wxID_ANY);
-  make_accessible_list(server_);
-  set_accessible_name(server_, "Server keyword filters");
-  sizer->Add(server_, 1, wxEXPAND | wxALL, MARGIN);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto button = [&](const char* caption, int end) {
-    auto* b = new wxButton(page, wxID_ANY, caption);
-    set_accessible_name(b, plain(caption));
-    b->Bind(wxEVT_BUTTON, [this, end](wxCommandEvent&) {
+  server_ = add_captioned_list(page, sizer, "Server keyword filters", MARGIN);
+  // The main window runs these between the window's modal runs.
+  auto end_with = [this](int end) {
+    return [this, end] {
       track_selection();
       EndModal(end);
-    });
-    buttons->Add(b, 0, wxRIGHT, MARGIN);
+    };
   };
-  button("New Server &Filter", END_ADD);
-  button("&Delete Server Filter", END_DELETE);
-  button("&Refresh", END_REFRESH);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  add_action_button(page, buttons, "New Server &Filter", end_with(END_ADD), MARGIN);
+  add_action_button(page, buttons, "&Delete Server Filter", end_with(END_DELETE), MARGIN);
+  add_action_button(page, buttons, "&Refresh", end_with(END_REFRESH), MARGIN);
   sizer->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, MARGIN);
   page->SetSizer(sizer);
-  server_->Bind(wxEVT_KEY_DOWN, &FiltersManagerDialog::on_server_key, this);
+  bind_list_actions(server_, {}, end_with(END_DELETE));
   return page;
 }
 
 void FiltersManagerDialog::track_selection() {
-  model_.select_local(selection_of(local_));
-  model_.select_server(selection_of(server_));
+  model_.select_local(selected_row(local_));
+  model_.select_server(selected_row(server_));
   model_.set_page(notebook_->GetSelection() == 1 ? 1 : 0);
-}
-
-void FiltersManagerDialog::on_local_key(wxKeyEvent& event) {
-  if (!is_delete(event)) return event.Skip();
-  track_selection();
-  model_.on_delete_local_filter();
-  local_->SetFocus();
-}
-
-void FiltersManagerDialog::on_server_key(wxKeyEvent& event) {
-  if (!is_delete(event)) return event.Skip();
-  track_selection();
-  EndModal(END_DELETE);
 }
 
 FiltersWindowEnd FiltersManagerDialog::run() {
@@ -316,12 +248,12 @@ FiltersWindowEnd FiltersManagerDialog::run() {
 
 void FiltersManagerDialog::show_local_rows(const std::vector<std::string>& rows,
                                            std::optional<std::size_t> selected) {
-  fill_list(local_, rows, selected);
+  show_list_rows(local_, rows, selected);
 }
 
 void FiltersManagerDialog::show_server_rows(const std::vector<std::string>& rows,
                                             std::optional<std::size_t> selected) {
-  fill_list(server_, rows, selected);
+  show_list_rows(server_, rows, selected);
 }
 
 std::optional<LocalFilterAnswer> FiltersManagerDialog::edit_local_filter(const std::string& title,
@@ -332,7 +264,7 @@ std::optional<LocalFilterAnswer> FiltersManagerDialog::edit_local_filter(const s
 }
 
 void FiltersManagerDialog::show_information(const std::string& text) {
-  wxMessageBox(wxString::FromUTF8(text), APP_NAME, wxOK | wxICON_INFORMATION, this);
+  information_box(this, text);
 }
 
 bool FiltersManagerDialog::confirm(const std::string& text, const std::string& title) {

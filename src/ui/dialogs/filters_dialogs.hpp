@@ -26,6 +26,8 @@ class AccessKeys {
   explicit AccessKeys(wxDialog* dialog);
   // Adds the caption to `sizer` and names `control` by it (without the "&").
   void caption(wxSizer* sizer, const wxString& text, wxWindow* control);
+  // A text field holding `value` under its caption, both added to `sizer`.
+  wxTextCtrl* text_field(wxSizer* sizer, const wxString& text, const std::string& value);
 
  private:
   void on_key(wxKeyEvent& event);
@@ -83,8 +85,6 @@ class FiltersManagerDialog : public wxDialog, public FiltersManagerView {
   wxWindow* local_page();
   wxWindow* server_page();
   void track_selection();
-  void on_local_key(wxKeyEvent& event);
-  void on_server_key(wxKeyEvent& event);
 
   Feedback& feedback_;
   FiltersManagerModel& model_;

@@ -8,7 +8,6 @@
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
-#include "ui/dialog_where_am_i.hpp"
 
 namespace ferrow::ui {
 
@@ -48,21 +47,13 @@ ListEditDialog::ListEditDialog(wxWindow* parent, Feedback& feedback, const ListE
   exclusive_ = new wxCheckBox(this, wxID_ANY, "&Hide list members from home timeline");
   exclusive_->SetValue(form.exclusive);
   sizer->Add(exclusive_, 0, wxALL, 8);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, 8);
-  buttons->Add(new wxButton(this, wxID_CANCEL, "&Cancel"));
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
 
-  make_accessible_dialog(this);
   set_accessible_name(name_, "Name of List", true);
   set_accessible_name(policy_, "Show Replies to", true);
   set_accessible_name(exclusive_, "Hide list members from home timeline");
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, name_);
-  CentreOnParent();
+  finish_dialog(this, feedback, name_);
 }
 
 ListEditValues ListEditDialog::get_values() const {
@@ -113,12 +104,9 @@ RowsDialog::RowsDialog(wxWindow* parent, Feedback& feedback, const std::string& 
     list_->Bind(wxEVT_LISTBOX_DCLICK,
                 [this, activate_result](wxCommandEvent&) { EndModal(activate_result); });
 
-  make_accessible_dialog(this);
   make_accessible_list(list_);
   set_accessible_name(list_, label);
-  bind_dialog_where_am_i(this, feedback);
-  focus_when_shown(this, list_);
-  CentreOnParent();
+  finish_dialog(this, feedback, list_);
 }
 
 ListsManagerAnswer WxPrompts::run_lists_manager(const std::vector<std::string>& rows,

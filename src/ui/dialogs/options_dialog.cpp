@@ -196,13 +196,13 @@ void OptionsDialog::show_entries(wxListBox* box, const OrderedEntries& entries) 
   if (entries.selected >= 0) box->SetSelection(entries.selected);
 }
 
-wxPanel* OptionsDialog::build_timelines(wxNotebook* book) {
-  wxBoxSizer* sizer = nullptr;
-  wxPanel* page = new_page(book, "Timelines", sizer);
-  caption(page, sizer, "&Timelines");
-  timelines_ = list(page, "Timelines");
-  show_entries(timelines_, model_.timelines());
-  sizer->Add(timelines_, 1, wxEXPAND | wxALL, 6);
+wxListBox* OptionsDialog::add_ordered_list(wxPanel* page, wxBoxSizer* sizer,
+                                           const wxString& caption_text, const std::string& name,
+                                           OrderedEntries& entries, const OrderedListActions& on) {
+  caption(page, sizer, caption_text);
+  wxListBox* box = list(page, name);
+  show_entries(box, entries);
+  sizer->Add(box, 1, wxEXPAND | wxALL, 6);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   wxButton* up = button(page, row, "Move &Up", "Move Up");
   wxButton* down = button(page, row, "Move &Down", "Move Down");
@@ -210,27 +210,37 @@ wxPanel* OptionsDialog::build_timelines(wxNotebook* book) {
   wxButton* restore = button(page, row, "Restore to D&efaults", "Restore to Defaults");
   sizer->Add(row, 0, wxALL, 4);
 
-  const auto move = [this](int direction) {
-    model_.timelines().selected = timelines_->GetSelection();
-    const EditAnswer said = model_.move_timeline(direction);
+  const auto move = [this, box, entries = &entries, moved = on.moved](int direction) {
+    entries->selected = box->GetSelection();
+    const EditAnswer said = entries->move(direction);
     if (said.speech.empty()) {
       feedback_.speak(direction < 0 ? "Already at the top" : "Already at the bottom");
       return;
     }
-    show_entries(timelines_, model_.timelines());
-    rebuild_timeline_checks();
+    show_entries(box, *entries);
+    if (moved) moved();
     answer(said);
   };
   up->Bind(wxEVT_BUTTON, [move](wxCommandEvent&) { move(-1); });
   down->Bind(wxEVT_BUTTON, [move](wxCommandEvent&) { move(+1); });
-  remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_timeline(false); });
-  restore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_restore_timelines(); });
-  timelines_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+  remove->Bind(wxEVT_BUTTON, [remove = on.remove](wxCommandEvent&) { remove(false); });
+  restore->Bind(wxEVT_BUTTON, [restore = on.restore](wxCommandEvent&) { restore(); });
+  box->Bind(wxEVT_KEY_DOWN, [remove = on.remove](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)
-      on_remove_timeline(true);
+      remove(true);
     else
       event.Skip();
   });
+  return box;
+}
+
+wxPanel* OptionsDialog::build_timelines(wxNotebook* book) {
+  wxBoxSizer* sizer = nullptr;
+  wxPanel* page = new_page(book, "Timelines", sizer);
+  timelines_ = add_ordered_list(
+      page, sizer, "&Timelines", "Timelines", model_.timelines(),
+      {[this] { rebuild_timeline_checks(); }, [this](bool ask) { on_remove_timeline(ask); },
+       [this] { on_restore_timelines(); }});
   return page;
 }
 
@@ -238,41 +248,15 @@ wxPanel* OptionsDialog::build_columns(wxNotebook* book) {
   wxBoxSizer* sizer = nullptr;
   wxPanel* page = new_page(book, "Columns", sizer);
   caption(page, sizer, wx("Account: " + model_.values().account_label));
-  caption(page, sizer, "Post &fields spoken and Brailled");
-  columns_ = list(page, "Post fields spoken and Brailled");
-  show_entries(columns_, model_.columns());
-  sizer->Add(columns_, 1, wxEXPAND | wxALL, 6);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  wxButton* up = button(page, row, "Move &Up", "Move Up");
-  wxButton* down = button(page, row, "Move &Down", "Move Down");
-  wxButton* remove = button(page, row, "&Remove", "Remove");
-  wxButton* restore = button(page, row, "Restore to D&efaults", "Restore to Defaults");
-  sizer->Add(row, 0, wxALL, 4);
-
-  const auto move = [this](int direction) {
-    model_.columns().selected = columns_->GetSelection();
-    const EditAnswer said = model_.move_column(direction);
-    if (said.speech.empty()) {
-      feedback_.speak(direction < 0 ? "Already at the top" : "Already at the bottom");
-      return;
-    }
-    show_entries(columns_, model_.columns());
-    answer(said);
-  };
-  up->Bind(wxEVT_BUTTON, [move](wxCommandEvent&) { move(-1); });
-  down->Bind(wxEVT_BUTTON, [move](wxCommandEvent&) { move(+1); });
-  remove->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { on_remove_column(false); });
-  restore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    const EditAnswer said = model_.restore_columns();
-    show_entries(columns_, model_.columns());
-    answer(said);
-  });
-  columns_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)
-      on_remove_column(true);
-    else
-      event.Skip();
-  });
+  columns_ = add_ordered_list(page, sizer, "Post &fields spoken and Brailled",
+                              "Post fields spoken and Brailled", model_.columns(),
+                              {{},
+                               [this](bool ask) { on_remove_column(ask); },
+                               [this] {
+                                 const EditAnswer said = model_.restore_columns();
+                                 show_entries(columns_, model_.columns());
+                                 answer(said);
+                               }});
   return page;
 }
 
@@ -364,23 +348,23 @@ void OptionsDialog::rebuild_timeline_checks() {
   std::set<wxChar> speech_used = DIALOG_KEYS;
   std::set<wxChar> sound_used = DIALOG_KEYS;
   sound_used.insert({'S', 'K', 'M', 'V', 'A', 'P'});
+  const auto add = [](wxPanel* page, wxBoxSizer* checks, std::vector<wxCheckBox*>& boxes,
+                      const wxString& label, const std::string& name, bool value,
+                      std::function<void(bool)> set) {
+    auto* box = new wxCheckBox(page, wxID_ANY, label);
+    box->SetValue(value);
+    set_accessible_name(box, wx(name));
+    box->Bind(wxEVT_CHECKBOX,
+              [set = std::move(set)](wxCommandEvent& event) { set(event.IsChecked()); });
+    checks->Add(box, 0, wxALL, 3);
+    boxes.push_back(box);
+  };
   for (const std::string& name : model_.timelines().entries) {
-    auto* speech = new wxCheckBox(speech_page_, wxID_ANY, with_access_key(name, speech_used));
-    speech->SetValue(model_.speech_flag(name));
-    set_accessible_name(speech, wx(name));
-    speech->Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent& event) {
-      model_.set_speech_flag(name, event.IsChecked());
-    });
-    speech_checks_->Add(speech, 0, wxALL, 3);
-    speech_boxes_.push_back(speech);
-    auto* sound = new wxCheckBox(sounds_page_, wxID_ANY, with_access_key(name, sound_used));
-    sound->SetValue(model_.sound_flag(name));
-    set_accessible_name(sound, wx(name + " sounds"));
-    sound->Bind(wxEVT_CHECKBOX, [this, name](wxCommandEvent& event) {
-      model_.set_sound_flag(name, event.IsChecked());
-    });
-    sound_checks_->Add(sound, 0, wxALL, 3);
-    sound_boxes_.push_back(sound);
+    add(speech_page_, speech_checks_, speech_boxes_, with_access_key(name, speech_used), name,
+        model_.speech_flag(name), [this, name](bool on) { model_.set_speech_flag(name, on); });
+    add(sounds_page_, sound_checks_, sound_boxes_, with_access_key(name, sound_used),
+        name + " sounds", model_.sound_flag(name),
+        [this, name](bool on) { model_.set_sound_flag(name, on); });
   }
   speech_page_->Layout();
   sounds_page_->Layout();
@@ -442,41 +426,47 @@ void OptionsDialog::on_sound_packs_manager() {
   pack_->SetFocus();
 }
 
-void OptionsDialog::on_remove_timeline(bool ask) {
-  const int row = timelines_->GetSelection();
+void OptionsDialog::remove_entry(wxListBox* box, OrderedEntries& entries, const char* none_selected,
+                                 const std::function<bool(const std::string&)>& agreed,
+                                 const std::function<EditAnswer()>& remove) {
+  const int row = box->GetSelection();
   if (row == wxNOT_FOUND) {
-    feedback_.speak("No timeline selected");
+    feedback_.speak(none_selected);
     return;
   }
-  const std::string name = model_.timelines().entries[row];
-  const bool required = std::find(REQUIRED_TIMELINES.begin(), REQUIRED_TIMELINES.end(), name) !=
-                        REQUIRED_TIMELINES.end();
-  if (ask && !required && form_.confirm &&
-      !form_.confirm("Remove " + name + " from the timelines list?", "Remove Timeline"))
-    return;
-  model_.timelines().selected = row;
-  const EditAnswer said = model_.remove_timeline(form_.messages_removed);
-  show_entries(timelines_, model_.timelines());
-  if (said.information.empty()) rebuild_timeline_checks();
+  if (!agreed(entries.entries[row])) return;
+  entries.selected = row;
+  const EditAnswer said = remove();
+  show_entries(box, entries);
   answer(said);
-  timelines_->SetFocus();
+  box->SetFocus();
+}
+
+void OptionsDialog::on_remove_timeline(bool ask) {
+  remove_entry(
+      timelines_, model_.timelines(), "No timeline selected",
+      [this, ask](const std::string& name) {
+        const bool required = std::find(REQUIRED_TIMELINES.begin(), REQUIRED_TIMELINES.end(),
+                                        name) != REQUIRED_TIMELINES.end();
+        return !ask || required || !form_.confirm ||
+               form_.confirm("Remove " + name + " from the timelines list?", "Remove Timeline");
+      },
+      [this] {
+        const EditAnswer said = model_.remove_timeline(form_.messages_removed);
+        if (said.information.empty()) rebuild_timeline_checks();
+        return said;
+      });
 }
 
 void OptionsDialog::on_remove_column(bool ask) {
-  const int row = columns_->GetSelection();
-  if (row == wxNOT_FOUND) {
-    feedback_.speak("No post field selected");
-    return;
-  }
-  const std::string name = model_.columns().entries[row];
-  if (ask && model_.columns().entries.size() > 1 && form_.confirm &&
-      !form_.confirm("Remove " + name + " from spoken and Brailled posts?", "Remove Post Field"))
-    return;
-  model_.columns().selected = row;
-  const EditAnswer said = model_.remove_column();
-  show_entries(columns_, model_.columns());
-  answer(said);
-  columns_->SetFocus();
+  remove_entry(
+      columns_, model_.columns(), "No post field selected",
+      [this, ask](const std::string& name) {
+        return !ask || model_.columns().entries.size() <= 1 || !form_.confirm ||
+               form_.confirm("Remove " + name + " from spoken and Brailled posts?",
+                             "Remove Post Field");
+      },
+      [this] { return model_.remove_column(); });
 }
 
 void OptionsDialog::on_restore_timelines() {

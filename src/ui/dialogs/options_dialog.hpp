@@ -2,7 +2,9 @@
 // The Options dialog: seven pages over the options model; every edit is the model's, the
 // dialog only shows it and says what happened.
 
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -39,6 +41,22 @@ class OptionsDialog final : public wxDialog {
   wxPanel* build_sounds(wxNotebook* book);
   wxPanel* build_shortcuts(wxNotebook* book);
   wxPanel* new_page(wxNotebook* book, const wxString& caption, wxBoxSizer*& sizer);
+  // What an ordered list's buttons and Delete key do beyond the move itself.
+  struct OrderedListActions {
+    std::function<void()> moved;  // after a move, when there is more to update
+    std::function<void(bool ask)> remove;
+    std::function<void()> restore;
+  };
+  // The caption, list and Move Up, Move Down, Remove and Restore to Defaults buttons of a page
+  // that orders `entries`.
+  wxListBox* add_ordered_list(wxPanel* page, wxBoxSizer* sizer, const wxString& caption,
+                              const std::string& name, OrderedEntries& entries,
+                              const OrderedListActions& on);
+  // Removes the list's selected entry once `agreed` allows it by its name; the list keeps the
+  // focus.
+  void remove_entry(wxListBox* box, OrderedEntries& entries, const char* none_selected,
+                    const std::function<bool(const std::string&)>& agreed,
+                    const std::function<EditAnswer()>& remove);
 
   void answer(const EditAnswer& answer);
   void show_entries(wxListBox* list, const OrderedEntries& entries);
