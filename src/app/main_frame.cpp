@@ -17,6 +17,7 @@
 #include "net/client_factory.hpp"
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
+#include "platform/first_paint.hpp"
 #include "platform/paths.hpp"
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
@@ -99,7 +100,11 @@ MainFrame::MainFrame(Services services, MainView& view)
       std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); }));
   view_.create_menu_bar();
   view_.build_ui();
-  refresh_accounts_list();
+  // The labels read the servers' addresses with libcurl, which is opened after the first paint.
+  if (platform::first_paint_pending())
+    accounts_list_after_paint_ = true;
+  else
+    refresh_accounts_list();
   apply_timeline_order(order, selected);
   dynamic_->restore_dynamic_timeline_entries();
   view_.install_accelerators();
@@ -122,6 +127,12 @@ MainFrame::~MainFrame() {
   feedback_.attach_sounds(nullptr);
   if (live_update_timer_) ui_.cancel_timer(live_update_timer_);
   for (UiServices::TimerId timer : startup_timers_) ui_.cancel_timer(timer);
+}
+
+void MainFrame::on_first_paint() {
+  if (!accounts_list_after_paint_) return;
+  accounts_list_after_paint_ = false;
+  refresh_accounts_list();
 }
 
 void MainFrame::start() {

@@ -134,6 +134,8 @@ class MainFrame : public ConfirmationPolicy,
   LiveUpdates& live_updates() { return *live_updates_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
+  // The window has drawn itself for the first time: what start-up left for then is done.
+  void on_first_paint();
   // The server told a client the account's id: the record, its key and its state follow.
   void on_account_id_learned(const std::string& old_key, const std::string& id);
   const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -600,6 +602,7 @@ class MainFrame : public ConfirmationPolicy,
   bool first_client_given_ = false;
   std::vector<std::function<void()>> after_secrets_;
   std::optional<WaitingCommand> waiting_command_;
+  bool accounts_list_after_paint_ = false;
   int user_actions_ = 0;  // depth of guarded(): client() refuses only inside a user's action
   std::function<void(CommandId)> command_observer_;
   bool closed_ = false;
