@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "base/workers.hpp"
-#include "platform/first_paint.hpp"
 
 namespace ferrow {
 namespace {
@@ -90,8 +89,6 @@ std::unique_ptr<platform::SecretStore> open_secret_store_in_background(
   auto opening = std::make_shared<Opening>();
   opening->open = std::move(open);
   start_worker([opening] {
-    // Finding the keyring can start its daemon: that waits until the window has drawn itself.
-    platform::wait_for_first_paint();
     if (opening->claim()) opening->open_now();
   });
   return std::make_unique<OpeningSecretStore>(std::move(opening));

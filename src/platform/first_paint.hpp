@@ -1,7 +1,7 @@
 #pragma once
-// What can wait for the window's first paint. On one busy processor, a worker that opens the
-// keyring or a library before the window has drawn itself takes the time from that drawing; the
-// loader's lock, which a library opening holds, is one the toolkit needs as it starts too.
+// What can wait for the window's first paint: a worker that opens a library before the window
+// has drawn itself takes the processor from that drawing and holds the loader's lock, which the
+// toolkit needs for its own modules as it starts.
 
 namespace ferrow::platform {
 
