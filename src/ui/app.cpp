@@ -37,11 +37,18 @@ gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
   app->CallAfter([app] { after_first_paint(app); });
   return FALSE;
 }
+
+// A window that does not draw soon (hidden or minimised at once) does not hold start-up back.
+gboolean first_paint_overdue(gpointer data) {
+  after_first_paint(static_cast<FerrowSocialApp*>(data));
+  return G_SOURCE_REMOVE;
+}
 #endif
 
 void report_first_paint(FerrowSocialApp* app, wxWindow* window) {
 #ifdef __WXGTK__
   g_signal_connect_after(window->GetHandle(), "draw", G_CALLBACK(on_first_draw), app);
+  g_timeout_add_seconds(2, first_paint_overdue, app);
 #else
   window->CallAfter([app] { after_first_paint(app); });
 #endif
