@@ -37,7 +37,21 @@ double now_ms() {
 struct Times {
   double mapped = 0;
   double painted = 0;
+  std::size_t libraries = 0;  // shared libraries mapped when the window is mapped
 };
+
+// The shared libraries a process has mapped: what the loader opened so far.
+std::size_t mapped_libraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> files;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+      files.insert(line.substr(slash));
+  }
+  return files.size();
+}
 
 // A window that is gone by the time it is watched, or takes no drawing (input only), is skipped.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
@@ -80,7 +94,10 @@ class Watcher {
         damages.push_back(XDamageCreate(display_, window, XDamageReportNonEmpty));
         XSync(display_, False);
       } else if (event.type == MapNotify && created.count(event.xmap.window)) {
-        if (times.mapped == 0) times.mapped = at;
+        if (times.mapped == 0) {
+          times.mapped = at;
+          times.libraries = mapped_libraries(child);
+        }
       } else if (event.type == damage_event_ + XDamageNotify) {
         times.painted = at;
         break;
@@ -144,12 +161,6 @@ fs::path prepare_program(const fs::path& work, const fs::path& program) {
   return folder / program.filename();
 }
 
-struct Summary {
-  double mapped = 0;
-  double painted = 0;
-  std::size_t runs = 0;
-};
-
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -174,17 +185,20 @@ int main(int argc, char** argv) {
     }
     const fs::path program = prepare_program(work, FERROW_PROGRAM);
     const fs::path bare = FERROW_BARE_FRAME;
-    std::vector<double> program_map, program_paint, bare_map, bare_paint;
+    std::vector<double> program_map, program_paint, bare_map, bare_paint, program_libraries,
+        bare_libraries;
     run_once(watcher, bare);  // the first run of each fills the disk cache
     run_once(watcher, program);
     for (int i = 0; i < rounds; ++i) {
       if (auto times = run_once(watcher, bare)) {
         bare_map.push_back(times->mapped);
         bare_paint.push_back(times->painted);
+        bare_libraries.push_back(static_cast<double>(times->libraries));
       }
       if (auto times = run_once(watcher, program)) {
         program_map.push_back(times->mapped);
         program_paint.push_back(times->painted);
+        program_libraries.push_back(static_cast<double>(times->libraries));
       }
     }
     kill(reader, SIGTERM);
@@ -193,11 +207,11 @@ int main(int argc, char** argv) {
     const double bare_ms = median(bare_paint), program_ms = median(program_paint);
     std::printf(
         "Exec to first paint, medians of %zu and %zu runs:\n"
-        "  bare wx frame  %7.1f ms (mapped at %.1f ms)\n"
-        "  FerrowSocial   %7.1f ms (mapped at %.1f ms)\n"
+        "  bare wx frame  %7.1f ms (mapped at %.1f ms, %.0f libraries by then)\n"
+        "  FerrowSocial   %7.1f ms (mapped at %.1f ms, %.0f libraries by then)\n"
         "  difference     %7.1f ms (target: at most 60 ms)\n",
-        bare_paint.size(), program_paint.size(), bare_ms, median(bare_map), program_ms,
-        median(program_map), program_ms - bare_ms);
+        bare_paint.size(), program_paint.size(), bare_ms, median(bare_map), median(bare_libraries),
+        program_ms, median(program_map), median(program_libraries), program_ms - bare_ms);
     return bare_paint.empty() || program_paint.empty() ? 1 : 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_gui_bench: %s\n", error.what());

@@ -17,6 +17,7 @@
 #include "net/client_factory.hpp"
 #include "net/mastodon_client.hpp"
 #include "platform/browser.hpp"
+#include "platform/first_paint.hpp"
 #include "platform/paths.hpp"
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
@@ -99,7 +100,11 @@ MainFrame::MainFrame(Services services, MainView& view)
       std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); }));
   view_.create_menu_bar();
   view_.build_ui();
-  refresh_accounts_list();
+  // The labels read the servers' addresses with libcurl, which is opened after the first paint.
+  if (platform::first_paint_pending())
+    accounts_list_after_paint_ = true;
+  else
+    refresh_accounts_list();
   apply_timeline_order(order, selected);
   dynamic_->restore_dynamic_timeline_entries();
   view_.install_accelerators();
@@ -124,6 +129,12 @@ MainFrame::~MainFrame() {
   for (UiServices::TimerId timer : startup_timers_) ui_.cancel_timer(timer);
 }
 
+void MainFrame::on_first_paint() {
+  if (!accounts_list_after_paint_) return;
+  accounts_list_after_paint_ = false;
+  refresh_accounts_list();
+}
+
 void MainFrame::start() {
   const std::vector<Account>& accounts = store_->accounts();
   if (accounts.empty()) {
@@ -145,13 +156,18 @@ void MainFrame::start() {
 }
 
 void MainFrame::await_secrets() const {
-  if (!store_->secrets_pending() || !ui_.on_ui_thread()) return;
-  // A keyring answers in tens of milliseconds, unless it waits for the user to unlock it.
-  if (store_->wait_for_secrets(std::chrono::milliseconds(SECRETS_WAIT_MS))) return;
-  const std::string sentence = "Waiting for the keyring to give the account sign-ins.";
-  view_.set_status_text(sentence);
-  feedback_.speak(sentence);
-  store_->wait_for_secrets(std::chrono::hours(24));
+  // Workers and calls that no user started get no client (null) until the secrets are in.
+  if (!store_->secrets_pending() || !ui_.on_ui_thread() || user_actions_ == 0) return;
+  throw SecretsPending{};
+}
+
+MainFrame::WaitingCommand MainFrame::waiting_command_now(CommandId id) const {
+  return {id, store_->active_account_key(), store_->current_area(), view_.selected_post_row()};
+}
+
+void MainFrame::wait_for_secrets_to_run(CommandId id) {
+  // Only the newest runs: a second press is answered again, never run twice.
+  waiting_command_ = waiting_command_now(id);
 }
 
 void MainFrame::on_secrets_arrived(bool list_changed) {
@@ -167,6 +183,21 @@ void MainFrame::on_secrets_arrived(bool list_changed) {
   std::vector<std::function<void()>> calls;
   calls.swap(after_secrets_);
   for (auto& call : calls) guarded(call);
+  if (!waiting_command_ || closed_) return;
+  const WaitingCommand waiting = *waiting_command_;
+  waiting_command_.reset();
+  const CommandId id = waiting.id;
+  if (!(waiting == waiting_command_now(id))) {
+    const std::string sentence =
+        command_info(id).label + " did not run: the selection changed while the keyring answered.";
+    set_status_text(sentence);
+    speak(sentence);
+    return;
+  }
+  // Posted: the secrets may come in inside another command (a read that had to finish first).
+  ui_.post([this, id] {
+    if (!closed_) run_command(id);
+  });
 }
 
 void MainFrame::when_secrets_in(std::function<void()> call) {
@@ -179,12 +210,17 @@ void MainFrame::when_secrets_in(std::function<void()> call) {
 void MainFrame::run_command(CommandId id) {
   const CommandInfo& info = command_info(id);
   guarded([&] {
-    if (info.row_handler)
-      (this->*info.row_handler)(info.row);
-    else if (info.handler)
-      (this->*info.handler)();
-    else
-      report_not_available(info.label);
+    try {
+      if (info.row_handler)
+        (this->*info.row_handler)(info.row);
+      else if (info.handler)
+        (this->*info.handler)();
+      else
+        report_not_available(info.label);
+    } catch (const SecretsPending&) {
+      wait_for_secrets_to_run(id);
+      throw;  // answered by guarded()
+    }
   });
   if (command_observer_) command_observer_(id);
 }
@@ -196,8 +232,17 @@ void MainFrame::report_not_available(const std::string& feature) {
 }
 
 void MainFrame::guarded(const std::function<void()>& action) {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(user_actions_);
   try {
     action();
+  } catch (const SecretsPending&) {
+    const std::string sentence = "Waiting for the keyring to give the account sign-ins.";
+    set_status_text(sentence);
+    speak(sentence);
   } catch (const std::exception& error) {
     show_error(error.what());
   } catch (...) {
@@ -276,8 +321,8 @@ void MainFrame::load_current_area() { engine_->load_current_area(); }
 
 void MainFrame::create_client() {
   client_.reset();
-  // Never with blank secrets: made once they are in.
-  await_secrets();
+  // Never with blank secrets: on_secrets_arrived() makes it once they are in.
+  if (store_->secrets_pending()) return;
   const Account* account = store_->active_account();
   if (!account) return;
   if (client_factory_) {

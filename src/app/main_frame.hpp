@@ -50,9 +50,6 @@ class SocialClient;
 
 inline constexpr int LIVE_UPDATE_INTERVAL_MS = 1000;
 inline constexpr int PRELOAD_DELAY_MS = 500;
-// How long a command waits on the GUI thread for secrets still being read at start-up before
-// the user hears what it waits for.
-inline constexpr int SECRETS_WAIT_MS = 1000;
 
 class MainFrame : public ConfirmationPolicy,
                   public TimelineHost,
@@ -137,6 +134,8 @@ class MainFrame : public ConfirmationPolicy,
   LiveUpdates& live_updates() { return *live_updates_; }
   // Makes the client of the active account (none without accounts).
   void create_client() override;
+  // The window has drawn itself for the first time: what start-up left for then is done.
+  void on_first_paint();
   // The server told a client the account's id: the record, its key and its state follow.
   void on_account_id_learned(const std::string& old_key, const std::string& id);
   const std::filesystem::path& data_folder() const { return data_folder_; }
@@ -242,9 +241,21 @@ class MainFrame : public ConfirmationPolicy,
  private:
   void start();
   // --- secrets read at start-up on a worker ------------------------------------------------
-  // Returns once the accounts' secrets are in. A keyring that takes longer than a moment (one
-  // waiting for the user to unlock it) is said while the wait goes on.
+  // Never waits: while the accounts' secrets are still out (a keyring waiting for the user to
+  // unlock it), a user's action that needs the client is stopped here with SecretsPending, which
+  // guarded() answers and run_command() keeps for when they arrive.
   void await_secrets() const;
+  struct SecretsPending {};
+  // The newest command that needed the secrets runs once they are in, unless the user moved to
+  // another post, timeline or account meanwhile: it would act on something else than chosen.
+  void wait_for_secrets_to_run(CommandId id);
+  struct WaitingCommand {
+    CommandId id;
+    std::string account, area;
+    std::optional<std::size_t> post_row;
+    bool operator==(const WaitingCommand&) const = default;
+  };
+  WaitingCommand waiting_command_now(CommandId id) const;
   void on_secrets_arrived(bool list_changed);
   // Runs `call` now, or once the secrets are in.
   void when_secrets_in(std::function<void()> call);
@@ -590,6 +601,9 @@ class MainFrame : public ConfirmationPolicy,
   std::shared_future<FirstClient> first_client_ = first_client_promise_.get_future().share();
   bool first_client_given_ = false;
   std::vector<std::function<void()>> after_secrets_;
+  std::optional<WaitingCommand> waiting_command_;
+  bool accounts_list_after_paint_ = false;
+  int user_actions_ = 0;  // depth of guarded(): client() refuses only inside a user's action
   std::function<void(CommandId)> command_observer_;
   bool closed_ = false;
 };

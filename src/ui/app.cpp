@@ -3,10 +3,14 @@
 #include <exception>
 
 #include <wx/msgdlg.h>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "app/data_folder.hpp"
 #include "base/workers.hpp"
 #include "output/output_feedback.hpp"
+#include "platform/first_paint.hpp"
 #include "platform/paths.hpp"
 #include "ui/main_window.hpp"
 
@@ -17,6 +21,38 @@ namespace ferrow::ui {
 namespace {
 // The exit code when OnInit stops the program; a second copy is a normal end.
 int refusal_exit_code = 0;
+
+// What waits for the first paint (platform/first_paint.hpp) goes on once it is done.
+void after_first_paint(FerrowSocialApp* app) {
+  platform::first_paint_done();
+  if (MainWindow* window = app->main_window())
+    window->core().guarded([window] { window->core().on_first_paint(); });
+}
+
+#ifdef __WXGTK__
+gboolean on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_draw), data);
+  // Once this frame is drawn and sent, not during it.
+  auto* app = static_cast<FerrowSocialApp*>(data);
+  app->CallAfter([app] { after_first_paint(app); });
+  return FALSE;
+}
+
+// A window that does not draw soon (hidden or minimised at once) does not hold start-up back.
+gboolean first_paint_overdue(gpointer data) {
+  after_first_paint(static_cast<FerrowSocialApp*>(data));
+  return G_SOURCE_REMOVE;
+}
+#endif
+
+void report_first_paint(FerrowSocialApp* app, wxWindow* window) {
+#ifdef __WXGTK__
+  g_signal_connect_after(window->GetHandle(), "draw", G_CALLBACK(on_first_draw), app);
+  g_timeout_add_seconds(2, first_paint_overdue, app);
+#else
+  window->CallAfter([app] { after_first_paint(app); });
+#endif
+}
 }  // namespace
 
 wxString single_instance_name() {
@@ -30,6 +66,7 @@ bool FerrowSocialApp::OnInit() {
     wxMessageBox("FerrowSocial is already running.", APP_NAME, wxOK | wxICON_INFORMATION);
     return false;
   }
+  platform::expect_first_paint();
   ui_ = std::make_shared<WxUiServices>();
   set_worker_holder(ui_);
   feedback_ = std::make_unique<OutputFeedback>(speaker);
@@ -47,6 +84,7 @@ bool FerrowSocialApp::OnInit() {
   SetTopWindow(window_);
   // Without a window manager nothing has the focus until a control asks for it.
   window_->areas()->SetFocus();
+  report_first_paint(this, window_);
   return true;
 }
 

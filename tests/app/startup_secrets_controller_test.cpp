@@ -114,26 +114,76 @@ TEST_F(StartupSecretsTest, TheWindowOpensBeforeTheKeyringAnswersAndTheFirstLoadW
   EXPECT_TRUE(prompts_.boxes.empty());
 }
 
-TEST_F(StartupSecretsTest, ACommandThatNeedsTheSignInWaitsForItAndSaysWhatItWaitsFor) {
+const char* const WAITING = "Waiting for the keyring to give the account sign-ins.";
+
+// A locked keyring never freezes the window: a command that needs the sign-ins is answered at
+// once and the newest one runs, once, when they arrive.
+TEST_F(StartupSecretsTest, ACommandThatNeedsTheSignInIsAnsweredAtOnceAndRunsWhenTheKeyringOpens) {
   auto frame = make_frame();
-  std::thread reading([this] { workers_.run_one(); });
-  while (!keyring_->asked) std::this_thread::yield();
-  // The keyring opens while the command already waits for it.
-  std::thread unlocking([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(SECRETS_WAIT_MS + 300));
-    keyring_->open();
-  });
+  Texts ran;
+  frame->set_command_observer([&](CommandId id) { ran.push_back(command_info(id).name); });
+  // The keyring's worker has not even begun: nothing here may wait for it or read it.
+  frame->run_command(CommandId::ID_QUOTE);
   frame->run_command(CommandId::ID_NEW_POST);
-  unlocking.join();
-  reading.join();
-  EXPECT_TRUE(heard("Waiting for the keyring to give the account sign-ins."));
+  frame->run_command(CommandId::ID_NEW_POST);
+  EXPECT_FALSE(keyring_->asked);
+  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), WAITING), 3);
+  EXPECT_EQ(view_.statuses.back(), WAITING);
   EXPECT_TRUE(prompts_.boxes.empty());  // no "add an account first"
-  EXPECT_EQ(clients_made_, Texts{"token 1"});
-  // The command went on: the compose window opens once the server's limits are read.
-  while (workers_.run_one() || loop_.run_pending() > 0) {
+  // However long the keyring takes, nothing runs without the sign-ins.
+  loop_.advance(std::chrono::minutes(10));
+  EXPECT_TRUE(clients_made_.empty());
+  EXPECT_EQ(prompts_.composes, 0);
+
+  ran.clear();
+  std::thread reading([this] { workers_.run_one(); });
+  keyring_->open();
+  reading.join();
+  while (loop_.run_pending() > 0 || workers_.run_one()) {
   }
+  EXPECT_EQ(clients_made_, Texts{"token 1"});
+  EXPECT_EQ(ran, Texts{"ID_NEW_POST"});  // the newest, once; the quote was replaced
   EXPECT_EQ(prompts_.composes, 1);
-  EXPECT_EQ(clients_made_, Texts{"token 1"});  // the worker's own hand-over changes nothing
+  EXPECT_TRUE(prompts_.boxes.empty());
+}
+
+// Moving to another account or timeline while the keyring is locked drops the waiting command,
+// which would otherwise act on something the user did not choose, and says so.
+TEST_F(StartupSecretsTest, AWaitingCommandIsDroppedWithAWordWhenTheUserMovesOn) {
+  struct Case {
+    const char* move;
+    std::function<void(MainFrame&)> act;
+    Texts clients;
+  };
+  // In this order: each case starts where the one before left the saved settings.
+  const std::vector<Case> cases = {
+      {"timeline",
+       [](MainFrame& frame) { frame.run_command(select_timeline_command(1)); },
+       {"token 1"}},
+      {"account",
+       [](MainFrame& frame) { frame.run_command(select_account_command(1)); },
+       {"token 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    clients_made_.clear();
+    prompts_.composes = 0;
+    auto frame = make_frame();
+    frame->run_command(CommandId::ID_NEW_POST);
+    c.act(*frame);
+    // A client is never made with the blank secrets, whatever asks for one.
+    frame->create_client();
+    EXPECT_TRUE(clients_made_.empty());
+    std::thread reading([this] { workers_.run_one(); });
+    keyring_->open();
+    reading.join();
+    while (loop_.run_pending() > 0 || workers_.run_one()) {
+    }
+    EXPECT_EQ(clients_made_, c.clients);
+    EXPECT_EQ(prompts_.composes, 0);
+    EXPECT_TRUE(heard("New Post did not run: the selection changed while the keyring answered."));
+    frame.reset();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+# Fails when PROGRAM lists one of the libraries it should open on demand as needed.
+execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${READELF} could not read ${PROGRAM}")
+endif()
+set(listed "")
+foreach(library libcurl libsndfile libportaudio)
+  if(dynamic MATCHES "NEEDED[^\n]*\\[${library}\\.so")
+    list(APPEND listed ${library})
+  endif()
+endforeach()
+if(listed)
+  message(FATAL_ERROR "${PROGRAM} needs ${listed} at exec: a function of theirs it calls has no "
+                      "definition in src/platform/linux/on_demand")
+endif()
+message(STATUS "libcurl, libsndfile and PortAudio are opened on demand")
