@@ -10,6 +10,7 @@
 #include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "render/html_text.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -235,15 +236,34 @@ std::string decode_references(const std::string& text) {
   return collect_text(replace_all(text, "<", "&lt;"));
 }
 
-std::string fold_white_space(std::string_view text) {
+std::string fold_white_space_by_pattern(std::string_view text) {
   static const Pattern white_space(R"(\s+)");
   return trim(white_space.replace_all(text, " "));
 }
 
-// html_to_text without the marker; `cut` is set when the limits shortened the HTML.
-std::string html_text(std::string_view html, bool& cut) {
+std::string fold_white_space(std::string_view text) {
+  std::string folded(text);
+  if (html_subset::fold_white_space(folded)) return folded;
+  return fold_white_space_by_pattern(text);
+}
+
+// html_to_text without the marker; `cut` is set when the limits shortened the HTML. The
+// subset reader gives the parser's text for the markup servers send; `parser_only` skips it.
+std::string html_text(std::string_view html, bool& cut, bool parser_only = false) {
   if (html.empty()) return {};
-  return fold_white_space(decode_references(collect_text(bounded_html(html, cut))));
+  if (parser_only)
+    return fold_white_space_by_pattern(decode_references(collect_text(bounded_html(html, cut))));
+  std::string text;
+  if (!html_subset::collect_text(html, text)) text = collect_text(bounded_html(html, cut));
+  if (text.find('&') != std::string::npos) {
+    std::string decoded;
+    if (html_subset::decode_references(text, decoded))
+      text.swap(decoded);
+    else
+      text = decode_references(text);
+  }
+  if (!html_subset::fold_white_space(text)) return fold_white_space_by_pattern(text);
+  return text;
 }
 
 // Plain post text as shown: white space folded on one line, or its line breaks kept as CR LF.
@@ -403,6 +423,12 @@ std::string cap_text(std::string_view text, std::size_t max_bytes) {
 std::string html_to_text(std::string_view html) {
   bool cut = false;
   std::string text = html_text(html, cut);
+  return with_cut_marker(std::move(text), cut);
+}
+
+std::string html_to_text_by_parser(std::string_view html) {
+  bool cut = false;
+  std::string text = html_text(html, cut, true);
   return with_cut_marker(std::move(text), cut);
 }
 
