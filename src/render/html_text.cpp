@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/limits.hpp"
+#include "base/strings.hpp"
 
 namespace ferrow::html_subset {
 namespace {
@@ -119,10 +120,35 @@ constexpr std::array<NamedReference, 16> kNamedReferences = {{
     {"eacute", "\xC3\xA9"},
 }};
 
+// The names the parser also reads without a ";" (in text, a "&" followed by one of these is a
+// reference even when more letters follow).
+constexpr std::string_view kLegacyNames[] = {
+    "AElig",  "AMP",    "Aacute", "Acirc",  "Agrave", "Aring",  "Atilde", "Auml",   "COPY",
+    "Ccedil", "ETH",    "Eacute", "Ecirc",  "Egrave", "Euml",   "GT",     "Iacute", "Icirc",
+    "Igrave", "Iuml",   "LT",     "Ntilde", "Oacute", "Ocirc",  "Ograve", "Oslash", "Otilde",
+    "Ouml",   "QUOT",   "REG",    "THORN",  "Uacute", "Ucirc",  "Ugrave", "Uuml",   "Yacute",
+    "aacute", "acirc",  "acute",  "aelig",  "agrave", "amp",    "aring",  "atilde", "auml",
+    "brvbar", "ccedil", "cedil",  "cent",   "copy",   "curren", "deg",    "divide", "eacute",
+    "ecirc",  "egrave", "eth",    "euml",   "frac12", "frac14", "frac34", "gt",     "iacute",
+    "icirc",  "iexcl",  "igrave", "iquest", "iuml",   "laquo",  "lt",     "macr",   "micro",
+    "middot", "nbsp",   "not",    "ntilde", "oacute", "ocirc",  "ograve", "ordf",   "ordm",
+    "oslash", "otilde", "ouml",   "para",   "plusmn", "pound",  "quot",   "raquo",  "reg",
+    "sect",   "shy",    "sup1",   "sup2",   "sup3",   "szlig",  "thorn",  "times",  "uacute",
+    "ucirc",  "ugrave", "uml",    "uuml",   "yacute", "yen",    "yuml",
+};
+
+bool starts_with_legacy_name(std::string_view name) {
+  for (std::string_view legacy : kLegacyNames)
+    if (name.substr(0, legacy.size()) == legacy) return true;
+  return false;
+}
+
 // Reads the reference at `at` (an "&") into `out` and moves `at` past it. A "&" that cannot
-// start a reference is itself. False for references outside the subset: names not listed,
-// a missing ";", numbers the parser maps to other characters (zero, the C1 range, surrogates,
-// beyond U+10FFFF) or to characters a second reading would alter.
+// start a reference is itself, and so is one before letters and digits without a ";" that no
+// legacy name begins (as in "?a=1&b=2"). False for references outside the subset: names not
+// listed, legacy names without ";", numbers without ";", numbers the parser maps to other
+// characters (zero, the C1 range, surrogates, beyond U+10FFFF) or to characters a second
+// reading would alter.
 bool read_reference(std::string_view text, std::size_t& at, std::string& out) {
   const std::size_t start = at + 1;
   if (start >= text.size() || !(is_ascii_alnum(text[start]) || text[start] == '#')) {
@@ -133,7 +159,12 @@ bool read_reference(std::string_view text, std::size_t& at, std::string& out) {
   if (text[start] != '#') {
     std::size_t end = start;
     while (end < text.size() && is_ascii_alnum(text[end])) ++end;
-    if (end >= text.size() || text[end] != ';') return false;
+    if (end >= text.size() || text[end] != ';') {
+      if (starts_with_legacy_name(text.substr(start, end - start))) return false;
+      out.push_back('&');
+      at = start;
+      return true;
+    }
     const std::string_view name = text.substr(start, end - start);
     for (const NamedReference& known : kNamedReferences) {
       if (known.name == name) {
@@ -326,6 +357,47 @@ bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing)
   }
 }
 
+// The white space trim() removes, as it decides it.
+bool is_trimmed_space(char32_t cp) {
+  switch (cp) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f':
+    case '\v':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+// The first or last code point of non-empty text, or U+FFFD when it is not well formed.
+char32_t end_code_point(std::string_view text, bool last) {
+  std::size_t at = 0;
+  if (last) {
+    at = text.size() - 1;
+    while (at > 0 && text.size() - at < 4 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+      --at;
+  }
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (at + length > text.size()) return 0xFFFD;
+  char32_t cp = lead & (0x3F >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return cp;
+}
+
 }  // namespace
 
 bool collect_text(std::string_view html, std::string& out) {
@@ -403,6 +475,20 @@ bool collect_text(std::string_view html, std::string& out) {
   return true;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t length = decode_sequence(text, i, cp);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 bool decode_references(std::string_view text, std::string& out) {
   out.clear();
   if (!plain_characters(text)) return false;
@@ -426,16 +512,7 @@ bool fold_white_space(std::string& text) {
            cp == 0x205F || cp == 0x3000;
   };
   // Checked first so a failure leaves the text as it was.
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp = 0;
-    const std::size_t length = decode_sequence(text, i, cp);
-    if (length == 0) return false;
-    i += length;
-  }
+  if (!is_valid_utf8(text)) return false;
   std::size_t write = 0;
   bool pending_space = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -455,6 +532,16 @@ bool fold_white_space(std::string& text) {
   }
   text.resize(write);
   return true;
+}
+
+// trim(), without decoding the whole text when there is nothing to trim (most texts here are
+// already folded or trimmed).
+std::string trim(std::string_view text) {
+  if (text.empty()) return {};
+  if (!is_trimmed_space(end_code_point(text, false)) &&
+      !is_trimmed_space(end_code_point(text, true)) && is_valid_utf8(text))
+    return std::string(text);
+  return ferrow::trim(text);
 }
 
 }  // namespace ferrow::html_subset

@@ -26,4 +26,11 @@ bool decode_references(std::string_view text, std::string& out);
 // valid UTF-8.
 bool fold_white_space(std::string& text);
 
+// What ferrow::trim gives, without decoding the whole text when there is nothing to trim (most
+// texts in a post are folded or trimmed already).
+std::string trim(std::string_view text);
+
+// True when `text` is well-formed UTF-8 (no surrogates, nothing beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
 }  // namespace ferrow::html_subset

@@ -32,6 +32,12 @@ std::size_t boundary_before(std::string_view text, std::size_t max_bytes) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A string member without copying it; empty when missing or not a string.
+std::string_view text_view(const Json& value, std::string_view key) {
+  const Json& m = member(value, key);
+  return m.is_string() ? std::string_view(m.get_ref<const std::string&>()) : std::string_view();
+}
+
 // A tag name as the tokenizer reads it: up to white space, "/" or ">", ASCII lower-cased.
 std::string lower_tag_name(std::string_view html, std::size_t begin, std::size_t* end) {
   std::size_t i = begin;
@@ -371,7 +377,7 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
     if (stored.is_string() && quoted_then == (quoted_status_from(status) != nullptr))
       return stored.get<std::string>();
   }
-  const std::string content = text_field(status, "content");
+  const std::string_view content = text_view(status, "content");
   const Json* quoted = quoted_status_from(status);
   const bool has_quote = has_quote_record(status);
   // Plain text carries no inline copy of a quote.
@@ -386,10 +392,10 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
     std::string name = account_name(member(*quoted, "account"), "Unknown");
     // Quotes below the limit are not read. (A quoted post's stored text holds its own quotes,
     // but it was made under the same limit.)
-    if (depth >= MAX_QUOTE_DEPTH) return trim(body + gap + CUT_MARKER);
+    if (depth >= MAX_QUOTE_DEPTH) return html_subset::trim(body + gap + CUT_MARKER);
     std::string inner = quoted_text(*quoted, multiline, depth);
-    if (multiline) return trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
-    return trim(body + " Quoted post by " + name + ": " + inner);
+    if (multiline) return html_subset::trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
+    return html_subset::trim(body + " Quoted post by " + name + ": " + inner);
   }
   if (has_quote) {
     std::string detail = fallback;
@@ -397,7 +403,7 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
       std::string state = trim(text_field(member(status, "quote"), "state"));
       detail = state.empty() ? "Quoted post" : "Quoted post " + state;
     }
-    return trim(body + gap + detail);
+    return html_subset::trim(body + gap + detail);
   }
   return body;
 }
@@ -490,12 +496,15 @@ bool has_audio_attachments(const Json& status) {
 }
 
 std::string status_image_text(const Json& status, bool multiline) {
-  std::vector<Json> images = status_image_attachments(status);
+  // Read in place: the attachments are records of their own, not worth copying for a text.
+  std::vector<const Json*> images;
+  for (const Json& media : array_field(status, "media_attachments"))
+    if (media.is_object() && text_view(media, "type") == "image") images.push_back(&media);
   if (images.empty()) return {};
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < images.size(); ++i) {
-    std::string description = trim(text_field(images[i], "description"));
-    if (description.empty()) description = trim(text_field(images[i], "alt"));
+    std::string description = html_subset::trim(text_view(*images[i], "description"));
+    if (description.empty()) description = html_subset::trim(text_view(*images[i], "alt"));
     if (description.empty()) continue;
     std::string label = images.size() == 1 ? "Image description"
                                            : "Image " + std::to_string(i + 1) + " description";
@@ -508,12 +517,14 @@ std::string status_image_text(const Json& status, bool multiline) {
 }
 
 std::string append_status_extra(std::string_view body, std::string_view extra, bool multiline) {
-  std::string trimmed = trim(extra);
-  if (trimmed.empty()) return trim(body);
-  std::string whole(body);
+  std::string extra_text = html_subset::trim(extra);
+  if (extra_text.empty()) return html_subset::trim(body);
+  std::string whole;
+  whole.reserve(body.size() + 4 + extra_text.size());
+  whole.append(body);
   whole += multiline ? "\r\n\r\n" : " ";
-  whole += trimmed;
-  return trim(whole);
+  whole += extra_text;
+  return html_subset::trim(whole);
 }
 
 std::string format_status_body(const Json& status, bool multiline) {

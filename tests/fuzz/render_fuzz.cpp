@@ -8,7 +8,9 @@
 #include <string>
 
 #include "base/json.hpp"
+#include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "render/html_text.hpp"
 #include "render/post_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string text = ferrow::html_to_text(input);
   if (text != ferrow::html_to_text_by_parser(input)) std::abort();
+  if (ferrow::html_subset::trim(input) != ferrow::trim(input)) std::abort();
   if (text.find('\n') != std::string::npos) std::abort();
   if (ferrow::utf8::is_valid(input) && !ferrow::utf8::is_valid(text)) std::abort();
   ferrow::strip_inline_quote_text(input);

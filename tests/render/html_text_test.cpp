@@ -7,6 +7,7 @@
 
 #include "base/files.hpp"
 #include "base/limits.hpp"
+#include "base/strings.hpp"
 #include "render/post_text.hpp"
 #include "support/hostile.hpp"
 #include "support/temp_dir.hpp"
@@ -75,6 +76,8 @@ TEST(HtmlSubset, EdgesAgreeWithTheParser) {
       {"<ul><li>a<ul><li>b</li></ul></li></ul>", true},
       {testing::hostile::nested_html("div", MAX_POST_HTML_DEPTH), true},
       {"<pre><code>\nkept</code></pre>", true},
+      // After "&", letters that no name read without ";" begins are text.
+      {"?id=1&ref=fedi AT&T Q&A &Tab", true},
       // Left to the parser: forms it reads otherwise than as written.
       {testing::hostile::nested_html("div", MAX_POST_HTML_DEPTH + 1), false},
       {"a<pre>\nb</pre>", false},
@@ -95,7 +98,10 @@ TEST(HtmlSubset, EdgesAgreeWithTheParser) {
       {"<p a=\"x\"b>t</p>", false},
       {"</>x</ p>", false},
       {"<p", false},
-      {"&copyright &amp AT&T Q&A", false},
+      {"&copyright", false},
+      {"&amp AT&T", false},
+      {"&notit", false},
+      {"&hellip; &trade;", false},
       {"&#128;&#150;", false},
       {"&#0;&#xD800;&#x110000;&#65", false},
       {"&#1;&#x7F;&#xFFFE;", false},
@@ -129,6 +135,20 @@ TEST(HtmlSubset, SecondDecodingAgreesWithTheParser) {
   EXPECT_TRUE(html_subset::decode_references("<b> &lt;&amp;\r\n&#233;", decoded));
   EXPECT_EQ(decoded, "<b> <&\n\xC3\xA9");
   EXPECT_FALSE(html_subset::decode_references("&copy", decoded));
+}
+
+TEST(HtmlSubset, TrimmingAsTrimDoes) {
+  for (const char* text :
+       {"", "plain", " a ",
+        "\xC2\xA0"
+        "a\xE3\x80\x80",
+        "a\xE2\x80\x8B", "\xF0\x9F\x98\x80 emoji \xF0\x9F\x98\x80", "bad \xFF middle",
+        "cut \xE2\x82", "\x80lone", "\xE2\x80\xA6", "a\xE1\xA0\x8E",
+        "\xC2\x85"
+        "x",
+        "x\v"}) {
+    EXPECT_EQ(html_subset::trim(text), trim(text)) << text;
+  }
 }
 
 TEST(HtmlSubset, FoldingWhiteSpace) {
