@@ -188,13 +188,29 @@ const GumboOptions& parse_options() {
   return options;
 }
 
+// The HTML as the parser may see it. A CDATA section in foreign content that is
+// foster-parented out of a table ends the process in the parser (one of its own assertions
+// fails), so a CDATA opener, which servers never send, is escaped and read as text. The
+// parser's tree points into its input, so the escaped copy lives as long as the tree.
+std::string_view parser_input(std::string_view html, std::string& escaped) {
+  constexpr std::string_view opener = "<![CDATA[";
+  if (html.find(opener) == std::string_view::npos) return html;
+  escaped.assign(html);
+  for (std::size_t at = 0; (at = escaped.find(opener, at)) != std::string::npos; at += 4)
+    escaped.replace(at, 1, "&lt;");
+  return escaped;
+}
+
 struct ParsedHtml {
-  explicit ParsedHtml(std::string_view html)
-      : output(gumbo_parse_with_options(&parse_options(), html.data(), html.size())) {}
+  explicit ParsedHtml(std::string_view html) {
+    std::string_view input = parser_input(html, escaped);
+    output = gumbo_parse_with_options(&parse_options(), input.data(), input.size());
+  }
   ~ParsedHtml() { gumbo_destroy_output(&parse_options(), output); }
   ParsedHtml(const ParsedHtml&) = delete;
   ParsedHtml& operator=(const ParsedHtml&) = delete;
-  GumboOutput* output;
+  std::string escaped;
+  GumboOutput* output = nullptr;
 };
 
 bool is_text_node(const GumboNode* node) {
