@@ -86,50 +86,72 @@ void BM_BoostJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond);
 
-// Median milliseconds of `rounds` runs of `work`.
-double median_ms(int rounds, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+// Milliseconds of one run of `work`.
+double time_ms(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
+// The value at `fraction` (0 to 1) of the sorted times.
+double quantile(std::vector<double> times, double fraction) {
+  std::sort(times.begin(), times.end());
+  return times[static_cast<std::size_t>(fraction * static_cast<double>(times.size() - 1) + 0.5)];
+}
+
+// Each round runs every variant once, one after the other, so a change in the machine's load
+// falls on all of them alike; the ratio is also taken within each round. The spread of a
+// variant's times (10th to 90th percentile, against its median) says how noisy the machine was.
 void print_ratios() {
   const std::string& bytes = home_bytes();
   constexpr int ROUNDS = 41;
-  const double nlohmann = median_ms(ROUNDS, [&] { benchmark::DoNotOptimize(Json::parse(bytes)); });
-  const double transport = median_ms(ROUNDS, [&] { benchmark::DoNotOptimize(parse_json(bytes)); });
-  const double worker =
-      median_ms(ROUNDS, [&] { benchmark::DoNotOptimize(parse_and_prepare(bytes)); });
   const Json parsed = Json::parse(bytes);
   std::vector<std::vector<Json>> copies(ROUNDS, std::vector<Json>(parsed.begin(), parsed.end()));
-  int next = 0;
-  const double prepare = median_ms(ROUNDS, [&] { prepare_only(copies[next++]); });
   simdjson::dom::parser parser;
   const simdjson::padded_string padded(bytes);
-  const double simd = median_ms(ROUNDS, [&] {
-    auto document = parser.parse(padded);
-    benchmark::DoNotOptimize(document);
-  });
-  const double boost =
-      median_ms(ROUNDS, [&] { benchmark::DoNotOptimize(boost::json::parse(bytes)); });
+  struct Variant {
+    const char* name;
+    std::function<void(int)> work;
+    std::vector<double> times;
+  };
+  std::vector<Variant> variants = {
+      {"nlohmann parse", [&](int) { benchmark::DoNotOptimize(Json::parse(bytes)); }, {}},
+      {"transport parse", [&](int) { benchmark::DoNotOptimize(parse_json(bytes)); }, {}},
+      {"text preparation", [&](int round) { prepare_only(copies[round]); }, {}},
+      {"parse + preparation", [&](int) { benchmark::DoNotOptimize(parse_and_prepare(bytes)); }, {}},
+      {"simdjson parse (DOM)",
+       [&](int) {
+         auto document = parser.parse(padded);
+         benchmark::DoNotOptimize(document);
+       },
+       {}},
+      {"Boost.JSON parse", [&](int) { benchmark::DoNotOptimize(boost::json::parse(bytes)); }, {}},
+  };
+  // One round unmeasured, so every variant starts warm.
+  std::vector<Json> warm_copy(parsed.begin(), parsed.end());
+  for (std::size_t v = 0; v < variants.size(); ++v)
+    if (v != 2) variants[v].work(0);
+  prepare_only(warm_copy);
+  std::vector<double> round_ratios;
+  for (int round = 0; round < ROUNDS; ++round) {
+    for (Variant& variant : variants)
+      variant.times.push_back(time_ms([&] { variant.work(round); }));
+    round_ratios.push_back(variants[3].times.back() / variants[0].times.back());
+  }
+  const double base = quantile(variants[0].times, 0.5);
+  std::printf("Worker, %zu bytes (%zu statuses), medians of %d interleaved rounds:\n", bytes.size(),
+              parsed.size(), ROUNDS);
+  for (const Variant& variant : variants) {
+    const double median = quantile(variant.times, 0.5);
+    std::printf("  %-22s %7.2f ms  %.2fx   spread %+5.1f%% %+5.1f%%\n", variant.name, median,
+                median / base, 100.0 * (quantile(variant.times, 0.1) / median - 1.0),
+                100.0 * (quantile(variant.times, 0.9) / median - 1.0));
+  }
   std::printf(
-      "Worker, %zu bytes (%zu statuses), medians of %d:\n"
-      "  nlohmann parse            %7.2f ms  1.00x\n"
-      "  transport parse           %7.2f ms  %.2fx\n"
-      "  text preparation          %7.2f ms  %.2fx\n"
-      "  parse + preparation       %7.2f ms  %.2fx  (target 1.5x)\n"
-      "  simdjson parse (DOM)      %7.2f ms  %.2fx\n"
-      "  Boost.JSON parse          %7.2f ms  %.2fx\n",
-      bytes.size(), parsed.size(), ROUNDS, nlohmann, transport, transport / nlohmann, prepare,
-      prepare / nlohmann, worker, worker / nlohmann, simd, simd / nlohmann, boost,
-      boost / nlohmann);
+      "  parse + preparation against nlohmann within each round: median %.2fx, "
+      "10th-90th percentile %.2fx-%.2fx (target 1.5x)\n",
+      quantile(round_ratios, 0.5), quantile(round_ratios, 0.1), quantile(round_ratios, 0.9));
 }
 
 }  // namespace

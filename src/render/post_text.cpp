@@ -10,6 +10,7 @@
 #include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "render/html_text.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -30,6 +31,12 @@ std::size_t boundary_before(std::string_view text, std::size_t max_bytes) {
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A string member without copying it; empty when missing or not a string.
+std::string_view text_view(const Json& value, std::string_view key) {
+  const Json& m = member(value, key);
+  return m.is_string() ? std::string_view(m.get_ref<const std::string&>()) : std::string_view();
+}
 
 // A tag name as the tokenizer reads it: up to white space, "/" or ">", ASCII lower-cased.
 std::string lower_tag_name(std::string_view html, std::size_t begin, std::size_t* end) {
@@ -181,13 +188,29 @@ const GumboOptions& parse_options() {
   return options;
 }
 
+// The HTML as the parser may see it. A CDATA section in foreign content that is
+// foster-parented out of a table ends the process in the parser (one of its own assertions
+// fails), so a CDATA opener, which servers never send, is escaped and read as text. The
+// parser's tree points into its input, so the escaped copy lives as long as the tree.
+std::string_view parser_input(std::string_view html, std::string& escaped) {
+  constexpr std::string_view opener = "<![CDATA[";
+  if (html.find(opener) == std::string_view::npos) return html;
+  escaped.assign(html);
+  for (std::size_t at = 0; (at = escaped.find(opener, at)) != std::string::npos; at += 4)
+    escaped.replace(at, 1, "&lt;");
+  return escaped;
+}
+
 struct ParsedHtml {
-  explicit ParsedHtml(std::string_view html)
-      : output(gumbo_parse_with_options(&parse_options(), html.data(), html.size())) {}
+  explicit ParsedHtml(std::string_view html) {
+    std::string_view input = parser_input(html, escaped);
+    output = gumbo_parse_with_options(&parse_options(), input.data(), input.size());
+  }
   ~ParsedHtml() { gumbo_destroy_output(&parse_options(), output); }
   ParsedHtml(const ParsedHtml&) = delete;
   ParsedHtml& operator=(const ParsedHtml&) = delete;
-  GumboOutput* output;
+  std::string escaped;
+  GumboOutput* output = nullptr;
 };
 
 bool is_text_node(const GumboNode* node) {
@@ -235,15 +258,34 @@ std::string decode_references(const std::string& text) {
   return collect_text(replace_all(text, "<", "&lt;"));
 }
 
-std::string fold_white_space(std::string_view text) {
+std::string fold_white_space_by_pattern(std::string_view text) {
   static const Pattern white_space(R"(\s+)");
   return trim(white_space.replace_all(text, " "));
 }
 
-// html_to_text without the marker; `cut` is set when the limits shortened the HTML.
-std::string html_text(std::string_view html, bool& cut) {
+std::string fold_white_space(std::string_view text) {
+  std::string folded(text);
+  if (html_subset::fold_white_space(folded)) return folded;
+  return fold_white_space_by_pattern(text);
+}
+
+// html_to_text without the marker; `cut` is set when the limits shortened the HTML. The
+// subset reader gives the parser's text for the markup servers send; `parser_only` skips it.
+std::string html_text(std::string_view html, bool& cut, bool parser_only = false) {
   if (html.empty()) return {};
-  return fold_white_space(decode_references(collect_text(bounded_html(html, cut))));
+  if (parser_only)
+    return fold_white_space_by_pattern(decode_references(collect_text(bounded_html(html, cut))));
+  std::string text;
+  if (!html_subset::collect_text(html, text)) text = collect_text(bounded_html(html, cut));
+  if (text.find('&') != std::string::npos) {
+    std::string decoded;
+    if (html_subset::decode_references(text, decoded))
+      text.swap(decoded);
+    else
+      text = decode_references(text);
+  }
+  if (!html_subset::fold_white_space(text)) return fold_white_space_by_pattern(text);
+  return text;
 }
 
 // Plain post text as shown: white space folded on one line, or its line breaks kept as CR LF.
@@ -351,7 +393,7 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
     if (stored.is_string() && quoted_then == (quoted_status_from(status) != nullptr))
       return stored.get<std::string>();
   }
-  const std::string content = text_field(status, "content");
+  const std::string_view content = text_view(status, "content");
   const Json* quoted = quoted_status_from(status);
   const bool has_quote = has_quote_record(status);
   // Plain text carries no inline copy of a quote.
@@ -366,10 +408,10 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
     std::string name = account_name(member(*quoted, "account"), "Unknown");
     // Quotes below the limit are not read. (A quoted post's stored text holds its own quotes,
     // but it was made under the same limit.)
-    if (depth >= MAX_QUOTE_DEPTH) return trim(body + gap + CUT_MARKER);
+    if (depth >= MAX_QUOTE_DEPTH) return html_subset::trim(body + gap + CUT_MARKER);
     std::string inner = quoted_text(*quoted, multiline, depth);
-    if (multiline) return trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
-    return trim(body + " Quoted post by " + name + ": " + inner);
+    if (multiline) return html_subset::trim(body + gap + "Quoted post by " + name + "\r\n" + inner);
+    return html_subset::trim(body + " Quoted post by " + name + ": " + inner);
   }
   if (has_quote) {
     std::string detail = fallback;
@@ -377,7 +419,7 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
       std::string state = trim(text_field(member(status, "quote"), "state"));
       detail = state.empty() ? "Quoted post" : "Quoted post " + state;
     }
-    return trim(body + gap + detail);
+    return html_subset::trim(body + gap + detail);
   }
   return body;
 }
@@ -403,6 +445,12 @@ std::string cap_text(std::string_view text, std::size_t max_bytes) {
 std::string html_to_text(std::string_view html) {
   bool cut = false;
   std::string text = html_text(html, cut);
+  return with_cut_marker(std::move(text), cut);
+}
+
+std::string html_to_text_by_parser(std::string_view html) {
+  bool cut = false;
+  std::string text = html_text(html, cut, true);
   return with_cut_marker(std::move(text), cut);
 }
 
@@ -464,12 +512,15 @@ bool has_audio_attachments(const Json& status) {
 }
 
 std::string status_image_text(const Json& status, bool multiline) {
-  std::vector<Json> images = status_image_attachments(status);
+  // Read in place: the attachments are records of their own, not worth copying for a text.
+  std::vector<const Json*> images;
+  for (const Json& media : array_field(status, "media_attachments"))
+    if (media.is_object() && text_view(media, "type") == "image") images.push_back(&media);
   if (images.empty()) return {};
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < images.size(); ++i) {
-    std::string description = trim(text_field(images[i], "description"));
-    if (description.empty()) description = trim(text_field(images[i], "alt"));
+    std::string description = html_subset::trim(text_view(*images[i], "description"));
+    if (description.empty()) description = html_subset::trim(text_view(*images[i], "alt"));
     if (description.empty()) continue;
     std::string label = images.size() == 1 ? "Image description"
                                            : "Image " + std::to_string(i + 1) + " description";
@@ -482,12 +533,14 @@ std::string status_image_text(const Json& status, bool multiline) {
 }
 
 std::string append_status_extra(std::string_view body, std::string_view extra, bool multiline) {
-  std::string trimmed = trim(extra);
-  if (trimmed.empty()) return trim(body);
-  std::string whole(body);
+  std::string extra_text = html_subset::trim(extra);
+  if (extra_text.empty()) return html_subset::trim(body);
+  std::string whole;
+  whole.reserve(body.size() + 4 + extra_text.size());
+  whole.append(body);
   whole += multiline ? "\r\n\r\n" : " ";
-  whole += trimmed;
-  return trim(whole);
+  whole += extra_text;
+  return html_subset::trim(whole);
 }
 
 std::string format_status_body(const Json& status, bool multiline) {

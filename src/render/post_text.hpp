@@ -22,6 +22,9 @@ std::string cap_text(std::string_view text, std::size_t max_bytes);
 // MAX_POST_HTML_BYTES or MAX_POST_HTML_DEPTH is cut before it is parsed, and the text then ends
 // in CUT_MARKER; the same holds for every function below that reads post HTML.
 std::string html_to_text(std::string_view html);
+// The same text read by the HTML parser alone, never by the faster subset reader html_to_text
+// tries first; the two always agree.
+std::string html_to_text_by_parser(std::string_view html);
 // The body without an inline copy of a quoted post ("quote-inline" markup, a closing "RE:" link).
 std::string strip_inline_quote_text(std::string_view html);
 // The inline quote's own text ("Quoted post by ..." for a "Quoting ..." copy), or empty.

@@ -13,9 +13,14 @@ if(FERROW_FUZZ)
     get_filename_component(target ${source} NAME_WE)
     set(found ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus/${target})
     file(MAKE_DIRECTORY ${found})
+    # A target may bring a dictionary of the tokens its input is made of.
+    set(dictionary)
+    if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${target}.dict)
+      set(dictionary -dict=${CMAKE_CURRENT_LIST_DIR}/${target}.dict)
+    endif()
     add_test(NAME ${target}_short
       COMMAND ${target} -max_total_time=${FERROW_FUZZ_SECONDS} -max_len=16384 -timeout=10
-              -rss_limit_mb=2048 ${found} ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
+              -rss_limit_mb=2048 ${dictionary} ${found} ${CMAKE_CURRENT_LIST_DIR}/corpus/${target})
     set_tests_properties(${target}_short PROPERTIES LABELS fuzz TIMEOUT 120)
   endforeach()
 endif()

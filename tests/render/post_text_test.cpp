@@ -297,6 +297,16 @@ TEST(Limits, HtmlBeyondTheLimitsIsCutBeforeItIsParsed) {
   EXPECT_LT(extract_external_links_from_single_status(status).size(), 5u);
 }
 
+TEST(Limits, MarkupThatTripsTheParsersOwnChecksIsReadAsText) {
+  // A CDATA section in foreign content foster-parented out of a table ends the process in the
+  // HTML parser (an assertion of its own); its opener is read as text instead.
+  const std::string html = "<table>a<svg><title><![CDATA[x]]>b";
+  EXPECT_EQ(html_to_text(html), "a<![CDATA[x]]>b");
+  Json status = Json::object({{"content", html + "<a href=\"https://x.example/\">x</a>"}});
+  LinkList expected = {{"x", "https://x.example/"}};
+  EXPECT_EQ(extract_external_links(status), expected);
+}
+
 TEST(Limits, QuoteChainsAreRenderedToTheLimit) {
   // Each level adds " Quoted post by user n: Level n"; the quote below the last level shown
   // is the marker alone.
