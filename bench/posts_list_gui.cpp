@@ -210,6 +210,19 @@ int main(int argc, char** argv) {
                     thread_cpu_ms() - start);
       }
       double fill_200 = 0, switch_200 = 0;
+      // For a profiler: FERROW_BENCH_SWITCHES=N makes N cached switches of 200 and nothing else.
+      if (const char* switches = std::getenv("FERROW_BENCH_SWITCHES")) {
+        const std::vector<Json> items = statuses(base, 200);
+        engine.timeline_cache()["Home"] = make_records(items);
+        engine.timeline_cache()[*other] = make_records(items);
+        for (int run = 0; run < std::atoi(switches); ++run) {
+          engine.select_timeline(run % 2 ? home_row : other_row);
+          run_until_idle(loop);
+        }
+        window->Destroy();
+        run_until_idle(loop, std::chrono::milliseconds(10));
+        return 0;
+      }
       for (std::size_t count : {200u, 1000u, 5000u}) {
         const std::vector<Json> items = statuses(base, count);
         std::vector<double> core, total;
@@ -268,7 +281,7 @@ int main(int argc, char** argv) {
         const double start = thread_cpu_ms();
         Record row = row_record(item);
         engine.current_statuses().insert(0, row);
-        engine.append_visible_post_row(0, *row);
+        engine.append_visible_post_row(0);
         live_core += thread_cpu_ms() - start;
         run_until_idle(loop, std::chrono::milliseconds(20));
         const double spent = thread_cpu_ms() - start;
