@@ -23,6 +23,7 @@
 #include <wx/evtloop.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include "base/json.hpp"
 #include "model/json_files.hpp"
@@ -270,6 +271,23 @@ int main(int argc, char** argv) {
       }
       engine.timeline_cache()["Home"] = make_records(statuses(base, 200));
       engine.timeline_cache().erase(*other);
+
+      // The toolkit's own cost of painting the visible rows once, nothing else changed: the
+      // part of the figures above that follows the window's size, not the rows.
+      engine.select_timeline(home_row);
+      run_until_idle(loop);
+      {
+        std::vector<double> paints;
+        for (int run = 0; run < 5; ++run) {
+          const double start = thread_cpu_ms();
+          // The view keeps its painted rows in a cache that a plain redraw reuses.
+          gdk_window_invalidate_rect(gtk_tree_view_get_bin_window(window->posts()->tree_view()),
+                                     nullptr, TRUE);
+          run_until_idle(loop);
+          paints.push_back(thread_cpu_ms() - start);
+        }
+        std::printf("%-44s %10s %10.2f\n", "repaint of the visible rows alone", "", median(paints));
+      }
 
       // Live rows: each arrives on its own and goes on top, the loop idles between them.
       engine.select_timeline(home_row);
