@@ -23,6 +23,7 @@
 #include <wx/evtloop.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include "base/json.hpp"
 #include "model/json_files.hpp"
@@ -210,6 +211,19 @@ int main(int argc, char** argv) {
                     thread_cpu_ms() - start);
       }
       double fill_200 = 0, switch_200 = 0;
+      // For a profiler: FERROW_BENCH_SWITCHES=N makes N cached switches of 200 and nothing else.
+      if (const char* switches = std::getenv("FERROW_BENCH_SWITCHES")) {
+        const std::vector<Json> items = statuses(base, 200);
+        engine.timeline_cache()["Home"] = make_records(items);
+        engine.timeline_cache()[*other] = make_records(items);
+        for (int run = 0; run < std::atoi(switches); ++run) {
+          engine.select_timeline(run % 2 ? home_row : other_row);
+          run_until_idle(loop);
+        }
+        window->Destroy();
+        run_until_idle(loop, std::chrono::milliseconds(10));
+        return 0;
+      }
       for (std::size_t count : {200u, 1000u, 5000u}) {
         const std::vector<Json> items = statuses(base, count);
         std::vector<double> core, total;
@@ -258,6 +272,23 @@ int main(int argc, char** argv) {
       engine.timeline_cache()["Home"] = make_records(statuses(base, 200));
       engine.timeline_cache().erase(*other);
 
+      // The toolkit's own cost of painting the visible rows once, nothing else changed: the
+      // part of the figures above that follows the window's size, not the rows.
+      engine.select_timeline(home_row);
+      run_until_idle(loop);
+      {
+        std::vector<double> paints;
+        for (int run = 0; run < 5; ++run) {
+          const double start = thread_cpu_ms();
+          // The view keeps its painted rows in a cache that a plain redraw reuses.
+          gdk_window_invalidate_rect(gtk_tree_view_get_bin_window(window->posts()->tree_view()),
+                                     nullptr, TRUE);
+          run_until_idle(loop);
+          paints.push_back(thread_cpu_ms() - start);
+        }
+        std::printf("%-44s %10s %10.2f\n", "repaint of the visible rows alone", "", median(paints));
+      }
+
       // Live rows: each arrives on its own and goes on top, the loop idles between them.
       engine.select_timeline(home_row);
       run_until_idle(loop);
@@ -268,7 +299,7 @@ int main(int argc, char** argv) {
         const double start = thread_cpu_ms();
         Record row = row_record(item);
         engine.current_statuses().insert(0, row);
-        engine.append_visible_post_row(0, *row);
+        engine.append_visible_post_row(0);
         live_core += thread_cpu_ms() - start;
         run_until_idle(loop, std::chrono::milliseconds(20));
         const double spent = thread_cpu_ms() - start;

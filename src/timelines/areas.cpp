@@ -11,8 +11,18 @@ const std::vector<std::string> PRELOAD_TIMELINES = {
 
 bool is_base_timeline(const std::string& area) { return BASE_TIMELINES.count(area) > 0; }
 
+namespace {
+
+// Whether `key` holds text that is not empty; nothing is copied, as a fill asks it of every row.
+bool has_text(const Json& value, std::string_view key) {
+  const Json& found = member(value, key);
+  return found.is_string() && !found.get_ref<const std::string&>().empty();
+}
+
+}  // namespace
+
 Json row_item(const Json& item) {
-  if (!text_field(item, "type").empty()) {
+  if (has_text(item, "type")) {
     const Json& status = member(item, "status");
     Json pair = Json::object();
     pair["status"] = status.is_object() ? status : item;
@@ -31,7 +41,7 @@ std::vector<Record> make_records(std::vector<Json> items) {
 }
 
 Record row_record(const Record& item) {
-  if (!text_field(*item, "type").empty()) return std::make_shared<const Json>(row_item(*item));
+  if (has_text(*item, "type")) return std::make_shared<const Json>(row_item(*item));
   const Json& status = member(*item, "status");
   // The alias keeps the whole delivered record alive and points at its status.
   return status.is_object() ? Record(item, &status) : item;

@@ -3,6 +3,7 @@
 // implements them, and the timeline engine and the main window's core use them directly.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,32 @@ class TimelinesList {
   virtual std::optional<std::size_t> selected_timeline_row() const = 0;
 };
 
+// The text of the Posts list's row at a place in the list. The list asks for it when it first
+// needs the row (to paint it, to name its cell for the screen reader, to read the selection) and
+// keeps it until the rows are replaced.
+using PostRowTexts = std::function<std::string(std::size_t row)>;
+
 // The Posts list. Its accessible name (and tooltip) follows `name`. Selecting from here never
 // raises the row-focus handling.
 class PostsList {
  public:
   virtual ~PostsList() = default;
+  // Replaces every row with `count` rows whose texts `texts` gives when the list needs them.
+  // A list that cannot wait asks for them all at once.
+  virtual void fill_posts(const std::string& name, std::size_t count, const PostRowTexts& texts) {
+    std::vector<std::string> rows;
+    rows.reserve(count);
+    for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(row));
+    set_posts(name, rows);
+  }
+  // Inserts `count` rows before `index`; `texts` gives the texts by the rows' places in the list
+  // as it is afterwards.
+  virtual void insert_posts(std::size_t index, std::size_t count, const PostRowTexts& texts) {
+    std::vector<std::string> rows;
+    rows.reserve(count);
+    for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(index + row));
+    insert_post_rows(index, rows);
+  }
   virtual void set_posts(const std::string& name, const std::vector<std::string>& rows) = 0;
   virtual void insert_post_row(std::size_t index, const std::string& text) = 0;
   virtual void set_posts_name(const std::string& name) = 0;

@@ -267,7 +267,7 @@ void LiveUpdates::insert_rows(const std::vector<Record>& rows) {
     for (const Record& row : current.records()) merged.push_back(row);
   }
   current = std::move(merged);
-  posts_.insert_post_rows(at, host_.row_texts(fresh));
+  engine_.insert_visible_post_rows(at, fresh.size());
 }
 
 }  // namespace ferrow

@@ -1,7 +1,9 @@
 #include "timelines/timeline_engine.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <string_view>
 #include <unordered_set>
 
 #include "base/workers.hpp"
@@ -9,6 +11,51 @@
 #include "render/post_text.hpp"
 
 namespace ferrow {
+
+namespace {
+
+// The rows already taken into a fill, by the key duplicate_key gives them. Ids held as text are
+// looked at in place, so a fill of thousands copies none; a notification's own ids are kept apart
+// from the posts' instead of prefixed.
+class SeenRows {
+ public:
+  explicit SeenRows(std::size_t count) {
+    posts_.reserve(count);
+    notifications_.reserve(count);
+  }
+  // False when a row with the same key came before; a row without an id is always new.
+  bool first(const Json& row) {
+    const Json& notification = member(row, "notification");
+    const bool pair = notification.is_object();
+    const Json* shown = &notification;
+    if (!pair) {
+      const Json& reblog = member(row, "reblog");
+      shown = reblog.is_object() ? &reblog : &row;
+    }
+    const Json& id = member(*shown, "id");
+    std::string_view key;
+    if (id.is_string())
+      key = id.get_ref<const std::string&>();
+    else if (id.is_number_integer() || id.is_number_unsigned())
+      key = spelled_.emplace_back(id.dump());
+    if (key.empty()) return true;
+    return (pair ? notifications_ : posts_).insert(key).second;
+  }
+
+ private:
+  std::unordered_set<std::string_view> posts_, notifications_;
+  // Ids that are numbers, spelled out; a deque keeps them where the views point.
+  std::deque<std::string> spelled_;
+};
+
+// Whether the status `row` shows has the id `id`, compared in place.
+bool shows_id(const Json& row, const std::string& id) {
+  const Json& found = member(displayed_status(row), "id");
+  if (found.is_string()) return found.get_ref<const std::string&>() == id;
+  return (found.is_number_integer() || found.is_number_unsigned()) && found.dump() == id;
+}
+
+}  // namespace
 
 TimelineEngine::TimelineEngine(TimelineHost& host, TimelinesList& timelines, PostsList& posts,
                                SettingsStore& store, UiServices& ui)
@@ -304,13 +351,12 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   current_statuses_.clear();
   current_column_ = 0;
   const bool reverse = store_.reverse_timelines();
-  std::unordered_set<std::string> seen;
+  SeenRows seen(items.size());
   current_statuses_.reserve(items.size());
   auto take = [&](const Record& item) {
     Record row = row_record(item);
     if (host_.is_item_filtered(*row, area)) return;
-    std::string id = duplicate_key(*row);
-    if (!id.empty() && !seen.insert(id).second) return;
+    if (!seen.first(*row)) return;
     current_statuses_.push_back(std::move(row));
   };
   if (reverse)
@@ -336,12 +382,22 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   if (newly_empty && !said && !quiet_empty_) host_.speak(area + " is empty.");
 }
 
+// The rows' texts are rendered as the list asks for them: a fill costs the rows that show.
 void TimelineEngine::populate_posts_control() {
-  posts_list_.set_posts(posts_control_name(), host_.row_texts(current_statuses_));
+  posts_list_.fill_posts(posts_control_name(), current_statuses_.size(), post_row_texts());
 }
 
-void TimelineEngine::append_visible_post_row(std::size_t index, const Json& row) {
-  posts_list_.insert_post_row(index, host_.row_text(row));
+void TimelineEngine::insert_visible_post_rows(std::size_t index, std::size_t count) {
+  if (count == 0) return;
+  posts_list_.insert_posts(index, count, post_row_texts());
+}
+
+PostRowTexts TimelineEngine::post_row_texts() {
+  // The list may outlive the engine by a moment as the window closes.
+  return [alive = std::weak_ptr<bool>(alive_), this](std::size_t row) {
+    if (alive.expired() || row >= current_statuses_.size()) return std::string();
+    return host_.row_text(current_statuses_[row]);
+  };
 }
 
 std::size_t TimelineEngine::posts_count() const { return posts_list_.post_row_count(); }
@@ -361,9 +417,12 @@ int TimelineEngine::selected_post_index() const {
 std::string TimelineEngine::posts_control_name() {
   std::set<std::string> kinds;
   for (const Json& row : current_statuses_) {
-    const Json& item = is_pair_record(row) ? member(row, "status") : row;
-    std::string kind = text_field(item, "_result_type");
-    if (!kind.empty()) kinds.insert(kind);
+    const Json& item = member(row, "notification").is_object() ? member(row, "status") : row;
+    const Json& kind = member(item, "_result_type");
+    if (kind.is_string() && !kind.get_ref<const std::string&>().empty())
+      kinds.insert(kind.get_ref<const std::string&>());
+    // Rows of two kinds are Posts whatever the others are.
+    if (kinds.size() > 1) break;
   }
   if (kinds == std::set<std::string>{"user"}) return "Users";
   if (kinds == std::set<std::string>{"hashtag"}) return "Hashtags";
@@ -394,7 +453,7 @@ void TimelineEngine::restore_timeline_position() {
   int chosen = -1;
   if (!target.empty()) {
     for (std::size_t i = 0; i < current_statuses_.size(); ++i) {
-      if (display_item_id(current_statuses_[i]) == target) {
+      if (shows_id(current_statuses_[i], target)) {
         chosen = static_cast<int>(i);
         break;
       }

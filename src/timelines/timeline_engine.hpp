@@ -103,7 +103,9 @@ class TimelineEngine {
   void show_statuses(const std::string& area, const std::vector<Json>& items, bool from_cache,
                      bool announce);
   void populate_posts_control();
-  void append_visible_post_row(std::size_t index, const Json& row);
+  // `count` rows now in the current statuses from `index` on go into the list as well.
+  void insert_visible_post_rows(std::size_t index, std::size_t count);
+  void append_visible_post_row(std::size_t index) { insert_visible_post_rows(index, 1); }
   std::size_t posts_count() const;
   int actual_selected_post_index() const;
   int selected_post_index() const;
@@ -112,6 +114,8 @@ class TimelineEngine {
   void remember_current_position();
   void restore_timeline_position();
   std::string row_text(int index);
+  // What the Posts list asks for a row's text: the current statuses' row rendered by the host.
+  PostRowTexts post_row_texts();
   void select_post_row(int index, bool focus = true, bool speak = false);
 
  private:

@@ -278,6 +278,17 @@ std::optional<std::size_t> MainWindow::selected_timeline_row() const {
   return static_cast<std::size_t>(row);
 }
 
+void MainWindow::fill_posts(const std::string& name, std::size_t count, const PostRowTexts& texts) {
+  posts_->set_rows(count, texts);
+  set_posts_name(name);
+}
+
+void MainWindow::insert_posts(std::size_t index, std::size_t count, const PostRowTexts& texts) {
+  if (count == 0) return;
+  posts_->insert_rows(index, count, texts);
+  follow_list_selection(posts_);
+}
+
 void MainWindow::set_posts(const std::string& name, const std::vector<std::string>& rows) {
   posts_->set_rows(rows);
   set_posts_name(name);

@@ -46,6 +46,8 @@ class MainWindow final : public wxFrame,
                      std::optional<std::size_t> selected) override;
   void select_timeline_row(std::size_t row) override;
   std::optional<std::size_t> selected_timeline_row() const override;
+  void fill_posts(const std::string& name, std::size_t count, const PostRowTexts& texts) override;
+  void insert_posts(std::size_t index, std::size_t count, const PostRowTexts& texts) override;
   void set_posts(const std::string& name, const std::vector<std::string>& rows) override;
   void insert_post_row(std::size_t index, const std::string& text) override;
   void insert_post_rows(std::size_t index, const std::vector<std::string>& texts) override;

@@ -46,7 +46,9 @@ namespace {
 // copied into the toolkit. An iterator is a row index stamped with the rows' version.
 struct RowsModel {
   GObject parent;
-  const std::vector<std::string>* rows;
+  const PostsListBox* list;
+  // The rows the view has heard of: a model being replaced keeps the count its view knows.
+  std::size_t count;
   gint stamp;
 };
 
@@ -56,10 +58,7 @@ struct RowsModelClass {
 
 RowsModel* rows_model(GtkTreeModel* model) { return reinterpret_cast<RowsModel*>(model); }
 
-std::size_t row_count(GtkTreeModel* model) {
-  const RowsModel* self = rows_model(model);
-  return self->rows ? self->rows->size() : 0;
-}
+std::size_t row_count(GtkTreeModel* model) { return rows_model(model)->count; }
 
 bool set_iter(GtkTreeModel* model, GtkTreeIter* iter, std::size_t row) {
   if (row >= row_count(model)) {
@@ -91,7 +90,8 @@ GtkTreePath* model_get_path(GtkTreeModel*, GtkTreeIter* iter) {
 void model_get_value(GtkTreeModel* model, GtkTreeIter* iter, gint, GValue* value) {
   g_value_init(value, G_TYPE_STRING);
   const std::size_t row = iter_row(iter);
-  if (row < row_count(model)) g_value_set_string(value, (*rows_model(model)->rows)[row].c_str());
+  if (row < row_count(model))
+    g_value_set_string(value, rows_model(model)->list->row_text(row).c_str());
 }
 
 gboolean model_iter_next(GtkTreeModel* model, GtkTreeIter* iter) {
@@ -155,14 +155,19 @@ GType rows_model_type() {
   return type;
 }
 
-GtkTreeModel* new_rows_model(const std::vector<std::string>* rows) {
+GtkTreeModel* new_rows_model(const PostsListBox* list) {
   auto* model = static_cast<RowsModel*>(g_object_new(rows_model_type(), nullptr));
-  model->rows = rows;
+  model->list = list;
+  model->count = list->GetCount();
   model->stamp = static_cast<gint>(g_random_int());
   return GTK_TREE_MODEL(model);
 }
 
-void bump_stamp(GtkTreeModel* model) { ++rows_model(model)->stamp; }
+// A row came or went: iterators handed out before no longer hold.
+void count_rows(GtkTreeModel* model, std::size_t count) {
+  rows_model(model)->count = count;
+  ++rows_model(model)->stamp;
+}
 
 // A text cell that lays out only what can show. The toolkit shapes the whole text of a cell to
 // measure and paint it, even where the column cuts it, and a post is several times longer than
@@ -248,7 +253,7 @@ PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
                                  GTK_POLICY_AUTOMATIC);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_widget), GTK_SHADOW_IN);
 
-  model_ = new_rows_model(&rows_);
+  model_ = new_rows_model(this);
   view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model_));
   gtk_container_add(GTK_CONTAINER(m_widget), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -319,7 +324,7 @@ void PostsListBox::on_cell_data(void*, void* renderer, GtkTreeModel* model, void
     g_object_set(renderer, "text", "", nullptr);
     return;
   }
-  g_object_set(renderer, "text", self->rows_[row].c_str(), nullptr);
+  g_object_set(renderer, "text", self->row_text(row).c_str(), nullptr);
 }
 
 void PostsListBox::on_selection_changed(void*, PostsListBox* self) {
@@ -345,31 +350,33 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
   self->HandleWindowEvent(event);
 }
 
-void PostsListBox::set_rows(std::vector<std::string> rows) {
+void PostsListBox::remove_all_rows() {
   quiet_ = true;
   // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
   // keep a copy of the list's children) hear of every row that goes and comes. The view does
   // not measure them, and nothing is copied.
   while (!rows_.empty()) {
     rows_.pop_back();
-    bump_stamp(model_);
+    count_rows(model_, rows_.size());
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
     gtk_tree_model_row_deleted(model_, path);
     gtk_tree_path_free(path);
   }
   selected_ = -1;
   quiet_ = false;
-  insert_rows(0, std::move(rows));
 }
 
-void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
+void PostsListBox::insert_slots(std::size_t index, std::vector<std::string>* texts,
+                                std::size_t count) {
   index = std::min(index, rows_.size());
   quiet_ = true;
-  if (index == rows_.size()) rows_.reserve(rows_.size() + rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  if (index == rows_.size()) rows_.reserve(rows_.size() + count);
+  // One row at a time, each told as it comes: the model holds no row the view has not heard of.
+  for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = index + i;
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(rows[i]));
-    bump_stamp(model_);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                 texts ? Row{std::move((*texts)[i]), true} : Row{});
+    count_rows(model_, rows_.size());
     GtkTreeIter iter;
     set_iter(model_, &iter, at);
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(at), -1);
@@ -380,8 +387,40 @@ void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows)
   quiet_ = false;
 }
 
+void PostsListBox::set_rows(std::vector<std::string> rows) {
+  remove_all_rows();
+  texts_ = nullptr;
+  insert_rows(0, std::move(rows));
+}
+
+void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
+  insert_slots(index, &rows, rows.size());
+}
+
+void PostsListBox::set_rows(std::size_t count, RowTexts texts) {
+  remove_all_rows();
+  insert_rows(0, count, std::move(texts));
+}
+
+void PostsListBox::insert_rows(std::size_t index, std::size_t count, RowTexts texts) {
+  texts_ = std::move(texts);
+  insert_slots(index, nullptr, count);
+}
+
+const std::string& PostsListBox::row_text(std::size_t row) const {
+  static const std::string none;
+  if (row >= rows_.size()) return none;
+  Row& slot = rows_[row];
+  if (!slot.ready) {
+    slot.ready = true;
+    ++texts_asked_;
+    if (texts_) slot.text = texts_(row);
+  }
+  return slot.text;
+}
+
 wxString PostsListBox::GetString(unsigned int row) const {
-  return row < rows_.size() ? wxString::FromUTF8(rows_[row]) : wxString();
+  return row < rows_.size() ? wxString::FromUTF8(row_text(row)) : wxString();
 }
 
 int PostsListBox::GetSelection() const {
@@ -419,6 +458,21 @@ void PostsListBox::set_rows(const std::vector<std::string>& rows) { Set(to_wx(ro
 void PostsListBox::insert_rows(std::size_t index, const std::vector<std::string>& rows) {
   if (rows.empty()) return;
   Insert(to_wx(rows), static_cast<unsigned int>(std::min<std::size_t>(index, GetCount())));
+}
+
+void PostsListBox::set_rows(std::size_t count, const RowTexts& texts) {
+  std::vector<std::string> rows;
+  rows.reserve(count);
+  for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(row));
+  set_rows(rows);
+}
+
+void PostsListBox::insert_rows(std::size_t index, std::size_t count, const RowTexts& texts) {
+  index = std::min<std::size_t>(index, GetCount());
+  std::vector<std::string> rows;
+  rows.reserve(count);
+  for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(index + row));
+  insert_rows(index, rows);
 }
 
 #endif

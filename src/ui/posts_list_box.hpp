@@ -6,6 +6,7 @@
 // rows' texts. It sends wxEVT_LISTBOX when the user selects a row and wxEVT_LISTBOX_DCLICK when a
 // row is activated. Elsewhere it is a wxListBox.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ namespace ferrow::ui {
 inline constexpr int MIN_GLYPH_WIDTH = 2;
 std::size_t painted_prefix_bytes(std::string_view text, int width);
 
+// The text of a row by its place in the list, asked for when the list first needs it.
+using RowTexts = std::function<std::string(std::size_t row)>;
+
 #ifdef __WXGTK__
 
 class PostsListBox final : public wxControl {
@@ -38,6 +42,11 @@ class PostsListBox final : public wxControl {
   void set_rows(std::vector<std::string> rows);
   // Inserts `rows` before `index` (at the end beyond it); the selected row stays selected.
   void insert_rows(std::size_t index, std::vector<std::string> rows);
+  // The same for `count` rows whose texts `texts` gives when a row is first painted, named for
+  // the screen reader or read; each row asks once, until the rows are replaced. `texts` takes
+  // the rows' places in the list as it is after the change and stays in use for later rows.
+  void set_rows(std::size_t count, RowTexts texts);
+  void insert_rows(std::size_t index, std::size_t count, RowTexts texts);
 
   // As wxListBox has them.
   unsigned int GetCount() const { return static_cast<unsigned int>(rows_.size()); }
@@ -51,6 +60,10 @@ class PostsListBox final : public wxControl {
   // How many cells the view has filled from the rows so far: what a fill or an insertion costs
   // in the toolkit follows it.
   std::size_t cells_filled() const { return cells_filled_; }
+  // How many row texts the list has asked for since it was made.
+  std::size_t texts_asked() const { return texts_asked_; }
+  // The text of `row` (empty beyond the list), asked for now if it was not yet.
+  const std::string& row_text(std::size_t row) const;
   GtkWidget* GetConnectWidget() override;
 
  protected:
@@ -63,8 +76,18 @@ class PostsListBox final : public wxControl {
   static void on_cell_data(void* column, void* renderer, GtkTreeModel* model, void* iter,
                            void* self);
   void fit_column();
+  // Row slots before `index`, ready with `texts` or waiting for the source.
+  void insert_slots(std::size_t index, std::vector<std::string>* texts, std::size_t count);
+  void remove_all_rows();
 
-  std::vector<std::string> rows_;
+  struct Row {
+    std::string text;
+    bool ready = false;
+  };
+  // Filled in as the rows are asked for.
+  mutable std::vector<Row> rows_;
+  RowTexts texts_;
+  mutable std::size_t texts_asked_ = 0;
   GtkTreeView* view_ = nullptr;
   GtkTreeModel* model_ = nullptr;
   GtkCellRenderer* renderer_ = nullptr;
@@ -82,6 +105,9 @@ class PostsListBox final : public wxListBox {
   PostsListBox(wxWindow* parent, wxWindowID id) : wxListBox(parent, id) {}
   void set_rows(const std::vector<std::string>& rows);
   void insert_rows(std::size_t index, const std::vector<std::string>& rows);
+  // A wxListBox holds its texts: they are all asked for at once.
+  void set_rows(std::size_t count, const RowTexts& texts);
+  void insert_rows(std::size_t index, std::size_t count, const RowTexts& texts);
 };
 
 #endif

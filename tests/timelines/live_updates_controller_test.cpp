@@ -197,9 +197,9 @@ TEST_F(LiveUpdatesTest, TwelveEventsInOneTickGiveOneCountAndFiveAnnouncements) {
   EXPECT_EQ(host_.spoken.front(), "New home post from amy: post 1");
   EXPECT_EQ(host_.spoken.back(), "New home post from amy: post 5");
   EXPECT_EQ(host_.sounds.size(), 12u);
-  // One insertion for the burst, rendered once, newest on top.
+  // One insertion for the burst, newest on top; the list asks for the texts it shows.
   EXPECT_EQ(host_.batches, 1);
-  EXPECT_EQ(host_.renders, 1);
+  EXPECT_EQ(host_.renders, 0);
   ASSERT_EQ(host_.posts.size(), 12u);
   EXPECT_EQ(host_.posts.front(), "post 12");
   EXPECT_EQ(engine_.current_statuses().size(), 12u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "net/client.hpp"
@@ -60,7 +61,19 @@ class FakeHost : public TimelineHost, public TimelinesList, public PostsList {
   static std::optional<std::size_t> row_of(int row) {
     return row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row));
   }
+  // As the window does it when `lazy`: the rows' texts are kept as a source and asked for later.
+  void fill_posts(const std::string& name, std::size_t count, const PostRowTexts& texts) override {
+    if (!lazy) return PostsList::fill_posts(name, count, texts);
+    set_posts(name, Texts(count));
+    source = texts;
+  }
+  void insert_posts(std::size_t index, std::size_t count, const PostRowTexts& texts) override {
+    if (!lazy) return PostsList::insert_posts(index, count, texts);
+    posts.insert(posts.begin() + static_cast<long>(index), count, std::string());
+    source = texts;
+  }
   std::string row_text(const Json& row) override {
+    ++rendered;
     std::string type = text_field(member(row, "notification"), "type");
     return (type.empty() ? "" : type + ": ") + text_field(displayed_status(row), "content");
   }
@@ -77,7 +90,9 @@ class FakeHost : public TimelineHost, public TimelinesList, public PostsList {
   std::map<std::string, Json> dynamic;
   Texts requests, statuses, spoken, errors, posts;
   std::string posts_name;
-  int timelines_row = 0, posts_row = -1, fills = 0;
+  int timelines_row = 0, posts_row = -1, fills = 0, rendered = 0;
+  bool lazy = false;
+  PostRowTexts source;
 };
 
 class TimelineEngineTest : public ::testing::Test {
@@ -123,6 +138,40 @@ TEST_F(TimelineEngineTest, CachedAreaShowsAtOnceThenRefreshes) {
   EXPECT_EQ(host_.posts, (Texts{"newest", "first", "second"}));
   EXPECT_EQ(host_.statuses.back(), "Home refreshed. 3 items.");
   EXPECT_TRUE(host_.spoken.empty());
+}
+
+// The list asks for a row's text when it needs it, by the row's place: a fill renders nothing,
+// live rows on top move the others down, and a source left after the engine is gone gives
+// nothing.
+TEST(TimelineEngineLazyRows, RowTextsComeWhenAskedByTheRowsPlaces) {
+  testing::StoreFixture fixture;
+  fixture.add_account("1");
+  testing::WorkerQueue workers;
+  FakeHost host;
+  host.lazy = true;
+  host.answers["Home"] = {status("1", "first"), status("2", "second"), status("1", "again")};
+  auto engine = std::make_unique<TimelineEngine>(host, host, host, fixture.store, fixture.ui);
+  engine->load_current_area();
+  workers.run_all();
+  fixture.ui.run_pending();
+  ASSERT_EQ(host.posts.size(), 2u) << "the duplicate shows once";
+  EXPECT_EQ(host.rendered, 0);
+  ASSERT_TRUE(host.source);
+  EXPECT_EQ(host.source(1), "second");
+  EXPECT_EQ(host.source(2), "") << "beyond the rows";
+
+  RowList& rows = engine->current_statuses();
+  rows.insert(0, std::make_shared<const Json>(status("4", "newest")));
+  rows.insert(0, std::make_shared<const Json>(status("3", "live")));
+  engine->insert_visible_post_rows(0, 2);
+  EXPECT_EQ(host.posts.size(), 4u);
+  EXPECT_EQ(host.source(0), "live");
+  EXPECT_EQ(host.source(3), "second");
+  EXPECT_EQ(host.rendered, 3) << "only the rows asked for";
+
+  const PostRowTexts left = host.source;
+  engine.reset();
+  EXPECT_EQ(left(0), "");
 }
 
 TEST_F(TimelineEngineTest, AFailedLoadKeepsWhatTheUserWasReadingAndSpeaksOnlyWhenAnnounced) {

@@ -229,6 +229,8 @@ TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
   EXPECT_EQ(window->post_row_count(), 0u);
   window->Destroy();
   wxTheApp->ProcessPendingEvents();
+  // The window goes at the next idle; the feedback it holds goes with this test.
+  wxTheApp->ProcessIdle();
 }
 
 }  // namespace

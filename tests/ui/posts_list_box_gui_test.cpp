@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/frame.h>
 
@@ -175,6 +177,48 @@ TEST_F(PostsListBoxTest, AFillAndALiveRowReadOnlyTheVisibleRows) {
   EXPECT_LT(insert, 500u) << "one live row read " << insert << " cells";
   EXPECT_EQ(list_->GetString(0), "live");
   EXPECT_EQ(list_->GetCount(), 5001u);
+}
+
+// Rows whose texts come when asked: a fill of thousands asks for the rows that show, each row
+// asks once whoever reads it (the view, the screen reader's cell, the selection), and a live row
+// on top asks for its own text by its new place while the rows below keep theirs.
+TEST_F(PostsListBoxTest, LazyRowsAskForTheTextsTheyShowOnce) {
+  std::vector<std::string> texts = numbered(5000, "row ");
+  std::vector<std::size_t> asked;
+  auto source = [&](std::size_t row) {
+    asked.push_back(row);
+    return row < texts.size() ? texts[row] : std::string("beyond");
+  };
+  list_->set_rows(5000, source);
+  settle();
+  ASSERT_EQ(list_->GetCount(), 5000u);
+  EXPECT_FALSE(asked.empty()) << "the visible rows were never painted";
+  EXPECT_LT(asked.size(), 200u) << "a fill of 5000 asked for " << asked.size() << " texts";
+  EXPECT_EQ(cell_names(2), (std::vector<std::string>{"row 0", "row 1"}));
+
+  list_->SetSelection(4000);
+  settle();
+  EXPECT_EQ(list_->GetStringSelection(), "row 4000");
+  EXPECT_EQ(list_->GetString(4000), "row 4000");
+  EXPECT_EQ(cell_names(2), (std::vector<std::string>{"row 0", "row 1"}));
+  std::vector<std::size_t> unique = asked;
+  std::sort(unique.begin(), unique.end());
+  EXPECT_EQ(std::adjacent_find(unique.begin(), unique.end()), unique.end())
+      << "a row asked for its text twice";
+
+  texts.insert(texts.begin(), "live");
+  asked.clear();
+  list_->insert_rows(0, 1, source);
+  settle();
+  EXPECT_EQ(list_->GetString(0), "live");
+  EXPECT_EQ(list_->GetString(4001), "row 4000");
+  EXPECT_EQ(list_->GetSelection(), 4001);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 0u), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 4001u), 0) << "a row read again after moving";
+
+  list_->set_rows(2, source);
+  EXPECT_EQ(list_->GetString(1), "row 0") << "a fill forgets the texts read before";
+  list_->set_rows({});
 }
 
 }  // namespace
