@@ -49,7 +49,8 @@ class DrainHost : public TimelineHost,
   void play_timeline_sound(const std::string&, const std::string&, const std::string&) override {
     ++sounds;
   }
-  bool is_live_item_filtered(const Json&, const std::string&, const std::string&) override {
+  bool is_live_item_filtered(const Json&, const std::string&, const std::string&,
+                             const std::string&) override {
     return false;
   }
   std::string stream_announcement(const std::string& label, const Json& status,
