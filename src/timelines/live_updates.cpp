@@ -1,6 +1,7 @@
 #include "timelines/live_updates.hpp"
 
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -63,6 +64,7 @@ struct LiveUpdates::Drain {
   std::string notice;        // paused or resumed, the last one wins
   bool stream_error = false;
   bool save = false;
+  std::vector<Record> dropped;  // cut from the caches, to be freed elsewhere
 
   // The ids of each (account, area) cache the drain touched, counted, so a burst checks each
   // arrival against them at once instead of against every cached item.
@@ -214,6 +216,15 @@ void LiveUpdates::process_stream_events() {
   } else if (drain.stream_error) {
     host_.set_status_text("Streaming connection will retry.");
   }
+  // The events, and what fell out of the caches, are freed on the background thread where no
+  // row or cache holds them.
+  auto doomed = std::make_shared<std::pair<std::vector<StreamEvent>, std::vector<Record>>>(
+      std::move(events), std::move(drain.dropped));
+  try {
+    releases_.push([doomed = std::move(doomed)] {});
+  } catch (const std::system_error&) {
+    // No thread: they go here after all.
+  }
 }
 
 bool LiveUpdates::cache_item(Drain& drain, const std::string& area, const Record& item,
@@ -237,6 +248,7 @@ bool LiveUpdates::cache_item(Drain& drain, const std::string& area, const Record
       auto entry = index.ids.find(gone);
       if (entry != index.ids.end() && --entry->second == 0) index.ids.erase(entry);
     }
+    drain.dropped.push_back(std::move(items.back()));
     items.pop_back();
   }
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/background_queue.hpp"
 #include "base/json.hpp"
 #include "model/account.hpp"
 #include "model/settings_store.hpp"
@@ -100,6 +101,9 @@ class LiveUpdates {
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
   std::map<std::string, std::unique_ptr<LiveWorker>> threads_;
   std::map<std::string, std::string> renamed_keys_;
+  // Where a burst's records that nothing holds any more are freed: a thousand posts are a
+  // hundred thousand small blocks, too many to free on the GUI thread.
+  BackgroundQueue releases_;
 };
 
 }  // namespace ferrow
