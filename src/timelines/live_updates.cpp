@@ -1,5 +1,6 @@
 #include "timelines/live_updates.hpp"
 
+#include <deque>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -71,6 +72,8 @@ struct LiveUpdates::Drain {
   struct CacheIndex {
     std::vector<Record>* items = nullptr;
     std::unordered_map<std::string, std::size_t> ids;
+    // The id of each item, in the items' order: what falls off the end is not read again.
+    std::deque<std::string> order;
   };
   std::map<std::pair<std::string, std::string>, CacheIndex> caches;
   // Read once per account and area.
@@ -235,19 +238,24 @@ bool LiveUpdates::cache_item(Drain& drain, const std::string& area, const Record
                                ? engine_.timeline_cache()
                                : engine_.timeline_cache_for_account(key);
     index.items = &cache[area];
-    for (const Record& present : *index.items)
-      if (std::string known = startup_item_id(*present); !known.empty()) ++index.ids[known];
+    for (const Record& present : *index.items) {
+      std::string known = startup_item_id(*present);
+      if (!known.empty()) ++index.ids[known];
+      index.order.push_back(std::move(known));
+    }
   }
   if (!id.empty() && index.ids.count(id)) return false;
   std::vector<Record>& items = *index.items;
   items.insert(items.begin(), item);
   if (!id.empty()) ++index.ids[id];
+  index.order.push_front(id);
   // What falls off the end is no longer there to be a duplicate of.
   while (items.size() > LIVE_CACHE_LIMIT) {
-    if (std::string gone = startup_item_id(*items.back()); !gone.empty()) {
+    if (const std::string& gone = index.order.back(); !gone.empty()) {
       auto entry = index.ids.find(gone);
       if (entry != index.ids.end() && --entry->second == 0) index.ids.erase(entry);
     }
+    index.order.pop_back();
     drain.dropped.push_back(std::move(items.back()));
     items.pop_back();
   }
