@@ -2,8 +2,10 @@
 // rule, sounds and announcements (to stand-ins), and the rows for the shown timeline rendered
 // once and handed to the list in one insertion. The texts are prepared on the producer's side,
 // as the workers' queue does. A second case shows the cost of inserting and rendering the rows
-// one by one, and a third the drain alone, for a timeline that is not shown.
+// one by one, a third the drain alone, for a timeline that is not shown, and a fourth a burst of
+// notifications. Times are the draining thread's CPU time.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "render/post_text.hpp"
 #include "render/rows.hpp"
@@ -12,6 +14,14 @@
 
 namespace ferrow {
 namespace {
+
+// The GUI thread's own CPU time: on a shared machine neither the wall clock nor the process's
+// CPU time (the producers' preparing included) tells what the drain cost that thread.
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 class DrainHost : public TimelineHost,
                   public TimelinesList,
@@ -49,7 +59,8 @@ class DrainHost : public TimelineHost,
   void play_timeline_sound(const std::string&, const std::string&, const std::string&) override {
     ++sounds;
   }
-  bool is_live_item_filtered(const Json&, const std::string&, const std::string&) override {
+  bool is_live_item_filtered(const Json&, const std::string&, const std::string&,
+                             const std::string&) override {
     return false;
   }
   std::string stream_announcement(const std::string& label, const Json& status,
@@ -72,7 +83,8 @@ class DrainHost : public TimelineHost,
   RowRenderer& rows_;
 };
 
-void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
+void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true,
+                 bool notifications = false) {
   BenchSettings bench("ferrow_live_drain_bench");
   SettingsStore& store = bench.store;
   Account account;
@@ -90,7 +102,11 @@ void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
   LiveUpdates live{host, engine, host, store, std::make_shared<StreamEventQueue>([](Json& data) {
                      prepare_post_texts(data);
                    })};
-  const std::vector<Json> samples = sample_timeline_items();
+  std::vector<Json> samples = sample_timeline_items();
+  if (notifications) {
+    const Json kinds = fixture("notifications.json");
+    samples.assign(kinds.begin(), kinds.end());
+  }
   constexpr int BURST = 1000;
   int round = 0;
   for (auto _ : state) {
@@ -99,12 +115,17 @@ void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
     engine.current_statuses().clear();
     host.count = 0;
     for (int i = 0; i < BURST; ++i) {
-      Json status = samples[static_cast<std::size_t>(i) % samples.size()];
-      status["id"] = std::to_string(++round);  // every event new
-      live.stream_events().push(stream_event("update", key, std::move(status)));
+      Json item = samples[static_cast<std::size_t>(i) % samples.size()];
+      item["id"] = std::to_string(++round);  // every event new
+      if (item.contains("status") && item["status"].is_object())
+        item["status"]["id"] = "s" + std::to_string(round);
+      live.stream_events().push(
+          stream_event(notifications ? "notification" : "update", key, std::move(item)));
     }
     state.ResumeTiming();
+    const double start = thread_cpu_seconds();
     live.process_stream_events();
+    state.SetIterationTime(thread_cpu_seconds() - start);
   }
   state.counters["rows"] = static_cast<double>(host.count);
 }
@@ -112,10 +133,15 @@ void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true) {
 void BM_DrainThousandEventsBatched(benchmark::State& state) { drain_burst(state, false); }
 void BM_DrainThousandEventsOneByOne(benchmark::State& state) { drain_burst(state, true); }
 void BM_DrainThousandEventsNotShown(benchmark::State& state) { drain_burst(state, false, false); }
+// Notifications of every kind, Mentions shown: pairs for the rows, direct mentions in Messages too.
+void BM_DrainThousandNotifications(benchmark::State& state) {
+  drain_burst(state, false, false, true);
+}
 
-BENCHMARK(BM_DrainThousandEventsBatched)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrainThousandEventsOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrainThousandEventsNotShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrainThousandEventsBatched)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DrainThousandEventsOneByOne)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DrainThousandEventsNotShown)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DrainThousandNotifications)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace ferrow

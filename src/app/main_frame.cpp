@@ -597,8 +597,15 @@ void MainFrame::on_account_changed(int row) {
 
 void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
 
-bool MainFrame::is_item_filtered(const Json& row, const std::string& area) {
-  return is_live_item_filtered(row, area, {});
+bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
+  return is_item_filtered_for_account(row, *store_, {}, [this] {
+    // Without the id the kinds that need it do not hold; the fill goes on.
+    try {
+      return own_account_id_for_key({});
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  });
 }
 
 std::string MainFrame::focused_nickname_source() {
@@ -703,15 +710,9 @@ void MainFrame::play_timeline_sound(const std::string& event, const std::string&
 }
 
 bool MainFrame::is_live_item_filtered(const Json& row, const std::string& /*area*/,
-                                      const std::string& key) {
-  return is_item_filtered_for_account(row, *store_, key, [this, &key] {
-    // Without the id the kinds that need it do not hold; the fill or the drain goes on.
-    try {
-      return own_account_id_for_key(key);
-    } catch (const std::exception&) {
-      return std::string();
-    }
-  });
+                                      const std::string& key, const std::string& own_id) {
+  // The id came with the item (or from the account record): nothing to look up on this thread.
+  return is_item_filtered_for_account(row, *store_, key, [&own_id] { return own_id; });
 }
 
 }  // namespace ferrow

@@ -544,8 +544,8 @@ class MainFrame : public ConfirmationPolicy,
   // --- LiveUpdatesHost ---------------------------------------------------------------------
   void play_timeline_sound(const std::string& event, const std::string& timeline,
                            const std::string& key) override;
-  bool is_live_item_filtered(const Json& row, const std::string& area,
-                             const std::string& key) override;
+  bool is_live_item_filtered(const Json& row, const std::string& area, const std::string& key,
+                             const std::string& own_id) override;
   std::string stream_announcement(const std::string& label, const Json& status,
                                   const std::string& key) override {
     return rows_->format_stream_announcement(label, status, key);

@@ -95,7 +95,7 @@ void BlueskyPollingWorker::State::poll_once() {
     seen[i].add_all(current[i], BLUESKY_SEEN_LIMIT);
   ready = true;
   for (auto& [area, item] : fresh)
-    queue->push(stream_event(POLLED_AREAS[area].event, key, std::move(item)));
+    queue->push(stream_event(POLLED_AREAS[area].event, key, std::move(item), account.account_id));
 }
 
 void BlueskyPollingWorker::State::run() {

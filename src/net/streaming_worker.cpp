@@ -17,19 +17,39 @@
 namespace ferrow {
 
 void StreamEventQueue::push(Json event) {
-  if (prepare_ && event.is_object() && event.contains("data") && event["data"].is_object())
-    prepare_(event["data"]);
+  StreamEvent taken;
+  if (event.is_object()) {
+    taken.name = text_field(event, "event");
+    taken.account_key = text_field(event, "account_key");
+    taken.own_id = text_field(event, "own_id");
+    if (auto data = event.find("data"); data != event.end()) {
+      if (prepare_ && data->is_object()) prepare_(*data);
+      taken.data = std::make_shared<const Json>(std::move(*data));
+    }
+  }
+  if (!taken.data) taken.data = std::make_shared<const Json>();
+  if (ready_) {
+    ready_(taken);
+    taken.ready = true;
+  }
   std::lock_guard lock(mutex_);
-  events_.push_back(std::move(event));
+  events_.push_back(std::move(taken));
 }
 
-std::vector<Json> StreamEventQueue::take_all() {
-  std::deque<Json> taken;
+std::vector<StreamEvent> StreamEventQueue::take_events() {
+  std::deque<StreamEvent> taken;
   {
     std::lock_guard lock(mutex_);
     taken.swap(events_);
   }
   return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
+}
+
+std::vector<Json> StreamEventQueue::take_all() {
+  std::vector<Json> records;
+  for (StreamEvent& event : take_events())
+    records.push_back(stream_event(event.name, event.account_key, *event.data, event.own_id));
+  return records;
 }
 
 std::size_t StreamEventQueue::size() const {
@@ -50,11 +70,13 @@ bool StopSignal::wait_for(std::chrono::milliseconds delay) {
   return changed_.wait_for(lock, delay, [this] { return set_.load(); });
 }
 
-Json stream_event(const std::string& event, const std::string& account_key, Json data) {
+Json stream_event(const std::string& event, const std::string& account_key, Json data,
+                  const std::string& own_id) {
   Json record = Json::object();
   record["event"] = event;
   record["account_key"] = account_key;
   record["data"] = std::move(data);
+  if (!own_id.empty()) record["own_id"] = own_id;
   return record;
 }
 
@@ -237,7 +259,8 @@ void StreamingWorker::State::queue_item(const std::string& event, Json data) {
   const std::string id = id_field(data, "id");
   std::string& last = event == "update" ? options.last_home_id : options.last_notification_id;
   if (!id.empty() && newer_id(id, last)) last = id;
-  queue->push(stream_event(event, key, std::move(data)));
+  // The own id goes with the item, so the drain's filters need not look it up.
+  queue->push(stream_event(event, key, std::move(data), account.account_id));
 }
 
 void StreamingWorker::State::handle_line(std::string_view raw) {

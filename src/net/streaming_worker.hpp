@@ -3,8 +3,9 @@
 // signal the workers share, and the Mastodon user stream (server-sent events over libcurl, with a
 // WebSocket fallback for servers that stream only that way).
 //
-// An event record is {"event": ..., "account_key": ..., "data": ...}, where "event" is "update",
-// "notification", "message", "stream_error", "stream_paused" or "stream_resumed".
+// An event record is {"event": ..., "account_key": ..., "data": ...} (with "own_id" when the
+// worker knows the account's own id), where "event" is "update", "notification", "message",
+// "stream_error", "stream_paused" or "stream_resumed".
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,25 @@
 #include "model/account.hpp"
 
 namespace ferrow {
+
+// One queued event as the consumer takes it. `data` is shared as it was pushed; the rest of what
+// the consumer needs from it is made on the producer's thread by the queue's `ready` step, so the
+// GUI thread's drain does not have to.
+struct StreamEvent {
+  std::string name;  // "update", "notification", "message", "stream_error", ...
+  std::string account_key;
+  // The account's own id as its worker knows it; empty when the worker does not.
+  std::string own_id;
+  std::shared_ptr<const Json> data;  // never null (a null record for an event without data)
+  // Filled by the `ready` step:
+  bool ready = false;
+  std::string id;                   // by which the caches know `data`
+  std::shared_ptr<const Json> row;  // what a row of it shows
+  // A direct mention's post as a record of its own (sharing `data`), and its id.
+  std::shared_ptr<const Json> message;
+  std::string message_id;
+};
+
 // Many producers (the workers), one consumer (the GUI thread's drain).
 class StreamEventQueue {
  public:
@@ -27,16 +47,23 @@ class StreamEventQueue {
   // announcements read), so the drain on the GUI thread does not have to.
   explicit StreamEventQueue(std::function<void(Json&)> prepare = {})
       : prepare_(std::move(prepare)) {}
+  // The consumer's own step, run on the producer's thread after `prepare`. Set it before any
+  // producer starts: events pushed earlier arrive without it.
+  void set_ready(std::function<void(StreamEvent&)> ready) { ready_ = std::move(ready); }
+  // `event` is a stream_event() record.
   void push(Json event);
 
   // Everything queued so far, oldest first.
+  std::vector<StreamEvent> take_events();
+  // The same as stream_event() records (their data copied), for checks.
   std::vector<Json> take_all();
   std::size_t size() const;
 
  private:
   mutable std::mutex mutex_;
-  std::deque<Json> events_;
+  std::deque<StreamEvent> events_;
   std::function<void(Json&)> prepare_;
+  std::function<void(StreamEvent&)> ready_;
 };
 
 // Set once and never cleared: starting again makes a new signal, so workers of the old one stay
@@ -54,7 +81,9 @@ class StopSignal {
   std::condition_variable changed_;
 };
 
-Json stream_event(const std::string& event, const std::string& account_key, Json data);
+// {"event", "account_key", "data"}, and "own_id" when `own_id` is not empty.
+Json stream_event(const std::string& event, const std::string& account_key, Json data,
+                  const std::string& own_id = {});
 
 // One account's long-lived worker as the live-update subsystem holds it. Its thread is detached
 // and shares only the queue and the stop signal, so it never keeps the program alive.

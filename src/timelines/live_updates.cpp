@@ -1,6 +1,10 @@
 #include "timelines/live_updates.hpp"
 
+#include <deque>
 #include <set>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "base/utf8.hpp"
 #include "model/records.hpp"
@@ -9,8 +13,7 @@ namespace ferrow {
 
 namespace {
 
-// startup_item_id(item) == id without copying the id out, as ids from servers are text: a burst
-// compares every arrival with every cached item.
+// startup_item_id(item) == id without copying the id out, as ids from servers are text.
 bool has_startup_id(const Json& item, const std::string& id) {
   const Json& own = member(item, "id");
   if (own.is_string() && !own.get_ref<const std::string&>().empty())
@@ -18,7 +21,35 @@ bool has_startup_id(const Json& item, const std::string& id) {
   return startup_item_id(item) == id;
 }
 
+// What the drain needs of an event beyond its data, made on the producer's thread: the ids the
+// caches know it by and the records its rows and the Messages cache hold.
+void ready_live_event(StreamEvent& event) {
+  const Record& data = event.data;
+  if (!data->is_object()) return;
+  event.id = startup_item_id(*data);
+  if (event.name != "notification") {
+    event.row = data;
+    return;
+  }
+  event.row = row_record(data);
+  const Json& status = member(*data, "status");
+  const std::string type = text_field(*data, "type");
+  if ((type == "reply" || type == "mention") && status.is_object() &&
+      utf8::ascii_lower(text_field(status, "visibility")) == "direct") {
+    // The post itself, sharing the delivered notification rather than copying it.
+    event.message = Record(data, &status);
+    event.message_id = startup_item_id(status);
+  }
+}
+
 }  // namespace
+
+// One event as the drain handles it.
+struct LiveUpdates::Arrival {
+  const StreamEvent& event;
+  const std::string& key;
+  bool active;
+};
 
 struct LiveUpdates::Drain {
   std::string selected_area;
@@ -34,12 +65,28 @@ struct LiveUpdates::Drain {
   std::string notice;        // paused or resumed, the last one wins
   bool stream_error = false;
   bool save = false;
+  std::vector<Record> dropped;  // cut from the caches, to be freed elsewhere
+
+  // The ids of each (account, area) cache the drain touched, counted, so a burst checks each
+  // arrival against them at once instead of against every cached item.
+  struct CacheIndex {
+    std::vector<Record>* items = nullptr;
+    std::unordered_map<std::string, std::size_t> ids;
+    // The id of each item, in the items' order: what falls off the end is not read again.
+    std::deque<std::string> order;
+  };
+  std::map<std::pair<std::string, std::string>, CacheIndex> caches;
+  // Read once per account and area.
+  std::map<std::pair<std::string, std::string>, bool> speech;
+  // The own ids of accounts whose worker did not send one, from the account records.
+  std::map<std::string, std::string> own_ids;
 };
 
 LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, PostsList& posts,
                          SettingsStore& store, std::shared_ptr<StreamEventQueue> queue)
     : host_(host), engine_(engine), posts_(posts), store_(store), queue_(std::move(queue)) {
   if (!queue_) queue_ = std::make_shared<StreamEventQueue>();
+  queue_->set_ready(ready_live_event);
 }
 
 // Workers outlive this object only until they next look at the signal.
@@ -127,22 +174,19 @@ std::string LiveUpdates::account_name_for(const std::string& key) const {
 }
 
 void LiveUpdates::process_stream_events() {
-  std::vector<Json> events = queue_->take_all();
+  std::vector<StreamEvent> events = queue_->take_events();
   if (events.empty()) return;
   const std::string active_key = store_.active_account_key();
   std::set<std::string> keys;
   for (const Account& account : store_.accounts()) keys.insert(account_key(account));
   Drain drain;
   drain.selected_area = engine_.selected_area();
-  for (Json& event : events) {
-    std::string key = text_field(event, "account_key");
-    if (key.empty()) key = active_key;
+  for (StreamEvent& event : events) {
+    std::string key = event.account_key.empty() ? active_key : event.account_key;
     if (auto renamed = renamed_keys_.find(key); renamed != renamed_keys_.end())
       key = renamed->second;
     if (!key.empty() && !keys.count(key)) continue;  // the account was deleted meanwhile
-    const bool active = key == active_key;
-    const std::string name = text_field(event, "event");
-    Json data = event.is_object() && event.contains("data") ? std::move(event["data"]) : Json();
+    const std::string& name = event.name;
     if (name == "stream_error") {
       drain.stream_error = true;
     } else if (name == "stream_paused") {
@@ -150,14 +194,18 @@ void LiveUpdates::process_stream_events() {
                      " paused. The server keeps refusing; trying again every few minutes.";
     } else if (name == "stream_resumed") {
       drain.notice = "Live updates for " + account_name_for(key) + " resumed.";
-    } else if (!data.is_object()) {
+    } else if (!event.data->is_object()) {
       continue;
-    } else if (name == "update") {
-      handle_update(drain, key, active, std::move(data));
-    } else if (name == "notification") {
-      handle_notification(drain, key, active, std::move(data));
-    } else if (name == "message") {
-      handle_message(drain, key, active, std::move(data));
+    } else {
+      // Pushed before the queue knew this step: readied here instead.
+      if (!event.ready) ready_live_event(event);
+      const Arrival arrival{event, key, key == active_key};
+      if (name == "update")
+        handle_update(drain, arrival);
+      else if (name == "notification")
+        handle_notification(drain, arrival);
+      else if (name == "message")
+        handle_message(drain, arrival);
     }
   }
   insert_rows(drain.rows);
@@ -171,77 +219,140 @@ void LiveUpdates::process_stream_events() {
   } else if (drain.stream_error) {
     host_.set_status_text("Streaming connection will retry.");
   }
+  // The events, and what fell out of the caches, are freed on the background thread where no
+  // row or cache holds them.
+  auto doomed = std::make_shared<std::pair<std::vector<StreamEvent>, std::vector<Record>>>(
+      std::move(events), std::move(drain.dropped));
+  try {
+    releases_.push([doomed = std::move(doomed)] {});
+  } catch (const std::system_error&) {
+    // No thread: they go here after all.
+  }
 }
 
-void LiveUpdates::handle_update(Drain& drain, const std::string& key, bool active, Json data) {
-  Record status = std::make_shared<const Json>(std::move(data));
-  const bool added = add_item_to_cache("Home", status, key);
-  if (!added || host_.is_live_item_filtered(*status, "Home", key)) return;
+bool LiveUpdates::cache_item(Drain& drain, const std::string& area, const Record& item,
+                             const std::string& id, const std::string& key) {
+  Drain::CacheIndex& index = drain.caches[{key, area}];
+  if (!index.items) {
+    TimelineCache& cache = key.empty() || key == store_.active_account_key()
+                               ? engine_.timeline_cache()
+                               : engine_.timeline_cache_for_account(key);
+    index.items = &cache[area];
+    for (const Record& present : *index.items) {
+      std::string known = startup_item_id(*present);
+      if (!known.empty()) ++index.ids[known];
+      index.order.push_back(std::move(known));
+    }
+  }
+  if (!id.empty() && index.ids.count(id)) return false;
+  std::vector<Record>& items = *index.items;
+  items.insert(items.begin(), item);
+  if (!id.empty()) ++index.ids[id];
+  index.order.push_front(id);
+  // What falls off the end is no longer there to be a duplicate of.
+  while (items.size() > LIVE_CACHE_LIMIT) {
+    if (const std::string& gone = index.order.back(); !gone.empty()) {
+      auto entry = index.ids.find(gone);
+      if (entry != index.ids.end() && --entry->second == 0) index.ids.erase(entry);
+    }
+    index.order.pop_back();
+    drain.dropped.push_back(std::move(items.back()));
+    items.pop_back();
+  }
+  return true;
+}
+
+bool LiveUpdates::filtered(Drain& drain, const Arrival& arrival, const Json& row,
+                           const std::string& area) {
+  const std::string* own_id = &arrival.event.own_id;
+  if (own_id->empty()) {
+    auto known = drain.own_ids.find(arrival.key);
+    if (known == drain.own_ids.end()) {
+      const Account* account = store_.account_by_key(arrival.key);
+      known =
+          drain.own_ids.emplace(arrival.key, account ? account->account_id : std::string()).first;
+    }
+    own_id = &known->second;
+  }
+  return host_.is_live_item_filtered(row, area, arrival.key, *own_id);
+}
+
+bool LiveUpdates::speaks(Drain& drain, const std::string& area, const std::string& key) {
+  auto [entry, fresh] = drain.speech.try_emplace({key, area}, false);
+  if (fresh) entry->second = store_.should_speak_timeline(area, key);
+  return entry->second;
+}
+
+void LiveUpdates::handle_update(Drain& drain, const Arrival& arrival) {
+  const Record& status = arrival.event.data;
+  const std::string& key = arrival.key;
+  const bool added = cache_item(drain, "Home", status, arrival.event.id, key);
+  if (!added || filtered(drain, arrival, *status, "Home")) return;
   host_.play_timeline_sound("home", "Home", key);
-  if (store_.should_speak_timeline("Home", key))
+  if (speaks(drain, "Home", key))
     drain.announce([&] { return host_.stream_announcement("home post", *status, key); });
-  if (active && drain.selected_area == "Home") drain.rows.push_back(status);
+  if (arrival.active && drain.selected_area == "Home") drain.rows.push_back(status);
 }
 
-void LiveUpdates::handle_notification(Drain& drain, const std::string& key, bool active,
-                                      Json data) {
-  Record notification = std::make_shared<const Json>(std::move(data));
+void LiveUpdates::handle_notification(Drain& drain, const Arrival& arrival) {
+  const StreamEvent& event = arrival.event;
+  const std::string& key = arrival.key;
+  const Record& notification = event.data;
   const Json& record = *notification;
   const std::string type = text_field(record, "type");
   const Json& status = member(record, "status");
-  Record pair = row_record(notification);
+  const Record& pair = event.row;
   if ((type == "reply" || type == "mention") && status.is_object()) {
-    const bool direct = utf8::ascii_lower(text_field(status, "visibility")) == "direct";
-    const bool added = add_item_to_cache("Mentions", notification, key);
-    const bool shown = added && !host_.is_live_item_filtered(*pair, "Mentions", key);
-    Record message;
-    bool message_shown = false;
-    if (direct) {
-      message = std::make_shared<const Json>(status);
-      message_shown = add_item_to_cache("Messages", message, key) &&
-                      !host_.is_live_item_filtered(*message, "Messages", key);
-    }
+    const Record& message = event.message;
+    const bool direct = message != nullptr;
+    const bool added = cache_item(drain, "Mentions", notification, event.id, key);
+    const bool shown = added && !filtered(drain, arrival, *pair, "Mentions");
+    const bool message_shown = direct &&
+                               cache_item(drain, "Messages", message, event.message_id, key) &&
+                               !filtered(drain, arrival, *message, "Messages");
     if (direct) {
       // A direct message is announced once, as a message, never with the mention sound.
       if (message_shown) {
         host_.play_timeline_sound("messages", "Messages", key);
-        if (store_.should_speak_timeline("Messages", key))
+        if (speaks(drain, "Messages", key))
           drain.announce([&] { return host_.stream_announcement("direct message", status, key); });
       }
     } else if (shown) {
       host_.play_timeline_sound("mentions", "Mentions", key);
-      if (store_.should_speak_timeline("Mentions", key))
+      if (speaks(drain, "Mentions", key))
         drain.announce([&] { return host_.stream_announcement("mention", status, key); });
     }
     std::string id = id_field(record, "id");
     if (id.empty()) id = id_field(status, "id");
     store_.last_seen_startup_items(key)["Mentions"] = id;
-    if (active && drain.selected_area == "Mentions" && shown) drain.rows.push_back(pair);
-    if (active && drain.selected_area == "Messages" && message_shown) drain.rows.push_back(message);
+    if (arrival.active && drain.selected_area == "Mentions" && shown) drain.rows.push_back(pair);
+    if (arrival.active && drain.selected_area == "Messages" && message_shown)
+      drain.rows.push_back(message);
     drain.save = true;
     return;
   }
-  const bool shown = add_item_to_cache("Notifications", notification, key) &&
-                     !host_.is_live_item_filtered(*pair, "Notifications", key);
+  const bool shown = cache_item(drain, "Notifications", notification, event.id, key) &&
+                     !filtered(drain, arrival, *pair, "Notifications");
   if (shown) {
     host_.play_timeline_sound("notification", "Notifications", key);
-    if (store_.should_speak_timeline("Notifications", key))
+    if (speaks(drain, "Notifications", key))
       drain.announce([&] { return host_.notification_announcement(record, key); });
   }
   store_.last_seen_startup_items(key)["Notifications"] = id_field(record, "id");
-  if (active && drain.selected_area == "Notifications" && shown) drain.rows.push_back(pair);
+  if (arrival.active && drain.selected_area == "Notifications" && shown) drain.rows.push_back(pair);
   drain.save = true;
 }
 
-void LiveUpdates::handle_message(Drain& drain, const std::string& key, bool active, Json data) {
-  Record message = std::make_shared<const Json>(std::move(data));
-  if (!add_item_to_cache("Messages", message, key) ||
-      host_.is_live_item_filtered(*message, "Messages", key))
+void LiveUpdates::handle_message(Drain& drain, const Arrival& arrival) {
+  const Record& message = arrival.event.data;
+  const std::string& key = arrival.key;
+  if (!cache_item(drain, "Messages", message, arrival.event.id, key) ||
+      filtered(drain, arrival, *message, "Messages"))
     return;
   host_.play_timeline_sound("messages", "Messages", key);
-  if (store_.should_speak_timeline("Messages", key))
+  if (speaks(drain, "Messages", key))
     drain.announce([&] { return host_.stream_announcement("direct message", *message, key); });
-  if (active && drain.selected_area == "Messages") drain.rows.push_back(message);
+  if (arrival.active && drain.selected_area == "Messages") drain.rows.push_back(message);
 }
 
 // A burst becomes one insertion into the list, its rows rendered once: inserting them one by

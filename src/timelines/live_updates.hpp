@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/background_queue.hpp"
 #include "base/json.hpp"
 #include "model/account.hpp"
 #include "model/settings_store.hpp"
@@ -29,9 +30,10 @@ class LiveUpdatesHost {
   // Through the switch of `timeline` in the sound choices of the account `key`.
   virtual void play_timeline_sound(const std::string& event, const std::string& timeline,
                                    const std::string& key) = 0;
-  // Whether the local filters of the account `key` hide `row` in `area`.
+  // Whether the local filters of the account `key`, whose own id is `own_id` (empty: unknown),
+  // hide `row` in `area`.
   virtual bool is_live_item_filtered(const Json& row, const std::string& area,
-                                     const std::string& key) = 0;
+                                     const std::string& key, const std::string& own_id) = 0;
   // "New {label} from {name}: {text}" and "New notification from {author}: {detail}", with the
   // account's prefix where one is due.
   virtual std::string stream_announcement(const std::string& label, const Json& status,
@@ -79,9 +81,15 @@ class LiveUpdates {
 
  private:
   struct Drain;
-  void handle_update(Drain& drain, const std::string& key, bool active, Json data);
-  void handle_notification(Drain& drain, const std::string& key, bool active, Json data);
-  void handle_message(Drain& drain, const std::string& key, bool active, Json data);
+  struct Arrival;
+  void handle_update(Drain& drain, const Arrival& arrival);
+  void handle_notification(Drain& drain, const Arrival& arrival);
+  void handle_message(Drain& drain, const Arrival& arrival);
+  // add_item_to_cache's rule, with the cache's ids looked up in the drain's index of them.
+  bool cache_item(Drain& drain, const std::string& area, const Record& item, const std::string& id,
+                  const std::string& key);
+  bool filtered(Drain& drain, const Arrival& arrival, const Json& row, const std::string& area);
+  bool speaks(Drain& drain, const std::string& area, const std::string& key);
   void insert_rows(const std::vector<Record>& rows);
   std::string account_name_for(const std::string& key) const;
 
@@ -93,6 +101,9 @@ class LiveUpdates {
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();
   std::map<std::string, std::unique_ptr<LiveWorker>> threads_;
   std::map<std::string, std::string> renamed_keys_;
+  // Where a burst's records that nothing holds any more are freed: a thousand posts are a
+  // hundred thousand small blocks, too many to free on the GUI thread.
+  BackgroundQueue releases_;
 };
 
 }  // namespace ferrow

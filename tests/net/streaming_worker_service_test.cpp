@@ -93,6 +93,8 @@ TEST(StreamingWorkerService, QueuesExactlyTheUpdatesAndNotificationsOfASlowStrea
             (std::vector<std::string>{"update:100", "notification:200", "notification:201"}));
   EXPECT_EQ(text_field(member(events.seen[0], "data"), "content"), "caf\xc3\xa9");
   EXPECT_EQ(text_field(events.seen[0], "account_key"), account_key(account_on(server.url())));
+  // The account's own id travels with each item, for the drain's filters.
+  EXPECT_EQ(text_field(events.seen[2], "own_id"), "1");
 
   const testing::RawRequest first = server.requests().front();
   EXPECT_EQ(first.method, "GET");

@@ -86,8 +86,9 @@ class FakeHost : public TimelineHost,
                            const std::string& key) override {
     sounds.push_back(event + "/" + timeline + "@" + key);
   }
-  bool is_live_item_filtered(const Json& row, const std::string& area,
-                             const std::string&) override {
+  bool is_live_item_filtered(const Json& row, const std::string& area, const std::string& key,
+                             const std::string& own_id) override {
+    own_ids.push_back(key + "=" + own_id);
     return text_field(displayed_status(row), "content").find(hidden_word) != std::string::npos &&
            !hidden_word.empty() && area != "never";
   }
@@ -108,7 +109,7 @@ class FakeHost : public TimelineHost,
     return worker;
   }
 
-  Texts statuses, spoken, errors, posts, sounds, made_for;
+  Texts statuses, spoken, errors, posts, sounds, made_for, own_ids;
   std::vector<FakeWorker*> workers;
   std::vector<std::shared_ptr<StopSignal>> stops;
   std::string hidden_word;
@@ -131,8 +132,10 @@ class LiveUpdatesTest : public ::testing::Test {
     host_.timelines_row =
         static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
   }
-  void push(const std::string& event, Json data, const std::string& key = "") {
-    live_.stream_events().push(stream_event(event, key.empty() ? active_ : key, std::move(data)));
+  void push(const std::string& event, Json data, const std::string& key = "",
+            const std::string& own_id = "") {
+    live_.stream_events().push(
+        stream_event(event, key.empty() ? active_ : key, std::move(data), own_id));
   }
   void tick() { ui_.advance(std::chrono::milliseconds(1000)); }
   std::vector<std::string> cached_ids(const std::string& area, const std::string& key = "") {
@@ -305,6 +308,49 @@ TEST_F(LiveUpdatesTest, StatusTextsOfErrorsPausesAndResumes) {
     EXPECT_EQ(host_.statuses, Texts{c.status});
   }
   EXPECT_TRUE(host_.errors.empty());
+}
+
+TEST_F(LiveUpdatesTest, FiltersGetTheOwnIdThatCameWithTheItemElseTheAccountRecords) {
+  select("Home");
+  push("update", status("1", "from a worker that knows"), active_, "42");
+  push("update", status("2", "from a worker that does not"), other_);
+  push("notification", notification("n3", "mention", status("3", "psst", "direct")), other_);
+  tick();
+  const std::string other_id = store_.accounts()[1].account_id;
+  EXPECT_EQ(host_.own_ids, (Texts{active_ + "=42", other_ + "=" + other_id, other_ + "=" + other_id,
+                                  other_ + "=" + other_id}));
+}
+
+// Within one burst an item pushed out past the hundred is no longer a duplicate, and one still
+// inside is, however the burst mixes old and new items.
+TEST_F(LiveUpdatesTest, DuplicateRuleFollowsTheCapWithinOneBurst) {
+  struct Case {
+    std::string name;
+    int cached, fresh;  // items before the tick, items new in it (ids follow on)
+    std::string again;  // then this id arrives once more in the same tick
+    bool added_again;
+  };
+  const std::vector<Case> cases{
+      {"cached, still inside", 50, 49, "0", false},
+      {"cached, pushed out", 50, 60, "0", true},
+      {"new in the burst, still inside", 0, 100, "0", false},
+      {"new in the burst, pushed out", 0, 101, "0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.timeline_cache().clear();
+    for (int i = 0; i < c.cached; ++i)
+      ASSERT_TRUE(live_.add_item_to_cache(
+          "Home", std::make_shared<const Json>(status(std::to_string(i), "x"))));
+    for (int i = 0; i < c.fresh; ++i) push("update", status(std::to_string(c.cached + i), "x"));
+    push("update", status(c.again, "again"));
+    host_.sounds.clear();
+    tick();
+    const Texts ids = cached_ids("Home");
+    ASSERT_EQ(ids.size(), std::min<std::size_t>(100, c.cached + c.fresh + (c.added_again ? 1 : 0)));
+    EXPECT_EQ(ids.front() == c.again, c.added_again);
+    EXPECT_EQ(host_.sounds.size(), static_cast<std::size_t>(c.fresh + (c.added_again ? 1 : 0)));
+  }
 }
 
 TEST_F(LiveUpdatesTest, CacheKeepsTheNewestHundred) {
