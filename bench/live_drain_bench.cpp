@@ -50,12 +50,6 @@ class DrainHost : public TimelineHost,
   std::optional<std::size_t> selected_post_row() const override { return std::nullopt; }
   std::size_t post_row_count() const override { return count; }
   std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
-  std::vector<std::string> row_texts(const RowList& rows) override {
-    if (!one_by_one) return rows_.single_row_texts(rows);
-    std::vector<std::string> texts;
-    for (const Json& row : rows) texts.push_back(rows_.single_row_text(row));
-    return texts;
-  }
   void play_timeline_sound(const std::string&, const std::string&, const std::string&) override {
     ++sounds;
   }

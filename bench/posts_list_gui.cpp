@@ -321,8 +321,7 @@ int main(int argc, char** argv) {
       // live updates into the real list; five runs, each on a Home of 200.
       {
         LiveUpdates& updates = window->core().live_updates();
-        LiveUpdatesHost& host = window->core();
-        std::vector<double> core, total, texts;
+        std::vector<double> core, total;
         std::size_t rows = 0;
         for (int run = 0; run < 5; ++run) {
           engine.on_area_loaded(key, "Home", make_records(statuses(base, 200)), false);
@@ -336,17 +335,9 @@ int main(int argc, char** argv) {
           core.push_back(drained - start);
           total.push_back(thread_cpu_ms() - start);
           rows = engine.posts_count();
-          // The share of the drain that renders the texts of the 1000 new rows, timed again.
-          RowList fresh;
-          for (std::size_t i = 0; i < 1000; ++i)
-            fresh.push_back(engine.current_statuses().record(i));
-          const double texts_start = thread_cpu_ms();
-          if (host.row_texts(fresh).size() != fresh.size()) status = 1;
-          texts.push_back(thread_cpu_ms() - texts_start);
         }
         std::printf("%-44s %10.2f %10.2f %8zu\n", "drain of 1000 queued live events", median(core),
                     median(total), rows);
-        std::printf("%-44s %10.2f\n", "  of which the texts of the 1000 rows", median(texts));
       }
     }
     window->Destroy();

@@ -43,9 +43,6 @@ class CountingHost : public TimelineHost, public TimelinesList, public PostsList
   }
   std::size_t post_row_count() const override { return count; }
   std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
-  std::vector<std::string> row_texts(const RowList& rows) override {
-    return rows_.single_row_texts(rows);
-  }
 
   int timeline_row = 0, selected = -1;
   std::size_t count = 0;

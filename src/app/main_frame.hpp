@@ -350,9 +350,6 @@ class MainFrame : public ConfirmationPolicy,
   // --- TimelineHost ------------------------------------------------------------------------
   TimelineLoader timeline_loader() override;
   std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
-  std::vector<std::string> row_texts(const RowList& rows) override {
-    return rows_->single_row_texts(rows);
-  }
   // The active account's local filters; the own id is asked only when a filter needs it.
   bool is_item_filtered(const Json& row, const std::string& area) override;
 

@@ -40,8 +40,6 @@ class LiveUpdatesHost {
                                           const std::string& key) = 0;
   virtual std::string notification_announcement(const Json& notification,
                                                 const std::string& key) = 0;
-  // The Posts list's texts of rows, rendered in one go.
-  virtual std::vector<std::string> row_texts(const RowList& rows) = 0;
   // A worker for the account (not started): a Bluesky poller or a Mastodon stream reader.
   virtual std::unique_ptr<LiveWorker> make_live_worker(const Account& account,
                                                        std::shared_ptr<StreamEventQueue> queue,

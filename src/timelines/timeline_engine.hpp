@@ -33,14 +33,8 @@ class TimelineHost {
   virtual void show_error(const std::string& text) = 0;
   virtual void update_window_title() = 0;
 
-  // The text of a row item as the list shows it, and of many at once for a fill.
+  // The text of a row item as the list shows it; the list asks for the rows it shows or reads.
   virtual std::string row_text(const Json& row) = 0;
-  virtual std::vector<std::string> row_texts(const RowList& rows) {
-    std::vector<std::string> texts;
-    texts.reserve(rows.size());
-    for (const Json& row : rows) texts.push_back(row_text(row));
-    return texts;
-  }
 
   // Hooks that later subsystems fill in.
   virtual bool is_item_filtered(const Json& /*row*/, const std::string& /*area*/) { return false; }

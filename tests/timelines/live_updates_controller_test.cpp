@@ -57,12 +57,6 @@ class FakeHost : public TimelineHost,
     std::string type = text_field(member(row, "notification"), "type");
     return (type.empty() ? "" : type + ": ") + text_field(displayed_status(row), "content");
   }
-  std::vector<std::string> row_texts(const RowList& rows) override {
-    ++renders;
-    std::vector<std::string> texts;
-    for (const Json& row : rows) texts.push_back(row_text(row));
-    return texts;
-  }
   // Lists
   void set_timelines(const Texts&, std::optional<std::size_t>) override {}
   std::optional<std::size_t> selected_timeline_row() const override {
@@ -113,7 +107,7 @@ class FakeHost : public TimelineHost,
   std::vector<FakeWorker*> workers;
   std::vector<std::shared_ptr<StopSignal>> stops;
   std::string hidden_word;
-  int timelines_row = 0, renders = 0, batches = 0;
+  int timelines_row = 0, batches = 0;
 };
 
 class LiveUpdatesTest : public ::testing::Test {
@@ -202,7 +196,6 @@ TEST_F(LiveUpdatesTest, TwelveEventsInOneTickGiveOneCountAndFiveAnnouncements) {
   EXPECT_EQ(host_.sounds.size(), 12u);
   // One insertion for the burst, newest on top; the list asks for the texts it shows.
   EXPECT_EQ(host_.batches, 1);
-  EXPECT_EQ(host_.renders, 0);
   ASSERT_EQ(host_.posts.size(), 12u);
   EXPECT_EQ(host_.posts.front(), "post 12");
   EXPECT_EQ(engine_.current_statuses().size(), 12u);
