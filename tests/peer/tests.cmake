@@ -5,6 +5,7 @@ add_executable(ferrow_bluesky_peer_tests ${CMAKE_CURRENT_SOURCE_DIR}/peer/bluesk
 target_sources(ferrow_bluesky_peer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/peer/bluesky_live_checks.cpp)
 target_link_libraries(ferrow_bluesky_peer_tests PRIVATE ferrow_test_support ferrow_layout_installed
   GTest::gtest_main)
+set_target_properties(ferrow_bluesky_peer_tests PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 # One state folder per machine, as the ports are fixed; not under the build folder, which may lie
 # under /root where the postgres user cannot reach.
 set(FERROW_BLUESKY_PEER_STATE /tmp/ferrow-bluesky-peer)
