@@ -17,7 +17,8 @@ bash scripts/install-deps.sh
 cmake --preset asan
 cmake --build --preset asan --target fuzz_targets
 if [[ $long == 0 ]]; then
-  ctest --test-dir build/asan -L fuzz --output-on-failure
+  # Each target runs for a fixed time on one core, so they run side by side, one per core.
+  ctest --test-dir build/asan -L fuzz --output-on-failure -j "$(nproc)"
   exit
 fi
 status=0

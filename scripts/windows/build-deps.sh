@@ -196,6 +196,8 @@ configure_lib() {  # source-dir build-name configure-options...
       --enable-static "$@" && make -j "$jobs" && make install
 }
 
+# wxWidgets' own precompiled header (wx/wxprec.h, once per library) makes its build about three
+# times faster: every source file otherwise parses windows.h and the wx headers again.
 build_wx() {
   mkdir -p "$work/build-wx" && cd "$work/build-wx" &&
     "$(src wxwidgets3.2)/configure" --host=$host --build=x86_64-linux-gnu --prefix="$prefix" \
@@ -208,7 +210,7 @@ build_wx() {
       --disable-sound --disable-joystick --disable-help --disable-mshtmlhelp --disable-webrequest \
       --disable-printarch --disable-postscript --disable-ipc --disable-gif --disable-pcx \
       --disable-iff --disable-pnm --disable-tga --disable-xpm --disable-ico_cur \
-      --disable-tests --disable-precomp-headers &&
+      --disable-tests --enable-pch &&
     make -j "$jobs" && make install
 }
 

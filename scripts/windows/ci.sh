@@ -7,7 +7,12 @@ cd "$(dirname "$0")/../.."
 started=$SECONDS
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-bash scripts/windows/build-deps.sh | tee "$log"
+# CI builds the libraries beside its other steps and passes their lines here.
+if [ -n "${FERROW_WINDOWS_DEPS_LOG:-}" ]; then
+  cp "$FERROW_WINDOWS_DEPS_LOG" "$log"
+else
+  bash scripts/windows/build-deps.sh | tee "$log"
+fi
 case $(grep -m1 'Windows dependencies:' "$log") in
   *"warm cache"*) echo "Windows CI step: WARM dependency cache" ;;
   *) echo "Windows CI step: COLD dependency cache (built now; later runs on this machine reuse it)" ;;

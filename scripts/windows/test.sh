@@ -4,6 +4,7 @@
 # must refuse, and with the stand-in jfw.exe running it must open its window and then exit cleanly.
 #
 #   bash scripts/windows/test.sh [--no-program]
+#   bash scripts/windows/test.sh --build-only    the libraries and the build, nothing run
 #
 # Tests that cannot pass under Wine are listed, each with its reason, in
 # tests/windows/wine-exclusions.txt.
@@ -18,6 +19,7 @@ prefix=$(bash scripts/windows/build-deps.sh | tee >(cat >&2) | tail -1)
 export FERROW_WINDOWS_DEPS=$prefix
 cmake --preset windows -DFERROW_WINDOWS_DEPS="$prefix" >/dev/null
 cmake --build --preset windows
+[ "${1:-}" = --build-only ] && exit 0
 build=$PWD/build/windows
 
 windows_wine_prefix

@@ -6,6 +6,7 @@ target_sources(ferrow_bluesky_peer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/pee
 target_sources(ferrow_bluesky_peer_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/peer/peer_network.cpp)
 target_link_libraries(ferrow_bluesky_peer_tests PRIVATE ferrow_test_support ferrow_layout_installed
   GTest::gtest_main)
+set_target_properties(ferrow_bluesky_peer_tests PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 # One state folder per machine, as the ports are fixed; not under the build folder, which may lie
 # under /root where the postgres user cannot reach.
 set(FERROW_BLUESKY_PEER_STATE /tmp/ferrow-bluesky-peer)
