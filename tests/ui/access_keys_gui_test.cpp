@@ -164,6 +164,8 @@ TEST_F(AccessKeysTest, MainWindowMenusAndButtonsHaveUniqueKeysAndTrueHints) {
 #endif
   window->Destroy();
   wxTheApp->ProcessPendingEvents();
+  // The window goes at the next idle; the feedback and services it holds go with this test.
+  wxTheApp->ProcessIdle();
 }
 
 // A dialog as the program's dialogs are built: labels before fields, buttons, some with the
