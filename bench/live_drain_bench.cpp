@@ -93,7 +93,7 @@ void drain_burst(benchmark::State& state, bool one_by_one, bool shown = true,
   host.one_by_one = one_by_one;
   host.timeline_row = shown ? 0 : 1;  // Home, or Mentions where no row goes in
   TimelineEngine engine{host, host, host, store, bench.ui};
-  LiveUpdates live{host, engine, host, store, std::make_shared<StreamEventQueue>([](Json& data) {
+  LiveUpdates live{host, engine, store, std::make_shared<StreamEventQueue>([](Json& data) {
                      prepare_post_texts(data);
                    })};
   std::vector<Json> samples = sample_timeline_items();

@@ -96,7 +96,7 @@ MainFrame::MainFrame(Services services, MainView& view)
   // The saved dynamic timelines and the live-update queue join here.
   live_worker_factory_ = std::move(services.live_worker_factory);
   live_updates_ = std::make_unique<LiveUpdates>(
-      *this, *engine_, view_, *store_,
+      *this, *engine_, *store_,
       std::make_shared<StreamEventQueue>([](Json& data) { prepare_post_texts(data); }));
   view_.create_menu_bar();
   view_.build_ui();

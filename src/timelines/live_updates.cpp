@@ -82,9 +82,9 @@ struct LiveUpdates::Drain {
   std::map<std::string, std::string> own_ids;
 };
 
-LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, PostsList& posts,
-                         SettingsStore& store, std::shared_ptr<StreamEventQueue> queue)
-    : host_(host), engine_(engine), posts_(posts), store_(store), queue_(std::move(queue)) {
+LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, SettingsStore& store,
+                         std::shared_ptr<StreamEventQueue> queue)
+    : host_(host), engine_(engine), store_(store), queue_(std::move(queue)) {
   if (!queue_) queue_ = std::make_shared<StreamEventQueue>();
   queue_->set_ready(ready_live_event);
 }

@@ -48,7 +48,7 @@ class LiveUpdatesHost {
 
 class LiveUpdates {
  public:
-  LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, PostsList& posts, SettingsStore& store,
+  LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, SettingsStore& store,
               std::shared_ptr<StreamEventQueue> queue);
   ~LiveUpdates();
   LiveUpdates(const LiveUpdates&) = delete;
@@ -93,7 +93,6 @@ class LiveUpdates {
 
   LiveUpdatesHost& host_;
   TimelineEngine& engine_;
-  PostsList& posts_;
   SettingsStore& store_;
   std::shared_ptr<StreamEventQueue> queue_;
   std::shared_ptr<StopSignal> stop_ = std::make_shared<StopSignal>();

@@ -144,7 +144,7 @@ class LiveUpdatesTest : public ::testing::Test {
   SettingsStore& store_ = fixture_.store;
   FakeHost host_;
   TimelineEngine engine_{host_, host_, host_, store_, ui_};
-  LiveUpdates live_{host_, engine_, host_, store_, nullptr};
+  LiveUpdates live_{host_, engine_, store_, nullptr};
   std::string active_, other_;
 };
 
@@ -400,7 +400,7 @@ TEST(LiveUpdatesWithoutAccounts, StartingAsksForAnAccount) {
   testing::StoreFixture fixture;
   FakeHost host;
   TimelineEngine engine{host, host, host, fixture.store, fixture.ui};
-  LiveUpdates live{host, engine, host, fixture.store, nullptr};
+  LiveUpdates live{host, engine, fixture.store, nullptr};
   live.start_streaming();
   EXPECT_EQ(host.errors, Texts{"Add an account before starting streaming."});
   EXPECT_TRUE(host.made_for.empty());
