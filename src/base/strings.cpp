@@ -3,8 +3,7 @@
 #include "base/utf8.hpp"
 
 namespace ferrow {
-namespace {
-bool is_space(char32_t cp) {
+bool is_trimmed_space(char32_t cp) {
   switch (cp) {
     case ' ':
     case '\t':
@@ -25,13 +24,12 @@ bool is_space(char32_t cp) {
       return cp >= 0x2000 && cp <= 0x200A;
   }
 }
-}  // namespace
 
 std::string trim(std::string_view text) {
   auto cps = utf8::decode(text);
   std::size_t begin = 0, end = cps.size();
-  while (begin < end && is_space(cps[begin])) ++begin;
-  while (end > begin && is_space(cps[end - 1])) --end;
+  while (begin < end && is_trimmed_space(cps[begin])) ++begin;
+  while (end > begin && is_trimmed_space(cps[end - 1])) --end;
   if (begin == 0 && end == cps.size() && utf8::is_valid(text)) return std::string(text);
   return utf8::encode(std::vector<char32_t>(cps.begin() + begin, cps.begin() + end));
 }
@@ -52,7 +50,7 @@ std::vector<std::string> split_words(std::string_view text) {
   std::vector<std::string> out;
   std::vector<char32_t> word;
   for (char32_t cp : utf8::decode(text)) {
-    if (is_space(cp)) {
+    if (is_trimmed_space(cp)) {
       if (!word.empty()) out.push_back(utf8::encode(word));
       word.clear();
     } else {

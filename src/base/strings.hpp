@@ -9,6 +9,8 @@ namespace ferrow {
 
 // Trims ASCII and Unicode white space at both ends.
 std::string trim(std::string_view text);
+// The white space trim() removes from either end.
+bool is_trimmed_space(char32_t cp);
 std::vector<std::string> split(std::string_view text, char separator);
 // Splits at runs of white space, dropping empty pieces.
 std::vector<std::string> split_words(std::string_view text);

@@ -357,29 +357,6 @@ bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing)
   }
 }
 
-// The white space trim() removes, as it decides it.
-bool is_trimmed_space(char32_t cp) {
-  switch (cp) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '\f':
-    case '\v':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
 // The first or last code point of non-empty text, or U+FFFD when it is not well formed.
 char32_t end_code_point(std::string_view text, bool last) {
   std::size_t at = 0;

@@ -10,6 +10,7 @@
 #include <wx/listbox.h>
 
 #include "support/temp_dir.hpp"
+#include "support/wx_test.hpp"
 #include "ui/dialogs/filters_dialogs.hpp"
 #include "ui/dialogs/nicknames_dialogs.hpp"
 #include "ui/dialogs/options_dialog.hpp"
@@ -65,15 +66,7 @@ struct NicknamesWindow : Recorded<ui::NicknamesManagerDialog> {
 
 class ListWindowsTest : public testing::DataRootTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) {
-      wxApp::SetInstance(new wxApp);
-      ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
-  }
+  static void SetUpTestSuite() { testing::start_wx_app(); }
 
   OptionsForm options_form() {
     OptionsForm f;
