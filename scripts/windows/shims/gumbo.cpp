@@ -260,6 +260,9 @@ class Builder {
     doc_.finish();
   }
 
+  // Inside SVG or MathML, "title", "style" and "script" hold markup like any other element.
+  bool in_foreign_content() const { return is_open("svg") || is_open("math"); }
+
  private:
   struct Open {
     GumboNode* node;
@@ -395,6 +398,7 @@ void parse(std::string_view s, Builder& b) {
       std::vector<std::pair<std::string, std::string>> attrs;
       if (!read_attributes(s, i, attrs)) return;
       b.start(name, std::move(attrs));
+      if (b.in_foreign_content()) continue;
       if (one_of(name, {"script", "style", "xmp", "iframe", "noembed", "noframes"})) {
         b.text(std::string(raw_text(s, i, name)));
       } else if (one_of(name, {"textarea", "title"})) {
