@@ -1,6 +1,5 @@
 #include "compose/posting.hpp"
 
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -572,15 +571,8 @@ void Posting::schedule_draft_save(const std::string& key, const ComposeFields& f
 
 void Posting::save_draft_now(const std::string& key, const ComposeFields& fields) {
   if (!drafts_ || key.empty()) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
   try {
-    drafts_->save(key, Draft{fields, format_regional_datetime(local)});
+    drafts_->save(key, Draft{fields, format_regional_datetime(local_time_now())});
   } catch (const std::exception& error) {
     // The dialog stays usable; the user hears that the safety copy is missing.
     host_.set_status_text(std::string("Could not save the draft. ") + error.what());
