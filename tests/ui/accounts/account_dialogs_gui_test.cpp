@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "support/wx_test.hpp"
 #include "ui/accounts/account_dialogs.hpp"
 
 namespace ferrow {
@@ -29,15 +30,8 @@ wxButton* button_labelled(wxWindow* dialog, const wxString& label) {
   return nullptr;
 }
 
-class AccountDialogsTest : public ::testing::Test {
+class AccountDialogsTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
   SilentFeedback feedback_;
 };
 
