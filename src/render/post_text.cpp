@@ -277,11 +277,9 @@ std::unordered_map<std::string, std::string> mention_handles(const Json& status)
 // end of a line, line breaks and blank lines between paragraphs as written.
 class LaidOutText {
  public:
-  void text(std::string_view piece, bool preformatted) {
+  void text(std::string_view piece) {
     for (char c : piece) {
-      if (preformatted && c == '\n') {
-        line_break();
-      } else if (!preformatted && is_html_space(c)) {
+      if (is_html_space(c)) {
         space_ = true;
       } else {
         flush();
@@ -323,25 +321,10 @@ class LaidOutText {
   bool space_ = false;
 };
 
+// Own posts hold paragraphs, line breaks, links and spans (the tags the Windows stand-in for
+// the parser knows too); other elements read as their text.
 bool is_paragraph_element(const GumboNode* node) {
-  if (node->type != GUMBO_NODE_ELEMENT) return false;
-  switch (node->v.element.tag) {
-    case GUMBO_TAG_P:
-    case GUMBO_TAG_DIV:
-    case GUMBO_TAG_BLOCKQUOTE:
-    case GUMBO_TAG_PRE:
-    case GUMBO_TAG_UL:
-    case GUMBO_TAG_OL:
-    case GUMBO_TAG_H1:
-    case GUMBO_TAG_H2:
-    case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4:
-    case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6:
-      return true;
-    default:
-      return false;
-  }
+  return is_element(node, GUMBO_TAG_P) || is_element(node, GUMBO_TAG_DIV);
 }
 
 std::string attribute(const GumboNode* node, const char* name) {
@@ -356,27 +339,23 @@ std::string edit_text(std::string_view html,
   ParsedHtml parsed(html);
   LaidOutText text;
   const GumboNode* skipped = nullptr;  // a mention link whose text is replaced
-  int preformatted = 0;
   walk_tree(
       parsed.output->document,
       [&](const GumboNode* node) {
         if (skipped) return;
-        if (is_text_node(node)) return text.text(node->v.text.text, preformatted > 0);
+        if (is_text_node(node)) return text.text(node->v.text.text);
         if (is_paragraph_element(node)) text.paragraph();
-        if (is_element(node, GUMBO_TAG_PRE)) ++preformatted;
-        if (is_element(node, GUMBO_TAG_BR) || is_element(node, GUMBO_TAG_LI)) text.line_break();
+        if (is_element(node, GUMBO_TAG_BR)) text.line_break();
         if (is_element(node, GUMBO_TAG_A)) {
           auto handle = handles.find(attribute(node, "href"));
           if (handle == handles.end()) return;
-          text.text("@" + handle->second, false);
+          text.text("@" + handle->second);
           skipped = node;
         }
       },
       [&](const GumboNode* node) {
         if (node == skipped) skipped = nullptr;
-        if (skipped) return;
-        if (is_element(node, GUMBO_TAG_PRE)) --preformatted;
-        if (is_paragraph_element(node)) text.paragraph();
+        if (!skipped && is_paragraph_element(node)) text.paragraph();
       });
   return text.take();
 }

@@ -108,8 +108,6 @@ TEST(PostText, EditTextIsThePostAsWritten) {
       {"<p>mine</p><p class=\"quote-inline\">RE: <a "
        "href=\"https://q.example/1\">https://q.example/1</a></p>",
        false, "mine"},
-      {"<p>list:</p><ul><li>x</li><li>y</li></ul><pre>a  b\nc</pre>", false,
-       "list:\n\nx\ny\n\na  b\nc"},
       {"a < b & c\r\n<b>bold</b> &amp; @bob.bsky.social #tag\n\nhttps://example.com", true,
        "a < b & c\n<b>bold</b> &amp; @bob.bsky.social #tag\n\nhttps://example.com"},
   };
