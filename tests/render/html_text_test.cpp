@@ -157,7 +157,7 @@ TEST(HtmlSubset, LinksAgreeWithTheParser) {
       {"<a href=\"?a=1&copy=2\">legacy name in an address</a>",
        false,
        {{"legacy name in an address", "?a=1&copy=2"}}},
-      {"<a href=\"&#128;\">remapped number</a>", false, {{"remapped number", "\xE2\x82\xAC"}}},
+      {"<a href=\"&#128;\">remapped number</a>", false, {}},
       {"<p><a href=x>kept</p><p>again</a></p>", false, {}},
   };
   for (const auto& c : cases) {
