@@ -35,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (single.find('\n') != std::string::npos) std::abort();
   ferrow::display_post_text(status, true, true);
   ferrow::extract_external_links(status);
+  ferrow::post_edit_text(status);
   return 0;
 }
