@@ -64,8 +64,8 @@ void BM_LargeAnswer(benchmark::State& state) {
 // closed before each load (a new TCP connection and a resumed TLS session), with the server's
 // count of connections and full handshakes for the kept loads.
 void BM_HttpsHome200(benchmark::State& state) {
-  char name[] = "/tmp/ferrow-https-bench-XXXXXX";
-  const std::filesystem::path folder = mkdtemp(name);
+  char folder_pattern[] = "/tmp/ferrow-https-bench-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(folder_pattern);
   testing::TlsTestServer server(folder);
   server.on_get("/api/v1/timelines/home", [](const std::multimap<std::string, std::string>& p) {
     auto param = [&](const char* name) {

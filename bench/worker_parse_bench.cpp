@@ -44,6 +44,32 @@ void prepare_only(std::vector<Json>& items) {
   for (Json& item : items) prepare_post_texts(item);
 }
 
+// The links of every post, as Open Links lists them, and the same contents' links read by the
+// HTML parser alone (the subset reader's fallback).
+std::size_t home_links(const Json& statuses) {
+  std::size_t count = 0;
+  for (const Json& status : statuses) count += extract_external_links(status).size();
+  return count;
+}
+std::size_t home_links_by_parser(const Json& statuses) {
+  std::size_t count = 0;
+  for (const Json& status : statuses)
+    count += html_links_by_parser(text_field(status, "content")).size();
+  return count;
+}
+
+void BM_HomeLinks(benchmark::State& state) {
+  const Json parsed = Json::parse(home_bytes());
+  for (auto _ : state) benchmark::DoNotOptimize(home_links(parsed));
+}
+BENCHMARK(BM_HomeLinks)->Unit(benchmark::kMillisecond);
+
+void BM_HomeLinksByParser(benchmark::State& state) {
+  const Json parsed = Json::parse(home_bytes());
+  for (auto _ : state) benchmark::DoNotOptimize(home_links_by_parser(parsed));
+}
+BENCHMARK(BM_HomeLinksByParser)->Unit(benchmark::kMillisecond);
+
 void BM_NlohmannParse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Json::parse(home_bytes()));
 }
@@ -127,6 +153,10 @@ void print_ratios() {
        },
        {}},
       {"Boost.JSON parse", [&](int) { benchmark::DoNotOptimize(boost::json::parse(bytes)); }, {}},
+      {"links", [&](int) { benchmark::DoNotOptimize(home_links(parsed)); }, {}},
+      {"links by the parser",
+       [&](int) { benchmark::DoNotOptimize(home_links_by_parser(parsed)); },
+       {}},
   };
   // One round unmeasured, so every variant starts warm.
   std::vector<Json> warm_copy(parsed.begin(), parsed.end());

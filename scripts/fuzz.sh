@@ -26,8 +26,12 @@ for target in build/asan/tests/*_fuzz; do
   name=$(basename "$target")
   found=build/asan/tests/fuzz_corpus/$name
   mkdir -p "$found"
+  # The same dictionary the short run gives the target (tests/fuzz/tests.cmake).
+  dictionary=()
+  [[ -f tests/fuzz/$name.dict ]] && dictionary=(-dict=tests/fuzz/"$name".dict)
   echo "== $name for $seconds s"
   "$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build/asan/"$name"- "$found" tests/fuzz/corpus/"$name" || status=1
+    "${dictionary[@]}" -artifact_prefix=build/asan/"$name"- "$found" tests/fuzz/corpus/"$name" ||
+    status=1
 done
 exit $status

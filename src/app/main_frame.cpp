@@ -564,16 +564,7 @@ StatusFetcher MainFrame::quote_status_fetcher(const Account& account) {
   };
 }
 
-std::tm MainFrame::local_time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
-}
+std::tm MainFrame::local_time() { return local_time_now(); }
 void MainFrame::on_delete_post() { run_command(CommandId::ID_DELETE_POST); }
 void MainFrame::on_play_media() { run_command(CommandId::ID_PLAY_MEDIA); }
 

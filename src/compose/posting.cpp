@@ -1,6 +1,5 @@
 #include "compose/posting.hpp"
 
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -503,13 +502,16 @@ void Posting::on_edit_post() {
   const std::optional<Json> status = host_.selected_status(false);
   if (!status) return;
   const Account* account = host_.active_account();
+  // Said before the dialog opens: the request would fail after the user had written the edit.
+  if (account && account->is_bluesky())
+    return host_.show_error("Editing posts is not available for Bluesky accounts yet.");
   const std::string author = id_field(member(*status, "account"), "id");
   if (!account || account->account_id.empty() || author != account->account_id) {
     host_.show_error("You can only edit posts you have sent.");
     return;
   }
   ComposeFields fields;
-  fields.text = strip_inline_quote_text(text_field(*status, "content"));
+  fields.text = post_edit_text(*status);
   with_limits(client, false,
               [this, client, id = id_field(*status, "id"), fields](const InstanceLimits& limits) {
                 open_edit(client, limits.characters, id, fields, false);
@@ -572,15 +574,8 @@ void Posting::schedule_draft_save(const std::string& key, const ComposeFields& f
 
 void Posting::save_draft_now(const std::string& key, const ComposeFields& fields) {
   if (!drafts_ || key.empty()) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
   try {
-    drafts_->save(key, Draft{fields, format_regional_datetime(local)});
+    drafts_->save(key, Draft{fields, format_regional_datetime(local_time_now())});
   } catch (const std::exception& error) {
     // The dialog stays usable; the user hears that the safety copy is missing.
     host_.set_status_text(std::string("Could not save the draft. ") + error.what());

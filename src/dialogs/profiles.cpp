@@ -11,11 +11,6 @@
 namespace ferrow {
 namespace {
 
-// Bluesky accounts are known by their DID; their texts are plain, not HTML.
-bool is_plain_text_account(const Json& account) {
-  return text_field(account, "id").rfind("did:", 0) == 0;
-}
-
 std::string count_text(const Json& account, const char* key) {
   const Json& value = member(account, key);
   if (value.is_number_integer()) return std::to_string(value.get<long long>());
@@ -24,14 +19,14 @@ std::string count_text(const Json& account, const char* key) {
 }
 
 std::string field_text(const Json& account, const std::string& value) {
-  return is_plain_text_account(account) ? trim(value) : html_to_text(value);
+  return has_plain_content(account) ? trim(value) : html_to_text(value);
 }
 
 }  // namespace
 
 std::string profile_note_text(const Json& account) {
   const std::string note = text_field(account, "note");
-  if (is_plain_text_account(account)) return trim(note);
+  if (has_plain_content(account)) return trim(note);
   return html_to_text(strip_inline_quote_text(note));
 }
 

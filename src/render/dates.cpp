@@ -139,6 +139,20 @@ std::string format_regional_date(const std::tm& local) {
   return format_regional_date(local, regional_date_style());
 }
 
+bool to_local_time(std::time_t instant, std::tm& local) {
+#ifdef _WIN32
+  return localtime_s(&local, &instant) == 0;
+#else
+  return localtime_r(&instant, &local) != nullptr;
+#endif
+}
+
+std::tm local_time_now() {
+  std::tm local{};
+  to_local_time(std::time(nullptr), local);
+  return local;
+}
+
 std::string format_regional_datetime(const std::tm& local, const DateStyle& style) {
   return format_regional_date(local, style) + " " + two_digits(local.tm_hour) + ":" +
          two_digits(local.tm_min);
@@ -155,15 +169,13 @@ std::string format_status_date(std::string_view text, const DateStyle& style) {
   if (!parsed->offset_minutes) return format_regional_datetime(parsed->fields, style);
   std::tm utc = parsed->fields;
 #ifdef _WIN32
-  // The same two conversions under the names Windows' C library gives them.
+  // The same conversion under the name Windows' C library gives it.
   std::time_t instant = _mkgmtime(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
-  std::tm local{};
-  if (localtime_s(&local, &instant) != 0) return std::string(text);
 #else
   std::time_t instant = timegm(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
-  std::tm local{};
-  if (!localtime_r(&instant, &local)) return std::string(text);
 #endif
+  std::tm local{};
+  if (!to_local_time(instant, local)) return std::string(text);
   return format_regional_datetime(local, style);
 }
 

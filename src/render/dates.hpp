@@ -23,6 +23,11 @@ struct DateStyle {
 // The user's order and month names, read once.
 const DateStyle& regional_date_style();
 
+// The current time as a broken-down local time.
+std::tm local_time_now();
+// `instant` as a broken-down local time into `local`; false when the platform cannot convert it.
+bool to_local_time(std::time_t instant, std::tm& local);
+
 // `local` is a broken-down local time (tm_year since 1900, tm_mon from 0).
 std::string format_regional_date(const std::tm& local);
 std::string format_regional_date(const std::tm& local, const DateStyle& style);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "base/limits.hpp"
 #include "base/strings.hpp"
@@ -307,11 +308,26 @@ bool is_unquoted_value_char(char c) {
   return !is_tag_space(c) && c != '>' && c != '"' && c != '\'' && c != '<' && c != '=' && c != '`';
 }
 
+bool is_href(std::string_view name) {
+  return name.size() == 4 && lower(name[0]) == 'h' && lower(name[1]) == 'r' &&
+         lower(name[2]) == 'e' && lower(name[3]) == 'f';
+}
+
 // Reads the attributes after a start tag's name up to and past its ">", in the plain form the
 // tokenizer reads without error: space, a name of [A-Za-z0-9_:.-], optionally "=" and a value
-// (quoted, or unquoted without quotes, "<", "=" or "`"). `self_closing` is set for "/>".
-bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing) {
+// (quoted, or unquoted without quotes, "<", "=" or "`"). `self_closing` is set for "/>". With
+// `href`, the value of the first href attribute (the one the parser keeps) goes there with its
+// references decoded; a reference outside the subset makes it false.
+bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing,
+                     std::string* href = nullptr) {
   self_closing = false;
+  bool href_read = false;
+  const auto take_value = [&](std::string_view name, std::string_view value) {
+    if (!href || href_read || !is_href(name)) return true;
+    href_read = true;
+    std::size_t from = 0;
+    return read_text(value, from, *href, false);
+  };
   for (;;) {
     const std::size_t before = at;
     skip_tag_space(html, at);
@@ -327,12 +343,15 @@ bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing)
       return true;
     }
     if (at == before || !is_attribute_name_char(html[at])) return false;
+    const std::size_t name_at = at;
     while (at < html.size() && is_attribute_name_char(html[at])) ++at;
     std::size_t after_name = at;
+    const std::string_view name = html.substr(name_at, after_name - name_at);
     skip_tag_space(html, at);
     if (at >= html.size()) return false;
     if (html[at] != '=') {
       // An attribute without a value; the space read belongs before the next one.
+      if (!take_value(name, {})) return false;
       at = after_name;
       continue;
     }
@@ -343,6 +362,7 @@ bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing)
     if (quote == '"' || quote == '\'') {
       const std::size_t close = html.find(quote, at + 1);
       if (close == std::string_view::npos) return false;
+      if (!take_value(name, html.substr(at + 1, close - at - 1))) return false;
       at = close + 1;
       // The tokenizer wants space, "/" or ">" after a quoted value.
       if (at >= html.size() || !(is_tag_space(html[at]) || html[at] == '/' || html[at] == '>'))
@@ -351,6 +371,7 @@ bool read_attributes(std::string_view html, std::size_t& at, bool& self_closing)
       const std::size_t value_at = at;
       while (at < html.size() && is_unquoted_value_char(html[at])) ++at;
       if (at == value_at || at >= html.size()) return false;
+      if (!take_value(name, html.substr(value_at, at - value_at))) return false;
       // An unquoted value takes a "/" into it, so "/>" cannot follow one.
       if (html[at] != '>' && !is_tag_space(html[at])) return false;
     }
@@ -375,10 +396,11 @@ char32_t end_code_point(std::string_view text, bool last) {
   return cp;
 }
 
-}  // namespace
-
-bool collect_text(std::string_view html, std::string& out) {
+// collect_text, and with `links` collect_links: then p, br and div give no space, as a link's
+// text in the parser's tree has none.
+bool read_markup(std::string_view html, std::string& out, std::vector<Link>* links) {
   out.clear();
+  if (links) links->clear();
   if (html.size() > MAX_POST_HTML_BYTES || !plain_characters(html)) return false;
   out.reserve(html.size());
   std::array<const Element*, MAX_POST_HTML_DEPTH> open{};
@@ -386,6 +408,11 @@ bool collect_text(std::string_view html, std::string& out) {
   std::size_t inline_open = 0;     // inline elements open
   std::size_t paragraph_open = 0;  // p or heading open
   bool link_open = false;
+  std::size_t link_text_at = 0;  // where the open link's text starts in `out`
+  const auto close_link = [&] {
+    link_open = false;
+    if (links) links->back().label.assign(out, link_text_at);
+  };
   std::array<char, 12> buffer{};
   std::size_t at = 0;
   while (at < html.size()) {
@@ -410,7 +437,7 @@ bool collect_text(std::string_view html, std::string& out) {
       const Element* closed = open[--depth];
       if (closed->kind == Kind::kInline) --inline_open;
       if (closed->kind == Kind::kParagraph) --paragraph_open;
-      if (closed->name == "a") link_open = false;
+      if (closed->name == "a") close_link();
       at = i + 1;
       continue;
     }
@@ -428,15 +455,17 @@ bool collect_text(std::string_view html, std::string& out) {
     const Element* element = find_element(name);
     if (!element) return false;
     bool self_closing = false;
-    if (!read_attributes(html, i, self_closing)) return false;
+    std::string href;
+    const bool link = element->name == "a";
+    if (!read_attributes(html, i, self_closing, link && links ? &href : nullptr)) return false;
     const bool is_void = element->kind == Kind::kVoid || element->kind == Kind::kVoidBlock;
     // "/>" closes nothing but void elements.
     if (self_closing && !is_void) return false;
     const bool block = element->kind != Kind::kInline && element->kind != Kind::kVoid;
     if (block && (inline_open > 0 || paragraph_open > 0)) return false;
     if (element == &kListItem && depth > 0 && open[depth - 1] == &kListItem) return false;
-    if (element->name == "a" && link_open) return false;
-    if (element->gives_space) out.push_back(' ');
+    if (link && link_open) return false;
+    if (element->gives_space && !links) out.push_back(' ');
     at = i;
     if (is_void) continue;
     // The parser's input is cut at the same depth; leave such markup to it.
@@ -444,12 +473,29 @@ bool collect_text(std::string_view html, std::string& out) {
     open[depth++] = element;
     if (element->kind == Kind::kInline) ++inline_open;
     if (element->kind == Kind::kParagraph) ++paragraph_open;
-    if (element->name == "a") link_open = true;
+    if (link) {
+      link_open = true;
+      link_text_at = out.size();
+      if (links) links->push_back({std::move(href), {}});
+    }
     if (element == &kPre && at < html.size() &&
         (html[at] == '\n' || html[at] == '\r' || html[at] == '&'))
       return false;
   }
+  // The parser closes what is open at the end.
+  if (link_open) close_link();
   return true;
+}
+
+}  // namespace
+
+bool collect_text(std::string_view html, std::string& out) {
+  return read_markup(html, out, nullptr);
+}
+
+bool collect_links(std::string_view html, std::vector<Link>& links) {
+  std::string text;
+  return read_markup(html, text, &links);
 }
 
 bool is_valid_utf8(std::string_view text) {

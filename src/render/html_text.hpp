@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrow::html_subset {
 
@@ -15,6 +16,14 @@ namespace ferrow::html_subset {
 // character references decoded, into `out` (replaced). False when the markup is outside the
 // subset, longer than MAX_POST_HTML_BYTES or nested deeper than MAX_POST_HTML_DEPTH.
 bool collect_text(std::string_view html, std::string& out);
+
+struct Link {
+  std::string href;   // the first href attribute, references decoded; empty without one
+  std::string label;  // the text inside the link as the parser's text nodes hold it
+};
+// The a elements of `html` in document order, into `links` (replaced). False whenever
+// collect_text is, and for an href value with a reference outside the subset.
+bool collect_links(std::string_view html, std::vector<Link>& links);
 
 // Character references of plain text decoded ("<" is text), into `out` (replaced): what the
 // parser gives for the text with every "<" escaped. False for a reference or a character the

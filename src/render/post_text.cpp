@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/media_types.hpp"
@@ -258,6 +259,107 @@ std::string decode_references(const std::string& text) {
   return collect_text(replace_all(text, "<", "&lt;"));
 }
 
+// --- text to edit -------------------------------------------------------------------------
+
+// Each mentioned user's profile address to their handle as written in a post ("bob" on the
+// same server, "bob@other.example" elsewhere): a mention link shows only the user name.
+std::unordered_map<std::string, std::string> mention_handles(const Json& status) {
+  std::unordered_map<std::string, std::string> handles;
+  for (const Json& mention : array_field(status, "mentions")) {
+    std::string url = text_field(mention, "url");
+    std::string acct = text_field(mention, "acct");
+    if (!url.empty() && !acct.empty()) handles.emplace(std::move(url), std::move(acct));
+  }
+  return handles;
+}
+
+// Text as a browser lays it out: runs of HTML white space as one space, none at the start or
+// end of a line, line breaks and blank lines between paragraphs as written.
+class LaidOutText {
+ public:
+  void text(std::string_view piece) {
+    for (char c : piece) {
+      if (is_html_space(c)) {
+        space_ = true;
+      } else {
+        flush();
+        out_.push_back(c);
+      }
+    }
+  }
+  void line_break() {
+    ++breaks_;
+    space_ = false;
+  }
+  void paragraph() {
+    paragraph_ = true;
+    space_ = false;
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  static bool is_html_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  }
+  // What stood between the last character and this one; nothing at the start.
+  void flush() {
+    if (!out_.empty()) {
+      const int lines = paragraph_ ? std::max(breaks_, 2) : breaks_;
+      if (lines > 0)
+        out_.append(static_cast<std::size_t>(lines), '\n');
+      else if (space_)
+        out_.push_back(' ');
+    }
+    breaks_ = 0;
+    paragraph_ = false;
+    space_ = false;
+  }
+
+  std::string out_;
+  int breaks_ = 0;
+  bool paragraph_ = false;
+  bool space_ = false;
+};
+
+// Own posts hold paragraphs, line breaks, links and spans (the tags the Windows stand-in for
+// the parser knows too); other elements read as their text.
+bool is_paragraph_element(const GumboNode* node) {
+  return is_element(node, GUMBO_TAG_P) || is_element(node, GUMBO_TAG_DIV);
+}
+
+std::string attribute(const GumboNode* node, const char* name) {
+  const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
+  return found ? found->value : "";
+}
+
+// Post HTML as the text its author wrote: paragraphs and line breaks kept, character references
+// decoded once, a mention link as "@" and the user's full handle.
+std::string edit_text(std::string_view html,
+                      const std::unordered_map<std::string, std::string>& handles) {
+  ParsedHtml parsed(html);
+  LaidOutText text;
+  const GumboNode* skipped = nullptr;  // a mention link whose text is replaced
+  walk_tree(
+      parsed.output->document,
+      [&](const GumboNode* node) {
+        if (skipped) return;
+        if (is_text_node(node)) return text.text(node->v.text.text);
+        if (is_paragraph_element(node)) text.paragraph();
+        if (is_element(node, GUMBO_TAG_BR)) text.line_break();
+        if (is_element(node, GUMBO_TAG_A)) {
+          auto handle = handles.find(attribute(node, "href"));
+          if (handle == handles.end()) return;
+          text.text("@" + handle->second);
+          skipped = node;
+        }
+      },
+      [&](const GumboNode* node) {
+        if (node == skipped) skipped = nullptr;
+        if (!skipped && is_paragraph_element(node)) text.paragraph();
+      });
+  return text.take();
+}
+
 std::string fold_white_space_by_pattern(std::string_view text) {
   static const Pattern white_space(R"(\s+)");
   return trim(white_space.replace_all(text, " "));
@@ -312,8 +414,6 @@ std::string plain_text(std::string_view text, bool multiline) {
   return with_cut_marker(std::move(shown), cut);
 }
 
-bool has_plain_content(const Json& status) { return bool_field(status, PLAIN_CONTENT_KEY); }
-
 // --- inline quotes ------------------------------------------------------------------------
 
 const Pattern& quote_paragraph_pattern() {
@@ -338,6 +438,21 @@ const Pattern& re_link_paragraph_pattern() {
 const Pattern& trailing_re_link_pattern() {
   static const Pattern p(R"((?:<br\s*/?>\s*)+RE:\s*<a\b[^>]*>.*?</a>\s*\z)", kNoCaseDotAll);
   return p;
+}
+
+// The HTML without an inline copy of a quoted post: the quote's markup and a closing "RE:" link.
+std::string strip_quote_markup(std::string_view html) {
+  std::string stripped = quote_paragraph_pattern().replace_all(html, " ");
+  stripped = quote_element_pattern().replace_all(stripped, " ");
+  stripped = re_link_paragraph_pattern().replace_all(stripped, " ");
+  return trailing_re_link_pattern().replace_all(stripped, " ");
+}
+
+// The text read from that HTML without a closing "RE: address" or "RE: Quoting ..." line.
+std::string drop_trailing_quote_text(const std::string& text) {
+  static const Pattern trailing_address(R"(\s+RE:\s*https?://\S+\z)", PCRE2_CASELESS);
+  static const Pattern trailing_quoting(R"(\s+RE:\s*Quoting.*\z)", kNoCaseDotAll);
+  return trim(trailing_quoting.replace_all(trailing_address.replace_all(text, ""), ""));
 }
 
 bool is_single_web_address(std::string_view text) {
@@ -424,14 +539,16 @@ std::string body_text(const Json& status, bool multiline, bool use_stored, std::
   return body;
 }
 
-// --- links --------------------------------------------------------------------------------
-
-std::string attribute(const GumboNode* node, const char* name) {
-  const GumboAttribute* found = gumbo_get_attribute(&node->v.element.attributes, name);
-  return found ? found->value : "";
+// A link as listed: its text with the white space folded, or its address when it has none.
+std::pair<std::string, std::string> link_entry(const std::string& label, std::string href) {
+  std::string text = fold_white_space(label);
+  if (text.empty()) text = href;
+  return {std::move(text), std::move(href)};
 }
 
 }  // namespace
+
+bool has_plain_content(const Json& record) { return bool_field(record, PLAIN_CONTENT_KEY); }
 
 std::string cap_text(std::string_view text, std::size_t max_bytes) {
   if (text.size() <= max_bytes) return std::string(text);
@@ -455,17 +572,19 @@ std::string html_to_text_by_parser(std::string_view html) {
 }
 
 std::string strip_inline_quote_text(std::string_view input) {
-  // The patterns below run over what the parser would see, so a huge post costs no more here.
+  // The patterns run over what the parser would see, so a huge post costs no more here.
   bool cut = false;
-  std::string_view html = bounded_html(input, cut);
-  std::string stripped = quote_paragraph_pattern().replace_all(html, " ");
-  stripped = quote_element_pattern().replace_all(stripped, " ");
-  stripped = re_link_paragraph_pattern().replace_all(stripped, " ");
-  stripped = trailing_re_link_pattern().replace_all(stripped, " ");
-  static const Pattern trailing_address(R"(\s+RE:\s*https?://\S+\z)", PCRE2_CASELESS);
-  static const Pattern trailing_quoting(R"(\s+RE:\s*Quoting.*\z)", kNoCaseDotAll);
-  std::string text = trailing_address.replace_all(html_text(stripped, cut), "");
-  return with_cut_marker(trim(trailing_quoting.replace_all(text, "")), cut);
+  const std::string stripped = strip_quote_markup(bounded_html(input, cut));
+  return with_cut_marker(drop_trailing_quote_text(html_text(stripped, cut)), cut);
+}
+
+std::string post_edit_text(const Json& status) {
+  const std::string_view content = text_view(status, "content");
+  if (has_plain_content(status)) return trim(replace_all(std::string(content), "\r\n", "\n"));
+  bool cut = false;
+  const std::string stripped = strip_quote_markup(bounded_html(content, cut));
+  return with_cut_marker(drop_trailing_quote_text(edit_text(stripped, mention_handles(status))),
+                         cut);
 }
 
 std::string inline_quote_fallback_text(std::string_view input) {
@@ -588,6 +707,41 @@ bool quote_is_pending(const Json& status) {
          utf8::iequals(text_field(member(status, "quote"), "state"), "pending");
 }
 
+LinkList html_links(std::string_view html) {
+  std::vector<html_subset::Link> links;
+  if (!html_subset::collect_links(html, links)) return html_links_by_parser(html);
+  LinkList out;
+  out.reserve(links.size());
+  for (auto& link : links) out.push_back(link_entry(link.label, std::move(link.href)));
+  return out;
+}
+
+LinkList html_links_by_parser(std::string_view html) {
+  bool cut = false;
+  ParsedHtml parsed(bounded_html(html, cut));
+  LinkList out;
+  bool open = false;
+  std::string href;
+  std::string label;
+  walk_tree(
+      parsed.output->document,
+      [&](const GumboNode* node) {
+        if (is_element(node, GUMBO_TAG_A)) {
+          open = true;
+          href = attribute(node, "href");
+          label.clear();
+        } else if (open && is_text_node(node)) {
+          label.append(node->v.text.text);
+        }
+      },
+      [&](const GumboNode* node) {
+        if (!open || !is_element(node, GUMBO_TAG_A)) return;
+        open = false;
+        out.push_back(link_entry(label, std::move(href)));
+      });
+  return out;
+}
+
 LinkList extract_external_links_from_single_status(const Json& status) {
   const std::string own_url = text_field(status, "url");
   const std::string own_uri = text_field(status, "uri");
@@ -603,28 +757,7 @@ LinkList extract_external_links_from_single_status(const Json& status) {
       recorded.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
   } else if (!content.empty()) {
-    bool cut = false;
-    ParsedHtml parsed(bounded_html(content, cut));
-    bool open = false;
-    std::string href;
-    std::string label;
-    walk_tree(
-        parsed.output->document,
-        [&](const GumboNode* node) {
-          if (is_element(node, GUMBO_TAG_A)) {
-            open = true;
-            href = attribute(node, "href");
-            label.clear();
-          } else if (open && !href.empty() && is_text_node(node)) {
-            label.append(node->v.text.text);
-          }
-        },
-        [&](const GumboNode* node) {
-          if (!open || !is_element(node, GUMBO_TAG_A)) return;
-          open = false;
-          std::string text = fold_white_space(label);
-          recorded.emplace_back(text.empty() ? href : text, href);
-        });
+    recorded = html_links(content);
   }
   LinkList links;
   for (auto& pair : recorded)

@@ -27,6 +27,10 @@ std::string html_to_text(std::string_view html);
 std::string html_to_text_by_parser(std::string_view html);
 // The body without an inline copy of a quoted post ("quote-inline" markup, a closing "RE:" link).
 std::string strip_inline_quote_text(std::string_view html);
+// The text of a post for its author to edit: a plain post's text as written; else the HTML's
+// text with its paragraphs and line breaks (as "\n"), character references decoded once, each
+// mention as "@" and the full handle from the post's `mentions`, and an inline quote removed.
+std::string post_edit_text(const Json& status);
 // The inline quote's own text ("Quoted post by ..." for a "Quoting ..." copy), or empty.
 std::string inline_quote_fallback_text(std::string_view html);
 
@@ -53,6 +57,12 @@ const Json* quoted_status_from(const Json& status);
 bool quote_is_pending(const Json& status);
 
 using LinkList = std::vector<std::pair<std::string, std::string>>;  // (label, url)
+// The links of post HTML in document order: each one's text with its white space folded, or its
+// address when it has no text. The subset reader takes the markup servers send; whatever it
+// cannot prove goes to the parser.
+LinkList html_links(std::string_view html);
+// The same links read by the HTML parser alone; the two always agree.
+LinkList html_links_by_parser(std::string_view html);
 LinkList extract_external_links_from_single_status(const Json& status);
 LinkList extract_external_links(const Json& status);
 
@@ -62,6 +72,8 @@ LinkList extract_external_links(const Json& status);
 // [label, url] pairs, since its text has no link markup.
 inline constexpr const char* PLAIN_CONTENT_KEY = "_plain_content";
 inline constexpr const char* PLAIN_LINKS_KEY = "_plain_links";
+// True when the record is marked plain (PLAIN_CONTENT_KEY).
+bool has_plain_content(const Json& record);
 // A text field of a record on one line: a post's `content` or an account's `note` (Bluesky
 // accounts are marked plain too) as written, its white space folded, when the record is marked
 // plain; else HTML read by strip_inline_quote_text.

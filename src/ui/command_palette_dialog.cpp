@@ -1,6 +1,5 @@
 #include "ui/command_palette_dialog.hpp"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -23,13 +22,7 @@ CommandPaletteDialog::CommandPaletteDialog(wxWindow* parent, std::vector<Palette
   sizer->Add(new wxStaticText(this, wxID_ANY, "Matching commands"), 0, wxLEFT | wxRIGHT, 8);
   list_ = new wxListBox(this, wxID_ANY);
   sizer->Add(list_, 1, wxEXPAND | wxALL, 8);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  auto* cancel = new wxButton(this, wxID_CANCEL, "&Cancel");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, 8);
-  buttons->Add(cancel);
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
 
   make_accessible_dialog(this);

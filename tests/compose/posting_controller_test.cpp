@@ -319,6 +319,26 @@ TEST_F(PostingTest, EditIsForOwnPostsAndReloadsOnSuccess) {
             (std::vector<std::string>{"status Post updated", "speak Post updated", "reload"}));
 }
 
+TEST_F(PostingTest, EditOpensWithThePostsLinesAndBlueskySaysItCannotEdit) {
+  host.rows = {
+      status_json(R"({"id":"e1","content":"<p>a &lt; b</p><p>c<br>d</p>","account":{"id":"42"}})")};
+  host.answers = {cancel()};
+  posting.on_edit_post();
+  settle();
+  ASSERT_EQ(host.requests.size(), 1u);
+  EXPECT_EQ(host.requests[0].initial.text, "a < b\n\nc\nd");
+
+  host.requests.clear();
+  host.account.platform = "bluesky";
+  host.rows = {status_json(R"({"id":"at://x","content":"text","_plain_content":true,)"
+                           R"("account":{"id":"42"}})")};
+  posting.on_edit_post();
+  settle();
+  EXPECT_TRUE(host.requests.empty());
+  EXPECT_TRUE(host.fake->edits.empty());
+  EXPECT_EQ(host.log.back(), "error Editing posts is not available for Bluesky accounts yet.");
+}
+
 TEST_F(PostingTest, MediaUploadAsksForAlternativeTextThenUploadsOnAWorker) {
   testing::TempDir dir;
   const std::string image = (dir.path() / "cat.png").string();

@@ -5,6 +5,7 @@
 
 #include "../compose/fake_posting_client.hpp"
 #include "dialogs/profiles.hpp"
+#include "render/post_text.hpp"
 #include "support/manual_ui_loop.hpp"
 #include "support/temp_dir.hpp"
 #include "support/worker_queue.hpp"
@@ -147,6 +148,22 @@ TEST_F(ProfilesTest, LastPostFallsBackToTheServerDateThenNotAvailable) {
   enriched = Profiles::enrich_profile_account(bluesky, host_.client_.get(),
                                               [](const std::string& s) { return "D" + s; });
   EXPECT_EQ(profile_summary_lines(enriched, false).at(5), "Last post: Not available");
+}
+
+// The texts of an account marked plain (as the Bluesky client marks its accounts) are shown as
+// written; anyone else's are HTML.
+TEST(ProfileTexts, PlainMarkedAccountsKeepTheirTextAsWritten) {
+  const std::string written = "a < b & c <b>bold</b> &amp;";
+  Json plain = {{"id", "x"},
+                {"note", " " + written + " "},
+                {"fields", Json::array({{{"name", "Site"}, {"value", written}}})},
+                {PLAIN_CONTENT_KEY, true}};
+  EXPECT_EQ(profile_note_text(plain), written);
+  EXPECT_EQ(profile_fields(plain), (ProfileFields{{"Site", written}}));
+  Json html = plain;
+  html.erase(PLAIN_CONTENT_KEY);
+  EXPECT_EQ(profile_note_text(html), "a < b & c bold &");
+  EXPECT_EQ(profile_fields(html), (ProfileFields{{"Site", "a < b & c bold &"}}));
 }
 
 TEST_F(ProfilesTest, CancelledOrFailedViewSaysSoOrNothing) {

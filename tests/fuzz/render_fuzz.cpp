@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the HTML and post-text functions: they must neither crash nor
 // return a line break in single-line text, and cutting long HTML must keep UTF-8 valid. The
-// subset reader must give the parser's text for whatever it takes, and so must every step
-// after it (the second decoding, the folding), whichever reader took the input.
+// subset reader must give the parser's text and links for whatever it takes, and so must every
+// step after it (the second decoding, the folding), whichever reader took the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string text = ferrow::html_to_text(input);
   if (text != ferrow::html_to_text_by_parser(input)) std::abort();
+  if (ferrow::html_links(input) != ferrow::html_links_by_parser(input)) std::abort();
   if (ferrow::html_subset::trim(input) != ferrow::trim(input)) std::abort();
   if (text.find('\n') != std::string::npos) std::abort();
   if (ferrow::utf8::is_valid(input) && !ferrow::utf8::is_valid(text)) std::abort();
@@ -34,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (single.find('\n') != std::string::npos) std::abort();
   ferrow::display_post_text(status, true, true);
   ferrow::extract_external_links(status);
+  ferrow::post_edit_text(status);
   return 0;
 }

@@ -20,6 +20,12 @@ bool subset_reads(std::string_view html) {
   return html_subset::collect_text(html, text);
 }
 
+// Both readers give the same text and the same links.
+void expect_readers_agree(const std::string& html) {
+  EXPECT_EQ(html_to_text(html), html_to_text_by_parser(html)) << html.substr(0, 60);
+  EXPECT_EQ(html_links(html), html_links_by_parser(html)) << html.substr(0, 60);
+}
+
 // Contents as servers send them (statuses of a real Home and the shapes Akkoma, Pleroma and
 // GoToSocial write): the subset reader takes each of them, and its text is the parser's.
 TEST(HtmlSubset, RealContentsReadAsTheParserReadsThem) {
@@ -28,7 +34,9 @@ TEST(HtmlSubset, RealContentsReadAsTheParserReadsThem) {
   for (const Json& content : contents) {
     const std::string html = content.get<std::string>();
     EXPECT_TRUE(subset_reads(html)) << html;
-    EXPECT_EQ(html_to_text(html), html_to_text_by_parser(html)) << html;
+    std::vector<html_subset::Link> links;
+    EXPECT_TRUE(html_subset::collect_links(html, links)) << html;
+    expect_readers_agree(html);
   }
 }
 
@@ -42,8 +50,7 @@ TEST(HtmlSubset, FixtureRecordsReadAsTheParserReadsThem) {
     } else if (value.is_object()) {
       for (const auto& [key, member] : value.items()) {
         if ((key == "content" || key == "description") && member.is_string()) {
-          const std::string html = member.get<std::string>();
-          EXPECT_EQ(html_to_text(html), html_to_text_by_parser(html)) << html;
+          expect_readers_agree(member.get<std::string>());
           ++compared;
         } else {
           visit(member);
@@ -120,7 +127,46 @@ TEST(HtmlSubset, EdgesAgreeWithTheParser) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(subset_reads(c.html), c.subset) << c.html.substr(0, 60);
-    EXPECT_EQ(html_to_text(c.html), html_to_text_by_parser(c.html)) << c.html.substr(0, 60);
+    expect_readers_agree(c.html);
+  }
+}
+
+// Links at the edges of the subset: the address as the parser decodes it, the text without the
+// spaces a line break gives, a link left open at the end; and what goes to the parser instead.
+TEST(HtmlSubset, LinksAgreeWithTheParser) {
+  struct Case {
+    std::string html;
+    bool subset;
+    LinkList links;
+  } cases[] = {
+      {"<p>see <a href=\"https://a.example/?x=1&amp;y=2&z=3\" rel=nofollow>A <b>site</b></a></p>",
+       true,
+       {{"A site", "https://a.example/?x=1&y=2&z=3"}}},
+      {"<A HREF='https://b.example/' href=\"https://ignored.example/\">B</A>",
+       true,
+       {{"B", "https://b.example/"}}},
+      {"<a href=https://c.example/>one<br>two</a> <a href=\"https://d.example/\"><img src=x></a>",
+       true,
+       {{"onetwo", "https://c.example/"}, {"https://d.example/", "https://d.example/"}}},
+      {"<a name=top>no address</a><a href>empty</a><a href=\"https://e.example/\">open at the end",
+       true,
+       {{"no address", ""}, {"empty", ""}, {"open at the end", "https://e.example/"}}},
+      {"<a href=\"https://f.example/&#x41;&#66;\">\r\n  f  \r\n</a>",
+       true,
+       {{"f", "https://f.example/AB"}}},
+      {"<a href=\"?a=1&copy=2\">legacy name in an address</a>",
+       false,
+       {{"legacy name in an address", "?a=1&copy=2"}}},
+      {"<a href=\"&#128;\">remapped number</a>", false, {}},
+      {"<p><a href=x>kept</p><p>again</a></p>", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<html_subset::Link> links;
+    EXPECT_EQ(html_subset::collect_links(c.html, links), c.subset) << c.html;
+    if (!c.links.empty()) {
+      EXPECT_EQ(html_links(c.html), c.links) << c.html;
+    }
+    expect_readers_agree(c.html);
   }
 }
 

@@ -80,6 +80,44 @@ TEST(InlineQuotes, FallbackText) {
   for (const auto& c : cases) EXPECT_EQ(inline_quote_fallback_text(c.html), c.text) << c.html;
 }
 
+// What the edit box opens with is the text as written, for HTML and plain posts alike.
+TEST(PostText, EditTextIsThePostAsWritten) {
+  const Json mentions =
+      Json::array({{{"url", "https://other.example/@bob"}, {"acct", "bob@other.example"}},
+                   {{"url", "https://m.example/@ada"}, {"acct", "ada"}}});
+  struct Case {
+    const char* content;
+    bool plain;
+    const char* text;
+  } cases[] = {
+      {"<p>a &lt; b &amp; c</p>", false, "a < b & c"},
+      // A reference the author typed is kept, not decoded a second time.
+      {"<p>&amp;lt;3 &amp;amp;</p>", false, "&lt;3 &amp;"},
+      {"<p>one<br />two<br>  three</p><p>four</p>\n<p>five  six</p>", false,
+       "one\ntwo\nthree\n\nfour\n\nfive six"},
+      {"<p>see <a href=\"https://example.com/a/long/path\" rel=\"nofollow\"><span "
+       "class=\"invisible\">https://</span><span class=\"ellipsis\">example.com/a/lo</span><span "
+       "class=\"invisible\">ng/path</span></a></p>",
+       false, "see https://example.com/a/long/path"},
+      {"<p><span class=\"h-card\"><a href=\"https://other.example/@bob\" class=\"u-url "
+       "mention\">@<span>bob</span></a></span> and <span class=\"h-card\"><a "
+       "href=\"https://m.example/@ada\" class=\"u-url mention\">@<span>ada</span></a></span> "
+       "<a href=\"https://m.example/tags/cats\" class=\"mention hashtag\" "
+       "rel=\"tag\">#<span>cats</span></a></p>",
+       false, "@bob@other.example and @ada #cats"},
+      {"<p>mine</p><p class=\"quote-inline\">RE: <a "
+       "href=\"https://q.example/1\">https://q.example/1</a></p>",
+       false, "mine"},
+      {"a < b & c\r\n<b>bold</b> &amp; @bob.bsky.social #tag\n\nhttps://example.com", true,
+       "a < b & c\n<b>bold</b> &amp; @bob.bsky.social #tag\n\nhttps://example.com"},
+  };
+  for (const auto& c : cases) {
+    Json status = {{"content", c.content}, {"mentions", mentions}};
+    if (c.plain) status[PLAIN_CONTENT_KEY] = true;
+    EXPECT_EQ(post_edit_text(status), c.text) << c.content;
+  }
+}
+
 TEST(PostText, ImageDescriptions) {
   const char* none = R"({"content": "<p>Body</p>", "media_attachments": [{"type": "image"}]})";
   const char* second_only = R"({"content": "<p>Body</p>", "media_attachments": [

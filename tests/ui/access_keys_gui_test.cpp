@@ -18,6 +18,7 @@
 
 #include "model/json_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wx_test.hpp"
 #include "ui/access_keys.hpp"
 #include "ui/command_ids.hpp"
 #include "ui/main_window.hpp"
@@ -32,13 +33,7 @@ struct QuietFeedback : Feedback {
 class AccessKeysTest : public testing::DataRootTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) {
-      wxApp::SetInstance(new wxApp);
-      ASSERT_TRUE(wxEntryStart(argc, argv));
-    }
+    testing::start_wx_app();
     wxTheApp->SetExitOnFrameDelete(true);
   }
 };

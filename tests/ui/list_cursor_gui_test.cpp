@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include "support/wx_test.hpp"
 #include "ui/list_cursor.hpp"
 #include "ui/posts_list_box.hpp"
 
@@ -30,17 +31,8 @@ void insert_on_top(wxListBox* list, const char* text) { list->Insert(text, 0); }
 void insert_on_top(ui::PostsListBox* list, const char* text) { list->insert_rows(0, {text}); }
 
 template <typename List>
-class ListCursorTest : public ::testing::Test {
+class ListCursorTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    if (wxTheApp) return;
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
-
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Lists");
     list_ = new List(frame_, wxID_ANY);

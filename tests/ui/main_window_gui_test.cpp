@@ -17,6 +17,7 @@
 
 #include "model/json_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wx_test.hpp"
 #include "ui/command_palette_dialog.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/main_window.hpp"
@@ -39,11 +40,7 @@ ui::CommandPaletteDialog* open_palette() {
 class GuiTest : public testing::DataRootTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    testing::start_wx_app();
     wxTheApp->SetExitOnFrameDelete(true);
   }
 };

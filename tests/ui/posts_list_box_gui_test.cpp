@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include "support/wx_test.hpp"
 #include "ui/posts_list_box.hpp"
 
 namespace ferrow {
@@ -43,17 +44,8 @@ TEST(PaintedPrefix, CutsOnlyWhatCannotShow) {
   EXPECT_EQ(painted_prefix_bytes(std::string(10, 'x'), 0), 1u) << "a list without width";
 }
 
-class PostsListBoxTest : public ::testing::Test {
+class PostsListBoxTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    if (wxTheApp) return;
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
-
   void SetUp() override {
     frame_ = new wxFrame(nullptr, wxID_ANY, "Posts", wxDefaultPosition, wxSize(600, 400));
     list_ = new PostsListBox(frame_, wxID_ANY);

@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include "support/wx_test.hpp"
+
 namespace ferrow {
 namespace {
 
@@ -23,17 +25,8 @@ void run_until(const std::function<bool()>& done) {
   }
 }
 
-void ensure_app() {
-  if (wxTheApp) return;
-  static int argc = 1;
-  static char name[] = "ferrow_gui_tests";
-  static char* argv[] = {name, nullptr};
-  wxApp::SetInstance(new wxApp);
-  ASSERT_TRUE(wxEntryStart(argc, argv));
-}
-
 TEST(WxUiServices, PostsAndTimersRunOnTheEventLoop) {
-  ensure_app();
+  testing::start_wx_app();
   ui::WxUiServices services;
   std::vector<std::string> events;
   bool from_worker = false;
@@ -63,7 +56,7 @@ TEST(WxUiServices, PostsAndTimersRunOnTheEventLoop) {
 // As at exit: what waits is dropped with the loop, and a worker still holding the services
 // posts into nothing and may be the one to destroy them.
 TEST(WxUiServices, AfterShutDownNothingRunsAndAWorkerMayDestroyThem) {
-  ensure_app();
+  testing::start_wx_app();
   auto services = std::make_shared<ui::WxUiServices>();
   std::atomic<int> ran{0};
   services->call_later(std::chrono::milliseconds(10), [&] { ++ran; });

@@ -22,15 +22,6 @@ wxString wx(const std::string& text) { return wxString::FromUTF8(text); }
 
 std::string trimmed(const wxTextCtrl* field) { return trim(field->GetValue().utf8_string()); }
 
-wxBoxSizer* ok_cancel(wxWindow* parent) {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(parent, wxID_OK, "&OK");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, 8);
-  buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"));
-  return buttons;
-}
-
 // The dialog's own text as its accessible description, so the screen reader reads it with the
 // title when the dialog opens.
 void set_dialog_description(wxDialog* dialog, const wxString& text) {
@@ -72,7 +63,7 @@ AddAccountDialog::AddAccountDialog(wxWindow* parent, Feedback& feedback, const A
     sizer->Add(label, 0, wxLEFT | wxRIGHT, 8);
     sizer->Add(field, 0, wxEXPAND | wxALL, 8);
   }
-  sizer->Add(ok_cancel(this), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
 
   make_accessible_dialog(this);
@@ -137,7 +128,7 @@ CodeDialog::CodeDialog(wxWindow* parent, Feedback& feedback, std::function<void(
     if (open_again) open_again();
   });
   sizer->Add(again, 0, wxLEFT | wxRIGHT, 8);
-  sizer->Add(ok_cancel(this), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
 
   make_accessible_dialog(this);

@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "support/wx_test.hpp"
 #include "ui/accounts/account_dialogs.hpp"
 
 namespace ferrow {
@@ -17,11 +18,6 @@ struct SilentFeedback : Feedback {
   void speak(const std::string&) override {}
 };
 
-template <typename Control>
-Control* named(wxWindow* dialog, const char* name) {
-  return dynamic_cast<Control*>(wxWindow::FindWindowByName(name, dialog));
-}
-
 wxButton* button_labelled(wxWindow* dialog, const wxString& label) {
   for (wxWindow* child : dialog->GetChildren())
     if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == label)
@@ -29,15 +25,8 @@ wxButton* button_labelled(wxWindow* dialog, const wxString& label) {
   return nullptr;
 }
 
-class AccountDialogsTest : public ::testing::Test {
+class AccountDialogsTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
   SilentFeedback feedback_;
 };
 
@@ -48,10 +37,10 @@ TEST_F(AccountDialogsTest, AddAccountShowsTheFieldsOfTheChosenType) {
   form.bluesky_handle = " bob.bsky.social ";
   ui::AddAccountDialog dialog(nullptr, feedback_, form);
   EXPECT_EQ(dialog.GetTitle(), "Add Account");
-  auto* type = named<wxChoice>(&dialog, "Account type");
-  auto* instance = named<wxTextCtrl>(&dialog, "Mastodon instance");
-  auto* handle = named<wxTextCtrl>(&dialog, "Bluesky handle");
-  auto* password = named<wxTextCtrl>(&dialog, "Bluesky app password");
+  auto* type = testing::find_named<wxChoice>(dialog, "Account type");
+  auto* instance = testing::find_named<wxTextCtrl>(dialog, "Mastodon instance");
+  auto* handle = testing::find_named<wxTextCtrl>(dialog, "Bluesky handle");
+  auto* password = testing::find_named<wxTextCtrl>(dialog, "Bluesky app password");
   ASSERT_TRUE(type && instance && handle && password);
   EXPECT_EQ(instance->GetToolTipText(), "Mastodon instance");
   EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD));
@@ -97,7 +86,7 @@ TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
   ui::CodeDialog arriving(nullptr, feedback_, {}, true);
   EXPECT_TRUE(says(&arriving, "arrives here by itself"));
   EXPECT_TRUE(says(&arriving, "You can also paste it"));
-  auto* field = named<wxTextCtrl>(&code, "Authorization code");
+  auto* field = testing::find_named<wxTextCtrl>(code, "Authorization code");
   ASSERT_NE(field, nullptr);
   field->SetValue("  abc123 \n");
   EXPECT_EQ(code.get_code(), "abc123");
@@ -112,7 +101,7 @@ TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
                                   {"alice on social.example", "bob on Bluesky"});
   EXPECT_EQ(manage.GetTitle(), "Manage Accounts");
   EXPECT_EQ(manage.GetSize(), wxSize(520, 360));
-  auto* list = named<wxListBox>(&manage, "Accounts");
+  auto* list = testing::find_named<wxListBox>(manage, "Accounts");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetCount(), 2u);
   EXPECT_EQ(manage.selected_index(), 0);

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 
+#include "support/wx_test.hpp"
 #include "ui/integrations/integration_dialogs.hpp"
 
 namespace ferrow {
@@ -20,15 +21,8 @@ std::vector<wxString> button_labels(wxWindow* dialog) {
   return labels;
 }
 
-class IntegrationDialogsTest : public ::testing::Test {
+class IntegrationDialogsTest : public testing::WxTest<> {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ferrow_gui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxTheApp) wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
   SilentFeedback feedback_;
 };
 
