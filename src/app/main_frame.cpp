@@ -392,13 +392,15 @@ std::vector<Json> timeline_items(SocialClient& client, const std::string& area, 
 
 TimelineLoader MainFrame::timeline_loader() {
   if (store_->secrets_pending()) {
-    // The load waits on its worker for the client that the secrets make. `this` only on the
-    // GUI thread, where the window is there to ask it.
+    // The load waits on its worker for the client that the secrets make.
     return [this, &ui = ui_, first = first_client_, key = store_->active_account_key()](
                const std::string& area, int limit) {
       // A user's action loading at once (an export) is answered and runs once the secrets are
-      // in: the window does not wait for the keyring.
-      if (ui.on_ui_thread() && user_actions_ > 0) await_secrets();
+      // in: the window does not wait for the keyring. The window is there while no client was
+      // given, as going it gives none.
+      if (ui.on_ui_thread() &&
+          first.wait_for(std::chrono::seconds(0)) != std::future_status::ready && user_actions_ > 0)
+        await_secrets();
       const auto& [made_for, client] = first.get();
       if (!client) throw std::runtime_error("The window was closed.");
       // The user left this account before the secrets came and hears of the one chosen; its

@@ -113,11 +113,8 @@ struct SettingsStore::SecretsLoad {
   // worker uses a store that goes away with the caller); otherwise it ends on its own.
   void drop(bool wait) {
     std::unique_lock lock(mutex);
-    if (step == Step::waiting) {
-      step = Step::dropped;
-      return;
-    }
-    if (wait) changed.wait(lock, [this] { return step == Step::done; });
+    if (step == Step::waiting) step = Step::dropped;
+    if (wait) changed.wait(lock, [this] { return step != Step::reading; });
   }
 
   std::mutex mutex;  // guards step and found
@@ -281,14 +278,13 @@ void SettingsStore::flush_saves() {
 }
 
 void SettingsStore::flush_saves_for_exit() {
-  if (const std::shared_ptr<SecretsLoad> load = std::move(secrets_load_)) {
-    secrets_load_.reset();
-    load->abandoned = true;
-    load->drop(/*wait=*/false);
+  if (secrets_load_ && !saves_without_secrets_) {
+    secrets_load_->abandoned = true;
+    secrets_load_->drop(/*wait=*/false);
     // As a load that found no secret: each account whose secrets are not in keeps the ones the
     // store holds, since a save writes only secrets that differ from those it knows of. What
     // the user added, signed in again or removed meanwhile is saved as for a loaded list.
-    account_store_->finish_load(load->listing, {});
+    account_store_->finish_load(secrets_load_->listing, {});
     saves_without_secrets_ = true;
     if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
   }
