@@ -211,10 +211,10 @@ TEST_F(StartupSecretsTest, ALoadLeftBehindWhileTheKeyringWasLockedEndsQuietly) {
   EXPECT_TRUE(prompts_.boxes.empty());
 }
 
-// Closing, or moving the data folder, while the keyring still asks for its password waits for
-// nothing; an account removed meanwhile is saved as removed, and the secrets the keyring holds
-// for the other stay.
-TEST_F(StartupSecretsTest, ClosingOrMovingTheDataWhileTheKeyringIsLockedWaitsForNothing) {
+// Closing, saving the options or moving the data folder while the keyring still asks for its
+// password waits for nothing; an account removed meanwhile is saved as removed, and the secrets the
+// keyring holds for the other stay.
+TEST_F(StartupSecretsTest, ClosingOrSavingTheOptionsWhileTheKeyringIsLockedWaitsForNothing) {
   const std::filesystem::path moved = root_ / "Moved";
   struct Case {
     const char* name;
@@ -223,6 +223,13 @@ TEST_F(StartupSecretsTest, ClosingOrMovingTheDataWhileTheKeyringIsLockedWaitsFor
   };
   const std::vector<Case> cases = {
       {"close", [](MainFrame& frame) { frame.on_close(); },
+       read_data_folder() / "Settings" / "accounts.json"},
+      {"options saved",
+       [](MainFrame& frame) {
+         OptionsValues values = read_options(frame.store());
+         values.data_folder = frame.data_folder().string();
+         frame.options().apply(values);
+       },
        read_data_folder() / "Settings" / "accounts.json"},
       {"move the data folder",
        [&](MainFrame& frame) { static_cast<OptionsHost&>(frame).change_data_folder(moved); },
