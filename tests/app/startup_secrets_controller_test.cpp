@@ -241,6 +241,7 @@ TEST_F(StartupSecretsTest, ClosingOrSavingTheOptionsWhileTheKeyringIsLockedWaits
     log_.clear();
     clients_made_.clear();
     auto frame = make_frame();
+    loop_.run_pending();  // the event loop runs once the window is up
     std::thread reading([this] { workers_.run_one(); });  // stuck in the keyring
     while (!keyring_->asked) std::this_thread::yield();
     frame->store().accounts().pop_back();
