@@ -43,7 +43,7 @@ MainFrame::MainFrame(Services services, MainView& view)
     secrets_ = open_secret_store_in_background([file = data_folder_ / "Settings" / "secrets.json"] {
       return platform::make_secret_store(file);
     });
-  store_ = std::make_unique<SettingsStore>(ui_, *secrets_, data_folder_);
+  store_ = std::make_unique<SettingsStore>(ui_, secrets_, data_folder_);
   if (secrets_in_background)
     store_->load_all_in_background([this](bool list_changed) { on_secrets_arrived(list_changed); });
   else
@@ -298,7 +298,8 @@ void MainFrame::on_close() {
   store_->cancel_position_save();
   try {
     store_->save_settings();
-    store_->flush_saves();
+    // A keyring that has not answered yet is not waited for: the window goes now.
+    store_->flush_saves_for_exit();
   } catch (const std::exception& error) {
     // Closing goes on, but a lost save is not kept silent.
     show_error(std::string("Could not save the settings. ") + error.what());
@@ -392,12 +393,19 @@ std::vector<Json> timeline_items(SocialClient& client, const std::string& area, 
 TimelineLoader MainFrame::timeline_loader() {
   if (store_->secrets_pending()) {
     // The load waits on its worker for the client that the secrets make.
-    return [first = first_client_, key = store_->active_account_key()](const std::string& area,
-                                                                       int limit) {
+    return [this, &ui = ui_, first = first_client_, key = store_->active_account_key()](
+               const std::string& area, int limit) {
+      // A user's action loading at once (an export) is answered and runs once the secrets are
+      // in: the window does not wait for the keyring. The window is there while no client was
+      // given, as going it gives none.
+      if (ui.on_ui_thread() &&
+          first.wait_for(std::chrono::seconds(0)) != std::future_status::ready && user_actions_ > 0)
+        await_secrets();
       const auto& [made_for, client] = first.get();
       if (!client) throw std::runtime_error("The window was closed.");
-      // Another account became active meanwhile: this one's client is made when it is again.
-      if (made_for != key) throw std::runtime_error("The account changed while it was loading.");
+      // The user left this account before the secrets came and hears of the one chosen; its
+      // client is made when it is active again, and so are its loads.
+      if (made_for != key) throw LoadDropped{};
       return timeline_items(*client, area, limit);
     };
   }

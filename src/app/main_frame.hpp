@@ -472,7 +472,10 @@ class MainFrame : public ConfirmationPolicy,
   }
 
   // --- ExportHost --------------------------------------------------------------------------
-  bool has_client() override { return client_ != nullptr; }
+  bool has_client() override {
+    await_secrets();
+    return client_ != nullptr;
+  }
   std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,
                                            const std::string& filter) override {
     return prompts_.ask_save_file(title, file_name, filter);
@@ -559,7 +562,8 @@ class MainFrame : public ConfirmationPolicy,
   Feedback& feedback_;
   MainView& view_;
   std::filesystem::path data_folder_;
-  std::unique_ptr<platform::SecretStore> secrets_;
+  // Shared with the worker that reads the secrets, which may outlive the window.
+  std::shared_ptr<platform::SecretStore> secrets_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<SoundManager> sound_manager_;
   std::unique_ptr<SoundEvents> sound_events_;

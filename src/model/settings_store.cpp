@@ -82,23 +82,17 @@ struct SettingsStore::Notices {
   }
 };
 
-// The secrets read on a worker at start-up. The worker and a GUI thread that cannot wait any
-// longer race for the reading: whoever claims it reads, the other waits for the result.
+// The secrets read on a worker at start-up. The GUI thread never waits for it: a store going away
+// before the keyring answers drops the load, and the worker's answer is then thrown away.
 struct SettingsStore::SecretsLoad {
   enum class Step { waiting, reading, done, dropped };
 
+  // The worker begins; false when the load was dropped first.
   bool claim() {
-    {
-      std::lock_guard lock(mutex);
-      if (step != Step::waiting) return false;
-      step = Step::reading;
-    }
-    changed.notify_all();
+    std::lock_guard lock(mutex);
+    if (step != Step::waiting) return false;
+    step = Step::reading;
     return true;
-  }
-  bool wait_until_claimed(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock lock(mutex);
-    return changed.wait_until(lock, deadline, [this] { return step != Step::waiting; });
   }
   void read(platform::SecretStore& secrets) {
     AccountStore::FoundSecrets result;
@@ -115,18 +109,12 @@ struct SettingsStore::SecretsLoad {
     }
     changed.notify_all();
   }
-  bool wait_until_read(std::chrono::steady_clock::time_point deadline) {
+  // A read not yet begun never begins. One under way is waited for only when `wait` (the
+  // worker uses a store that goes away with the caller); otherwise it ends on its own.
+  void drop(bool wait) {
     std::unique_lock lock(mutex);
-    return changed.wait_until(lock, deadline, [this] { return step == Step::done; });
-  }
-  // The store is going away: a read not yet begun never begins, one under way is waited for.
-  void drop() {
-    std::unique_lock lock(mutex);
-    if (step == Step::waiting) {
-      step = Step::dropped;
-      return;
-    }
-    changed.wait(lock, [this] { return step == Step::done; });
+    if (step == Step::waiting) step = Step::dropped;
+    if (wait) changed.wait(lock, [this] { return step != Step::reading; });
   }
 
   std::mutex mutex;  // guards step and found
@@ -137,7 +125,7 @@ struct SettingsStore::SecretsLoad {
   // GUI thread only: the secrets each listed account carried before the store answered.
   std::map<std::string, std::pair<std::string, std::string>> listed_secrets;
   std::function<void(bool)> arrived;
-  bool abandoned = false;
+  bool abandoned = false;  // GUI thread only: the answer is not taken in
 
   explicit SecretsLoad(AccountStore::Listing from) : listing(std::move(from)) {}
 };
@@ -179,10 +167,17 @@ SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs:
   account_store_->set_notice_handler([this](const std::string& text) { notify(text); });
 }
 
+SettingsStore::SettingsStore(UiServices& ui, std::shared_ptr<platform::SecretStore> secrets,
+                             fs::path data_folder)
+    : SettingsStore(ui, *secrets, std::move(data_folder)) {
+  shared_secrets_ = std::move(secrets);
+}
+
 SettingsStore::~SettingsStore() {
   if (secrets_load_) {
     secrets_load_->abandoned = true;
-    secrets_load_->drop();  // the worker must be done with the secret store
+    // A worker that shares the secret store may outlive this; one that borrows it must not.
+    secrets_load_->drop(/*wait=*/!shared_secrets_);
   }
   cancel_position_save();
   // Everything handed over reaches the disk while the account store its saves use still exists.
@@ -243,9 +238,9 @@ void SettingsStore::load_settings() {
 }
 
 void SettingsStore::load_accounts() {
-  // A start-up read still under way finishes first, or it would later merge the old file's
-  // secrets into this list.
-  if (secrets_pending_) wait_for_secrets(std::chrono::hours(24));
+  // Reading the file again would ask the keyring that has not answered yet, and lose what the
+  // user changed meanwhile and what waits to be saved: the list and its read stay as they are.
+  if (secrets_pending_) return;
   accounts_ = account_store_->load();
   after_accounts_loaded();
 }
@@ -265,11 +260,12 @@ void SettingsStore::after_accounts_loaded() {
 }
 
 void SettingsStore::save_accounts() {
-  if (secrets_pending_) {
+  auto waits = [this] { return secrets_pending_ && !saves_without_secrets_; };
+  if (waits()) {
     // The list lacks its secrets until they are in: saving it now would write blanks over
-    // them. The save goes out once they are.
+    // them. The save goes out once they are (or at closing).
     save_accounts_when_loaded_ = true;
-    if (secrets_pending_ || !save_accounts_when_loaded_.exchange(false)) return;
+    if (waits() || !save_accounts_when_loaded_.exchange(false)) return;
   }
   account_store_->save(accounts_);
 }
@@ -277,10 +273,22 @@ void SettingsStore::save_accounts() {
 void SettingsStore::save_settings() { writer_->write(settings_path_, dump_data_file(settings_)); }
 
 void SettingsStore::flush_saves() {
-  // Closing while the keyring still answers: a save that waits for the secrets is not lost.
-  if (secrets_pending_ && save_accounts_when_loaded_) wait_for_secrets(std::chrono::hours(24));
   std::vector<std::string> errors = writer_->flush();
   if (!errors.empty()) throw std::runtime_error(errors.front());
+}
+
+void SettingsStore::flush_saves_for_exit() {
+  if (secrets_load_ && !saves_without_secrets_) {
+    secrets_load_->abandoned = true;
+    secrets_load_->drop(/*wait=*/false);
+    // As a load that found no secret: each account whose secrets are not in keeps the ones the
+    // store holds, since a save writes only secrets that differ from those it knows of. What
+    // the user added, signed in again or removed meanwhile is saved as for a loaded list.
+    account_store_->finish_load(secrets_load_->listing, {});
+    saves_without_secrets_ = true;
+    if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
+  }
+  flush_saves();
 }
 
 void SettingsStore::load_all() {
@@ -313,9 +321,10 @@ void SettingsStore::load_all_in_background(std::function<void(bool list_changed)
     accounts_ = std::move(listed);
     secrets_load_ = load;
     secrets_pending_ = true;
-    start_worker([this, load, &secrets = secrets_, &ui = ui_] {
+    // With a shared store the worker holds it: the store may be gone before the keyring answers.
+    start_worker([this, load, &secrets = secrets_, keep = shared_secrets_, &ui = ui_] {
       if (!load->claim()) return;
-      load->read(secrets);
+      load->read(keep ? *keep : secrets);
       ui.post([this, load] {
         if (!load->abandoned && secrets_load_ == load) take_secrets_in();
       });
@@ -327,22 +336,6 @@ void SettingsStore::load_all_in_background(std::function<void(bool list_changed)
   }
   active_account_key_ = initial_active_account_key();
   if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
-}
-
-bool SettingsStore::wait_for_secrets(std::chrono::milliseconds limit) {
-  // Only the GUI thread takes the secrets into the accounts list.
-  if (!ui_.on_ui_thread()) return !secrets_pending_;
-  const std::shared_ptr<SecretsLoad> load = secrets_load_;
-  if (!load) return true;
-  const auto start = std::chrono::steady_clock::now();
-  // A worker that has not begun by now is held back (as tests hold workers): read here instead.
-  const auto grace = std::min<std::chrono::milliseconds>(limit, std::chrono::milliseconds(200));
-  if (!load->wait_until_claimed(start + grace) && load->claim())
-    load->read(secrets_);
-  else if (!load->wait_until_read(start + limit))
-    return false;
-  if (secrets_load_ == load) take_secrets_in();
-  return true;
 }
 
 void SettingsStore::take_secrets_in() {

@@ -35,7 +35,12 @@ Json clean_nicknames(const Json& nicknames);
 
 class SettingsStore {
  public:
+  // `secrets` must outlive the store; going away, the store waits for a read of it under way.
   SettingsStore(UiServices& ui, platform::SecretStore& secrets, std::filesystem::path data_folder);
+  // The same with `secrets` shared with the worker that reads them: going away never waits for
+  // a keyring that has not answered.
+  SettingsStore(UiServices& ui, std::shared_ptr<platform::SecretStore> secrets,
+                std::filesystem::path data_folder);
   ~SettingsStore();
 
   // --- files -------------------------------------------------------------------------------
@@ -46,14 +51,22 @@ class SettingsStore {
 
   // Reads settings.json; missing, damaged or not an object: the start-up defaults.
   void load_settings();
+  // Reads accounts.json and the secrets. While the secrets read at start-up are still out it
+  // reads nothing: the accounts listed then stay, with what the user changed since, and take
+  // their secrets in when they come.
   void load_accounts();
   // Both hand a snapshot to the writer and return; a failed write is said once as a notice.
   // save_accounts is safe from any thread, save_settings belongs to the GUI thread.
   void save_accounts();
   void save_settings();
-  // Waits until every save handed over is on disk (closing the window). Throws
-  // std::runtime_error with the first error when the latest write of a file failed.
+  // Waits until every save handed over is on disk. Throws std::runtime_error with the first
+  // error when the latest write of a file failed. A save of the accounts that waits for the
+  // secrets is not waited for: it goes out when they are in.
   void flush_saves();
+  // Closing: flush_saves(), with a save of the accounts that waits for the secrets written now.
+  // Nothing waits for the keyring: an account whose secrets are not in keeps those the store
+  // holds. The secrets still out are never taken in, and later account saves go out at once.
+  void flush_saves_for_exit();
   // Start-up: settings, accounts, then the active account written back as "active_account".
   void load_all();
   // The same without waiting for the protected store (a keyring answers in tens of
@@ -65,9 +78,6 @@ class SettingsStore {
   // when there is nothing to wait for or when a key is made from the secret itself.
   void load_all_in_background(std::function<void(bool list_changed)> arrived);
   bool secrets_pending() const { return secrets_pending_; }
-  // Waits at most `limit` for the secrets and takes them in (running `arrived`); true when they
-  // are in. Off the GUI thread it only tells whether they are.
-  bool wait_for_secrets(std::chrono::milliseconds limit);
 
   // The debounced save of reading positions.
   void save_position_soon();
@@ -147,9 +157,11 @@ class SettingsStore {
   std::unique_ptr<FileWriter> writer_;
   std::unique_ptr<AccountStore> account_store_;
   platform::SecretStore& secrets_;
-  std::shared_ptr<SecretsLoad> secrets_load_;  // while the secrets are read on a worker
+  std::shared_ptr<platform::SecretStore> shared_secrets_;  // null: borrowed
+  std::shared_ptr<SecretsLoad> secrets_load_;              // while the secrets are read on a worker
   std::atomic<bool> secrets_pending_ = false;
   std::atomic<bool> save_accounts_when_loaded_ = false;
+  std::atomic<bool> saves_without_secrets_ = false;  // closing: the secrets are not waited for
 
   std::vector<Account> accounts_;
   std::string active_account_key_;

@@ -241,6 +241,10 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
     result = [=] {
       if (alive.lock()) engine->on_area_unoffered(account_key, area, reason, announce);
     };
+  } catch (const LoadDropped&) {
+    result = [=] {
+      if (alive.lock()) engine->on_area_load_dropped(account_key, area);
+    };
   } catch (const std::exception& e) {
     std::string error = e.what();
     result = [=] {
@@ -291,6 +295,10 @@ void TimelineEngine::on_area_load_failed(const std::string& account_key, const s
   } else if (selected) {
     say_refresh_result(area, "Could not load " + area);
   }
+}
+
+void TimelineEngine::on_area_load_dropped(const std::string& account_key, const std::string& area) {
+  loading_[current_key(account_key)].erase(area);
 }
 
 void TimelineEngine::on_area_unoffered(const std::string& account_key, const std::string& area,

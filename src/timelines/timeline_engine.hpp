@@ -21,6 +21,10 @@ namespace ferrow {
 // Loads one area with a limit; called on a worker thread, so it must own what it uses.
 using TimelineLoader = std::function<std::vector<Json>(const std::string& area, int limit)>;
 
+// Thrown by a loader whose load no one waits for any more (made for an account the user left
+// before it could begin): the load ends without a word.
+struct LoadDropped {};
+
 // What the engine needs from the window and the other subsystems.
 class TimelineHost {
  public:
@@ -119,6 +123,7 @@ class TimelineEngine {
   const std::string* unoffered_reason(const std::string& area) const;
   void on_area_unoffered(const std::string& account_key, const std::string& area,
                          const std::string& reason, bool announce);
+  void on_area_load_dropped(const std::string& account_key, const std::string& area);
   static void load_area_worker(std::weak_ptr<bool> alive, UiServices& ui, TimelineEngine* engine,
                                TimelineLoader loader, std::string account_key, std::string area,
                                int limit, bool announce);

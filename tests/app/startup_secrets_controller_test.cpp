@@ -57,7 +57,9 @@ class SlowKeyring final : public platform::SecretStore {
 
 class StartupSecretsTest : public testing::FrameFixture {
  protected:
-  StartupSecretsTest() {
+  StartupSecretsTest() { store_two_accounts(); }
+
+  void store_two_accounts() {
     const auto settings = read_data_folder() / "Settings";
     std::filesystem::create_directories(settings);
     auto file = platform::make_file_secret_store(root_ / "secrets.json");
@@ -123,11 +125,12 @@ TEST_F(StartupSecretsTest, ACommandThatNeedsTheSignInIsAnsweredAtOnceAndRunsWhen
   Texts ran;
   frame->set_command_observer([&](CommandId id) { ran.push_back(command_info(id).name); });
   // The keyring's worker has not even begun: nothing here may wait for it or read it.
+  frame->run_command(CommandId::ID_EXPORT_ALL_TIMELINES);
   frame->run_command(CommandId::ID_QUOTE);
   frame->run_command(CommandId::ID_NEW_POST);
   frame->run_command(CommandId::ID_NEW_POST);
   EXPECT_FALSE(keyring_->asked);
-  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), WAITING), 3);
+  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), WAITING), 4);
   EXPECT_EQ(view_.statuses.back(), WAITING);
   EXPECT_TRUE(prompts_.boxes.empty());  // no "add an account first"
   // However long the keyring takes, nothing runs without the sign-ins.
@@ -142,7 +145,7 @@ TEST_F(StartupSecretsTest, ACommandThatNeedsTheSignInIsAnsweredAtOnceAndRunsWhen
   while (loop_.run_pending() > 0 || workers_.run_one()) {
   }
   EXPECT_EQ(clients_made_, Texts{"token 1"});
-  EXPECT_EQ(ran, Texts{"ID_NEW_POST"});  // the newest, once; the quote was replaced
+  EXPECT_EQ(ran, Texts{"ID_NEW_POST"});  // the newest, once; the others were replaced
   EXPECT_EQ(prompts_.composes, 1);
   EXPECT_TRUE(prompts_.boxes.empty());
 }
@@ -182,6 +185,85 @@ TEST_F(StartupSecretsTest, AWaitingCommandIsDroppedWithAWordWhenTheUserMovesOn) 
     EXPECT_EQ(clients_made_, c.clients);
     EXPECT_EQ(prompts_.composes, 0);
     EXPECT_TRUE(heard("New Post did not run: the selection changed while the keyring answered."));
+    frame.reset();
+  }
+}
+
+// The user left the first account before the keyring answered and came back once it had: the
+// load begun for it then ends without a word, and the one the return started shows.
+TEST_F(StartupSecretsTest, ALoadLeftBehindWhileTheKeyringWasLockedEndsQuietly) {
+  auto frame = make_frame();
+  frame->run_command(select_account_command(1));
+  std::thread reading([this] { workers_.run_one(); });
+  keyring_->open();
+  reading.join();
+  loop_.run_pending();
+  EXPECT_EQ(clients_made_, Texts{"token 2"});
+  frame->run_command(select_account_command(0));
+  settle();
+  EXPECT_EQ(clients_made_, (Texts{"token 2", "token 1"}));
+  EXPECT_EQ(view_.statuses,
+            (Texts{"Account loaded: user1", "Loading Home.", "Account selected: user2 on m.example",
+                   "Loading Home.", "Account selected: user1 on m.example", "Loading Home.",
+                   "Home loaded. 1 items."}));
+  EXPECT_EQ(view_.posts.size(), 1u);
+  for (const std::string& said : feedback_.spoken) EXPECT_EQ(said.find("Could not"), said.npos);
+  EXPECT_TRUE(prompts_.boxes.empty());
+}
+
+// Closing, saving the options or moving the data folder while the keyring still asks for its
+// password waits for nothing; an account removed meanwhile is saved as removed, and the secrets the
+// keyring holds for the other stay.
+TEST_F(StartupSecretsTest, ClosingOrSavingTheOptionsWhileTheKeyringIsLockedWaitsForNothing) {
+  const std::filesystem::path moved = root_ / "Moved";
+  struct Case {
+    const char* name;
+    std::function<void(MainFrame&)> act;
+    std::filesystem::path accounts_file;
+  };
+  const std::vector<Case> cases = {
+      {"close", [](MainFrame& frame) { frame.on_close(); },
+       read_data_folder() / "Settings" / "accounts.json"},
+      {"options saved",
+       [](MainFrame& frame) {
+         OptionsValues values = read_options(frame.store());
+         values.data_folder = frame.data_folder().string();
+         frame.options().apply(values);
+       },
+       read_data_folder() / "Settings" / "accounts.json"},
+      {"move the data folder",
+       [&](MainFrame& frame) { static_cast<OptionsHost&>(frame).change_data_folder(moved); },
+       moved / "Settings" / "accounts.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_two_accounts();
+    log_.clear();
+    clients_made_.clear();
+    auto frame = make_frame();
+    loop_.run_pending();  // the event loop runs once the window is up
+    std::thread reading([this] { workers_.run_one(); });  // stuck in the keyring
+    while (!keyring_->asked) std::this_thread::yield();
+    frame->store().accounts().pop_back();
+    frame->store().save_accounts();
+    c.act(*frame);
+    EXPECT_TRUE(frame->store().secrets_pending());
+    if (log_.back() == "destroy") frame.reset();  // nor does the window's core, going away
+    keyring_->open();
+    reading.join();
+    loop_.run_pending();  // the secrets are in before the load that waits for them goes on
+    settle();
+    if (frame) {
+      // The save that waited goes to the folder in use once the secrets are in.
+      EXPECT_EQ(clients_made_, Texts{"token 1"});
+      EXPECT_EQ(frame->store().accounts().size(), 1u);
+      frame->store().flush_saves();
+    }
+    auto secrets = platform::make_file_secret_store(root_ / "secrets.json");
+    const std::vector<Account> saved = AccountStore(c.accounts_file, *secrets).load();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].access_token, "token 1");
+    EXPECT_TRUE(prompts_.boxes.empty());
     frame.reset();
   }
 }

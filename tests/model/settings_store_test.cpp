@@ -496,18 +496,19 @@ Outcome start(const fs::path& folder, bool in_background, testing::ManualUiLoop&
     // Listed at once, with no secret yet.
     EXPECT_EQ(store.accounts().size(), 2u);
     for (const Account& account : store.accounts()) EXPECT_EQ(account.access_token, "");
-    // A save meanwhile waits for the secrets, so it never writes blanks over them.
+    // A save meanwhile waits for the secrets, so it never writes blanks over them; a flush
+    // does not wait for the keyring either.
     const auto secrets_before = read_file(folder / "Settings" / "secrets.json");
+    const auto accounts_before = read_file(folder / "Settings" / "accounts.json");
     store.save_accounts();
+    store.flush_saves();
     EXPECT_TRUE(store.secrets_pending());
-    store.flush_saves();  // as at closing: the secrets are read, then the save goes out
+    EXPECT_EQ(read_file(folder / "Settings" / "accounts.json"), accounts_before);
+    workers.run_all();
+    ui.run_pending();
     EXPECT_FALSE(store.secrets_pending());
     EXPECT_EQ(arrived.size(), 1u);
     EXPECT_EQ(read_file(folder / "Settings" / "secrets.json"), secrets_before);
-    // The worker finds them read and hands over nothing more.
-    workers.run_all();
-    ui.run_pending();
-    EXPECT_EQ(arrived.size(), 1u);
   } else {
     store.load_all();
     store.save_accounts();
@@ -612,24 +613,45 @@ class LockedUntilOpened final : public platform::SecretStore {
   std::shared_future<void> opened_ = opening_.get_future().share();
 };
 
-TEST_F(SettingsStoreTest, TheGuiThreadWaitsForTheSecretsOnlyAsLongAsItIsWilling) {
+// Closing before the keyring answers neither waits for it nor loses what the user changed
+// meanwhile: the accounts are saved with the secrets not read left as the store keeps them,
+// and the store goes without waiting for the worker still asking the keyring.
+TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWaiting) {
   save_accounts_as_a_run_did(temp_.path(), {});
   auto file = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
-  LockedUntilOpened keyring(*file);
+  auto keyring = std::make_shared<LockedUntilOpened>(*file);
+  std::weak_ptr<LockedUntilOpened> asking = keyring;
+  std::string removed_id;
   {
     SettingsStore store(ui_, keyring, temp_.path());
-    int arrived = 0;
-    store.load_all_in_background([&](bool) { ++arrived; });  // a real worker thread
-    while (!keyring.asked) std::this_thread::yield();
-    EXPECT_FALSE(store.wait_for_secrets(std::chrono::milliseconds(50)));
-    EXPECT_EQ(store.accounts()[0].access_token, "");
-    keyring.open();
-    EXPECT_TRUE(store.wait_for_secrets(std::chrono::seconds(10)));
-    EXPECT_EQ(arrived, 1);
-    EXPECT_EQ(store.accounts()[0].access_token, "token 1");
-    ui_.run_pending();  // the worker's own hand-over finds the secrets already in
-    EXPECT_EQ(arrived, 1);
+    store.load_all_in_background([](bool) { ADD_FAILURE() << "secrets taken in after closing"; });
+    while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
+    keyring.reset();
+    ASSERT_EQ(store.accounts().size(), 2u);
+    // The first is renamed, the second removed and a third added before the keyring answers.
+    store.accounts()[0].display_name = "renamed";
+    removed_id = store.accounts()[1].secret_id;
+    store.accounts().erase(store.accounts().begin() + 1);
+    store.accounts().push_back(account("3"));
+    store.save_accounts();
+    store.flush_saves_for_exit();
+    // A save after that goes out at once too.
+    store.accounts()[1].display_name = "third";
+    store.save_accounts();
   }
+  EXPECT_FALSE(asking.expired());  // the worker still waits, and holds the store it asks
+  auto reloaded = AccountStore(temp_ / "Settings" / "accounts.json", *file).load();
+  ASSERT_EQ(reloaded.size(), 2u);
+  EXPECT_EQ(reloaded[0].display_name, "renamed");
+  EXPECT_EQ(reloaded[0].client_secret, "secret 1");
+  EXPECT_EQ(reloaded[0].access_token, "token 1");
+  EXPECT_EQ(reloaded[1].display_name, "third");
+  EXPECT_EQ(reloaded[1].access_token, "t");
+  EXPECT_EQ(file->load(removed_id, "access_token"), std::nullopt);
+
+  if (auto keyring_left = asking.lock()) keyring_left->open();
+  while (!asking.expired()) std::this_thread::yield();
+  ui_.run_pending();  // the worker's answer finds the store gone
 }
 
 }  // namespace
