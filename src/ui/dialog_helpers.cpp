@@ -32,8 +32,11 @@ class RepeatFocusTimer final : public wxTimer {
     control_ = control;
     StartOnce(FOCUS_REPEAT_MS);
   }
-  void Notify() override {
-    if (control_) control_->SetFocus();
+  void Notify() override { focus_unless_there(control_); }
+  // Focusing a text field again selects all it holds, so a letter typed before this would be
+  // replaced by the next: the control that has the focus already keeps it as it is.
+  static void focus_unless_there(wxWindow* control) {
+    if (control && wxWindow::FindFocus() != control) control->SetFocus();
   }
 
  private:
@@ -63,10 +66,14 @@ void focus_when_shown(wxWindow* dialog, wxWindow* control) {
     event.Skip();
     if (!event.IsShown()) return;
     assign_window_access_keys(dialog);
-    dialog->CallAfter([target] {
-      if (target) target->SetFocus();
-    });
+    dialog->CallAfter([target] { RepeatFocusTimer::focus_unless_there(target); });
     if (target) timer->focus_later(target.get());
+  });
+  // Once the user presses a key, the focus is theirs: a late repeat (a busy event loop) must not
+  // take it back from the control they moved to.
+  dialog->Bind(wxEVT_CHAR_HOOK, [timer](wxKeyEvent& event) {
+    timer->Stop();
+    event.Skip();
   });
   dialog->Bind(wxEVT_DESTROY, [dialog, timer](wxWindowDestroyEvent& event) {
     event.Skip();

@@ -24,7 +24,8 @@ inline constexpr int FOCUS_REPEAT_MS = 100;
 wxArrayString to_wx(const std::vector<std::string>& texts);
 
 // When `dialog` is shown, `control` gets the focus by a call posted right after the show event
-// and again after 100 ms, so the screen reader lands on it.
+// and again after 100 ms, so the screen reader lands on it. Neither moves a focus that is on
+// `control` already, and the second is dropped once the user has pressed a key.
 void focus_when_shown(wxWindow* dialog, wxWindow* control);
 
 // The Yes/No question; the first window from `parent` upwards that decides about

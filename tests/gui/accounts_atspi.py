@@ -19,10 +19,10 @@ import urllib.request
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_support import (HOME_ROWS, StandInBrowser, check, copy_program, exit_program, find,
-                           focus_window, key, program_env, running, settings_folder,
-                           stand_in_reader, status_text, stub_server, summary, type_text,
-                           wait_for, wait_rows, wait_status, walk, work_folder)
+from atspi_support import (HOME_ROWS, StandInBrowser, check, copy_program, describe_windows,
+                           exit_program, find, focus_window, key, program_env, running,
+                           settings_folder, stand_in_reader, stub_server, summary,
+                           type_text, wait_for, wait_rows, wait_status, walk, work_folder)
 
 OOB = "urn:ietf:wg:oauth:2.0:oob"
 BY_ITSELF = ("Your browser has opened. Sign in and approve FerrowSocial. The code then arrives "
@@ -78,6 +78,14 @@ def add_account_dialog(pid):
     return dialog
 
 
+def shows_typed(field, text, what):
+    """The field reads what was typed, once the program has taken the last keys."""
+    try:
+        wait_for(lambda: text_of(field) == text, what, 5)
+    except AssertionError:
+        check(False, "%s reads %r, expected %r" % (what, text_of(field), text))
+
+
 def type_server(pid, dialog, address):
     """Tab to the server field, type the address, Enter."""
     focus_window(pid, "Add Account")
@@ -87,7 +95,7 @@ def type_server(pid, dialog, address):
     check(wait_for(lambda: focused(instance), "server field focused", 5), "Tab reaches the field")
     key("ctrl+a")
     type_text(address)
-    check(text_of(instance) == address, "typed address reads %r" % text_of(instance))
+    shows_typed(instance, address, "typed address")
     key("Return")
 
 
@@ -187,7 +195,7 @@ def add_accounts(app, browser, servers):
         dialog = wait_for(lambda: find(app.pid, pyatspi.ROLE_DIALOG, "Add Account"),
                           "Add Account dialog again")
     except AssertionError:
-        print("status bar reads %r, program %r" % (status_text(app.pid), app.poll()))
+        print("%s\nprogram %r" % (describe_windows(app.pid), app.poll()), flush=True)
         raise
     type_server(app.pid, dialog, second)
     dialog, field = code_dialog(app.pid, PASTE)
@@ -199,9 +207,14 @@ def add_accounts(app, browser, servers):
     if match:
         focus_window(app.pid, "Mastodon Authorization Code")
         type_text(match.group(1))
+        shows_typed(field, match.group(1), "typed code")
         key("Return")
-    accounts = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
-                        "Accounts list with two accounts")
+    try:
+        accounts = wait_for(lambda: find(app.pid, pyatspi.ROLE_LIST, "Accounts"),
+                            "Accounts list with two accounts")
+    except AssertionError:
+        print(describe_windows(app.pid), flush=True)
+        raise
     rows = [n.name for n in walk(accounts) if n.getRole() == pyatspi.ROLE_TABLE_CELL]
     expected = ["zoe on 127.0.0.1:%s" % server.port for server in servers]
     check(rows == expected, "account rows %r, expected %r" % (rows, expected))

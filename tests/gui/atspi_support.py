@@ -95,6 +95,24 @@ def texts_below(node):
     return [n.name for n in walk(node) if n.getRole() == pyatspi.ROLE_LABEL]
 
 
+def describe_windows(pid):
+    """What stands on the screen, for a failure's log: each showing alert's and dialog's title
+    and texts, and the status bar."""
+    lines = []
+    for app in apps_of(pid):
+        for node in walk(app):
+            try:
+                if node.getRole() not in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                    continue
+                if not node.getState().contains(pyatspi.STATE_SHOWING):
+                    continue
+                lines.append("%s %r: %r" % (node.getRoleName(), node.name, texts_below(node)))
+            except Exception:
+                continue
+    lines.append("status bar: %r" % status_text(pid))
+    return "\n".join(lines)
+
+
 def press(node):
     node.queryAction().doAction(0)
 

@@ -56,15 +56,12 @@ if(FERROW_GUI)
 endif()
 
 # Adding Mastodon accounts by keyboard on an empty data folder: the code typed, and the code
-# brought back by the browser's redirect. About one run in three an error box stands over the
-# second sign-in (a fault not yet found); until it is, a failed run is tried once more, and the
-# log keeps the first failure.
+# brought back by the browser's redirect.
 if(FERROW_GUI)
   add_test(NAME gui.accounts_atspi
-    COMMAND bash -c "\"$0\" \"$@\" || { echo 'failed once; trying again'; \"$0\" \"$@\"; }"
-            ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_gui.sh /usr/bin/python3
             ${CMAKE_CURRENT_SOURCE_DIR}/gui/accounts_atspi.py $<TARGET_FILE:ferrowsocial>)
-  set_tests_properties(gui.accounts_atspi PROPERTIES LABELS gui TIMEOUT 360
+  set_tests_properties(gui.accounts_atspi PROPERTIES LABELS gui TIMEOUT 180
     RESOURCE_LOCK screen_reader_process)
 endif()
 

@@ -7,9 +7,12 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 
 #include "support/wx_test.hpp"
 #include "ui/accounts/account_dialogs.hpp"
+#include "ui/dialog_helpers.hpp"
 
 namespace ferrow {
 namespace {
@@ -116,6 +119,47 @@ TEST_F(AccountDialogsTest, CodeAndManageDialogs) {
 
   ui::ManageAccountsDialog empty(nullptr, feedback_, {});
   EXPECT_EQ(empty.selected_index(), -1);
+}
+
+// The user starts typing the code as soon as the field is announced, before the focus is given
+// again 100 ms after the show (later on a busy event loop): what they typed stays, and a
+// control they moved to with a key keeps the focus.
+TEST_F(AccountDialogsTest, CodeFieldKeepsWhatTheUserDidBeforeTheFocusRepeats) {
+  const auto run_past_the_repeat = [] {
+    const wxLongLong until = wxGetLocalTimeMillis() + 3 * ui::FOCUS_REPEAT_MS;
+    while (wxGetLocalTimeMillis() < until) {
+      wxTheApp->Yield(true);
+      wxMilliSleep(5);
+    }
+  };
+  const auto shown = [this] {
+    auto* dialog = new ui::CodeDialog(nullptr, feedback_, {}, false);
+    dialog->Show();
+    wxTheApp->ProcessPendingEvents();  // the focus posted by the show
+    return dialog;
+  };
+
+  ui::CodeDialog* dialog = shown();
+  auto* field = named<wxTextCtrl>(dialog, "Authorization code");
+  ASSERT_NE(field, nullptr);
+  field->WriteText("s");  // typing inserts, replacing a selection
+  run_past_the_repeat();
+  field->WriteText("tub");
+  EXPECT_EQ(field->GetValue().utf8_string(), "stub");
+  dialog->Destroy();
+
+  dialog = shown();
+  wxButton* again = button_labelled(dialog, "&Open authorization page again");
+  ASSERT_NE(again, nullptr);
+  wxKeyEvent tab(wxEVT_CHAR_HOOK);
+  tab.m_keyCode = WXK_TAB;
+  tab.SetEventObject(dialog);
+  dialog->GetEventHandler()->ProcessEvent(tab);
+  again->SetFocus();  // where Tab led
+  run_past_the_repeat();
+  EXPECT_EQ(wxWindow::FindFocus(), again);
+  dialog->Destroy();
+  wxTheApp->ProcessPendingEvents();
 }
 
 }  // namespace
