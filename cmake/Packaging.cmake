@@ -47,10 +47,10 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl, libsndfile and PortAudio are opened by the program itself (src/platform/linux/on_demand),
-# so dpkg-shlibdeps does not see them: their packages, as this system names them, are added.
+# The libraries the program opens itself (src/platform/linux/on_demand) are not seen by
+# dpkg-shlibdeps: their packages, as this system names them, are added.
 set(FERROW_ON_DEMAND_PACKAGES "")
-foreach(soname libcurl.so.4 libsndfile.so.1 libportaudio.so.2)
+foreach(soname ${FERROW_ON_DEMAND_SONAMES})
   execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner ERROR_QUIET)
   string(REGEX MATCH "^[^:]+" package "${owner}")
   if(package)
