@@ -57,6 +57,8 @@ foreach(soname ${FERROW_ON_DEMAND_SONAMES})
     list(APPEND FERROW_ON_DEMAND_PACKAGES ${package})
   endif()
 endforeach()
+# libssl3 holds both halves of OpenSSL.
+list(REMOVE_DUPLICATES FERROW_ON_DEMAND_PACKAGES)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${FERROW_ON_DEMAND_PACKAGES}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "orca, speech-dispatcher")
 # CPack puts the summary on the first line itself.
