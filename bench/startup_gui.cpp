@@ -166,6 +166,16 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The middle half of the values: "q1-q3".
+std::string spread(std::vector<double> values) {
+  if (values.empty()) return "-";
+  std::sort(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f-%.1f", values[values.size() / 4],
+                values[values.size() * 3 / 4]);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,32 +196,39 @@ int main(int argc, char** argv) {
     const fs::path program = prepare_program(work, FERROW_PROGRAM);
     const fs::path bare = FERROW_BARE_FRAME;
     std::vector<double> program_map, program_paint, bare_map, bare_paint, program_libraries,
-        bare_libraries;
+        bare_libraries, differences;
     run_once(watcher, bare);  // the first run of each fills the disk cache
     run_once(watcher, program);
     for (int i = 0; i < rounds; ++i) {
-      if (auto times = run_once(watcher, bare)) {
-        bare_map.push_back(times->mapped);
-        bare_paint.push_back(times->painted);
-        bare_libraries.push_back(static_cast<double>(times->libraries));
+      const std::optional<Times> bare_times = run_once(watcher, bare);
+      const std::optional<Times> program_times = run_once(watcher, program);
+      if (bare_times) {
+        bare_map.push_back(bare_times->mapped);
+        bare_paint.push_back(bare_times->painted);
+        bare_libraries.push_back(static_cast<double>(bare_times->libraries));
       }
-      if (auto times = run_once(watcher, program)) {
-        program_map.push_back(times->mapped);
-        program_paint.push_back(times->painted);
-        program_libraries.push_back(static_cast<double>(times->libraries));
+      if (program_times) {
+        program_map.push_back(program_times->mapped);
+        program_paint.push_back(program_times->painted);
+        program_libraries.push_back(static_cast<double>(program_times->libraries));
       }
+      // Each program run against the bare frame's run just before it: the machine's load
+      // changes less between the two.
+      if (bare_times && program_times)
+        differences.push_back(program_times->painted - bare_times->painted);
     }
     kill(reader, SIGTERM);
     waitpid(reader, nullptr, 0);
     fs::remove_all(work);
-    const double bare_ms = median(bare_paint), program_ms = median(program_paint);
     std::printf(
-        "Exec to first paint, medians of %zu and %zu runs:\n"
-        "  bare wx frame  %7.1f ms (mapped at %.1f ms, %.0f libraries by then)\n"
-        "  FerrowSocial   %7.1f ms (mapped at %.1f ms, %.0f libraries by then)\n"
-        "  difference     %7.1f ms (target: at most 60 ms)\n",
-        bare_paint.size(), program_paint.size(), bare_ms, median(bare_map), median(bare_libraries),
-        program_ms, median(program_map), median(program_libraries), program_ms - bare_ms);
+        "Exec to first paint, medians of %zu and %zu runs (middle half in brackets):\n"
+        "  bare wx frame  %7.1f ms [%s] (mapped at %.1f ms, %.0f libraries by then)\n"
+        "  FerrowSocial   %7.1f ms [%s] (mapped at %.1f ms, %.0f libraries by then)\n"
+        "  difference     %7.1f ms [%s] (median of the paired runs; target: at most 60 ms)\n",
+        bare_paint.size(), program_paint.size(), median(bare_paint), spread(bare_paint).c_str(),
+        median(bare_map), median(bare_libraries), median(program_paint),
+        spread(program_paint).c_str(), median(program_map), median(program_libraries),
+        median(differences), spread(differences).c_str());
     return bare_paint.empty() || program_paint.empty() ? 1 : 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "startup_gui_bench: %s\n", error.what());

@@ -47,16 +47,18 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl, libsndfile and PortAudio are opened by the program itself (src/platform/linux/on_demand),
-# so dpkg-shlibdeps does not see them: their packages, as this system names them, are added.
+# The libraries the program opens itself (src/platform/linux/on_demand) are not seen by
+# dpkg-shlibdeps: their packages, as this system names them, are added.
 set(FERROW_ON_DEMAND_PACKAGES "")
-foreach(soname libcurl.so.4 libsndfile.so.1 libportaudio.so.2)
+foreach(soname ${FERROW_ON_DEMAND_SONAMES})
   execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner ERROR_QUIET)
   string(REGEX MATCH "^[^:]+" package "${owner}")
   if(package)
     list(APPEND FERROW_ON_DEMAND_PACKAGES ${package})
   endif()
 endforeach()
+# libssl3 holds both halves of OpenSSL.
+list(REMOVE_DUPLICATES FERROW_ON_DEMAND_PACKAGES)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${FERROW_ON_DEMAND_PACKAGES}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "orca, speech-dispatcher")
 # CPack puts the summary on the first line itself.

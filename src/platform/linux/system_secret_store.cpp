@@ -28,6 +28,24 @@ const SecretSchema* schema() {
   return &value;
 }
 
+// The attributes that name one secret. The calls that take them as a table rather than as a
+// variable argument list can be forwarded when libsecret is opened on demand.
+class Attributes {
+ public:
+  Attributes(const std::string& id, const std::string& field)
+      : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
+    g_hash_table_insert(table_, const_cast<char*>("secret_id"), const_cast<char*>(id.c_str()));
+    g_hash_table_insert(table_, const_cast<char*>("field"), const_cast<char*>(field.c_str()));
+  }
+  ~Attributes() { g_hash_table_unref(table_); }
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+  GHashTable* get() const { return table_; }
+
+ private:
+  GHashTable* table_;
+};
+
 std::string take_message(GError* error) {
   std::string text = error && error->message ? error->message : "unknown error";
   if (error) g_error_free(error);
@@ -60,8 +78,8 @@ class LibsecretStore final : public SecretStore {
  public:
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     GError* error = nullptr;
-    gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "secret_id", id.c_str(),
-                                               "field", field.c_str(), nullptr);
+    gchar* value =
+        secret_password_lookupv_sync(schema(), Attributes(id, field).get(), nullptr, &error);
     if (error) {
       g_error_free(error);
       return std::nullopt;
@@ -77,16 +95,15 @@ class LibsecretStore final : public SecretStore {
       throw std::runtime_error("Secret Service: the keyring is locked");
     GError* error = nullptr;
     std::string label = "FerrowSocial account secret (" + field + ")";
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             value.c_str(), nullptr, &error, "secret_id",
-                                             id.c_str(), "field", field.c_str(), nullptr);
+    gboolean ok = secret_password_storev_sync(schema(), Attributes(id, field).get(),
+                                              SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                              value.c_str(), nullptr, &error);
     if (!ok || error) throw std::runtime_error("Secret Service: " + take_message(error));
   }
 
   void remove(const std::string& id, const std::string& field) override {
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "secret_id", id.c_str(), "field",
-                               field.c_str(), nullptr);
+    secret_password_clearv_sync(schema(), Attributes(id, field).get(), nullptr, &error);
     if (error) g_error_free(error);
   }
 

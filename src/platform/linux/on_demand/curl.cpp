@@ -10,21 +10,14 @@
 #include <atomic>
 #include <cstdarg>
 
-#include "platform/first_paint.hpp"
 #include "platform/linux/on_demand/library.hpp"
 
 namespace {
 
-ferrow::platform::OnDemandLibrary& curl_library() {
-  static ferrow::platform::OnDemandLibrary library("libcurl.so.4");
-  return library;
-}
+constinit ferrow::platform::OnDemandLibrary curl_library("libcurl.so.4");
 
 // Opened on a worker once the window is up (app start-up asks for it).
-const bool registered = [] {
-  ferrow::platform::register_deferred_library([] { curl_library().open(); });
-  return true;
-}();
+const bool opened_after_paint = ferrow::platform::open_after_first_paint({&curl_library});
 
 using GenericFunction = void (*)();
 
@@ -33,7 +26,7 @@ template <typename Function>
 Function variadic(std::atomic<Function>& real, const char* name) {
   Function function = real.load(std::memory_order_acquire);
   if (!function) {
-    function = reinterpret_cast<Function>(curl_library().symbol(name));
+    function = reinterpret_cast<Function>(curl_library.symbol(name));
     real.store(function, std::memory_order_release);
   }
   return function;
@@ -41,60 +34,60 @@ Function variadic(std::atomic<Function>& real, const char* name) {
 
 }  // namespace
 
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_global_init, (long flags), (flags))
-FERROW_ON_DEMAND(curl_library(), void, curl_free, (void* p), (p))
-FERROW_ON_DEMAND(curl_library(), const char*, curl_easy_strerror, (CURLcode code), (code))
-FERROW_ON_DEMAND(curl_library(), CURL*, curl_easy_init, (void), ())
-FERROW_ON_DEMAND(curl_library(), void, curl_easy_cleanup, (CURL * handle), (handle))
-FERROW_ON_DEMAND(curl_library(), void, curl_easy_reset, (CURL * handle), (handle))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_easy_perform, (CURL * handle), (handle))
-FERROW_ON_DEMAND(curl_library(), char*, curl_easy_escape,
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_global_init, (long flags), (flags))
+FERROW_ON_DEMAND(curl_library, void, curl_free, (void* p), (p))
+FERROW_ON_DEMAND(curl_library, const char*, curl_easy_strerror, (CURLcode code), (code))
+FERROW_ON_DEMAND(curl_library, CURL*, curl_easy_init, (void), ())
+FERROW_ON_DEMAND(curl_library, void, curl_easy_cleanup, (CURL * handle), (handle))
+FERROW_ON_DEMAND(curl_library, void, curl_easy_reset, (CURL * handle), (handle))
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_easy_perform, (CURL * handle), (handle))
+FERROW_ON_DEMAND(curl_library, char*, curl_easy_escape,
                  (CURL * handle, const char* text, int length), (handle, text, length))
-FERROW_ON_DEMAND(curl_library(), char*, curl_easy_unescape,
+FERROW_ON_DEMAND(curl_library, char*, curl_easy_unescape,
                  (CURL * handle, const char* text, int length, int* out_length),
                  (handle, text, length, out_length))
-FERROW_ON_DEMAND(curl_library(), curl_slist*, curl_slist_append,
+FERROW_ON_DEMAND(curl_library, curl_slist*, curl_slist_append,
                  (curl_slist * list, const char* data), (list, data))
-FERROW_ON_DEMAND(curl_library(), void, curl_slist_free_all, (curl_slist * list), (list))
-FERROW_ON_DEMAND(curl_library(), CURLM*, curl_multi_init, (void), ())
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_cleanup, (CURLM * multi), (multi))
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_add_handle, (CURLM * multi, CURL* handle),
+FERROW_ON_DEMAND(curl_library, void, curl_slist_free_all, (curl_slist * list), (list))
+FERROW_ON_DEMAND(curl_library, CURLM*, curl_multi_init, (void), ())
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_cleanup, (CURLM * multi), (multi))
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_add_handle, (CURLM * multi, CURL* handle),
                  (multi, handle))
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_remove_handle, (CURLM * multi, CURL* handle),
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_remove_handle, (CURLM * multi, CURL* handle),
                  (multi, handle))
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_perform, (CURLM * multi, int* running),
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_perform, (CURLM * multi, int* running),
                  (multi, running))
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_poll,
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_poll,
                  (CURLM * multi, curl_waitfd extra[], unsigned int extra_count, int timeout_ms,
                   int* ready),
                  (multi, extra, extra_count, timeout_ms, ready))
-FERROW_ON_DEMAND(curl_library(), CURLMsg*, curl_multi_info_read, (CURLM * multi, int* left),
+FERROW_ON_DEMAND(curl_library, CURLMsg*, curl_multi_info_read, (CURLM * multi, int* left),
                  (multi, left))
-FERROW_ON_DEMAND(curl_library(), CURLSH*, curl_share_init, (void), ())
-FERROW_ON_DEMAND(curl_library(), CURLSHcode, curl_share_cleanup, (CURLSH * share), (share))
-FERROW_ON_DEMAND(curl_library(), curl_mime*, curl_mime_init, (CURL * handle), (handle))
-FERROW_ON_DEMAND(curl_library(), void, curl_mime_free, (curl_mime * mime), (mime))
-FERROW_ON_DEMAND(curl_library(), curl_mimepart*, curl_mime_addpart, (curl_mime * mime), (mime))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_mime_name, (curl_mimepart * part, const char* name),
+FERROW_ON_DEMAND(curl_library, CURLSH*, curl_share_init, (void), ())
+FERROW_ON_DEMAND(curl_library, CURLSHcode, curl_share_cleanup, (CURLSH * share), (share))
+FERROW_ON_DEMAND(curl_library, curl_mime*, curl_mime_init, (CURL * handle), (handle))
+FERROW_ON_DEMAND(curl_library, void, curl_mime_free, (curl_mime * mime), (mime))
+FERROW_ON_DEMAND(curl_library, curl_mimepart*, curl_mime_addpart, (curl_mime * mime), (mime))
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_mime_name, (curl_mimepart * part, const char* name),
                  (part, name))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_mime_type, (curl_mimepart * part, const char* type),
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_mime_type, (curl_mimepart * part, const char* type),
                  (part, type))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_mime_filename,
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_mime_filename,
                  (curl_mimepart * part, const char* name), (part, name))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_mime_filedata,
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_mime_filedata,
                  (curl_mimepart * part, const char* file), (part, file))
-FERROW_ON_DEMAND(curl_library(), CURLcode, curl_mime_data,
+FERROW_ON_DEMAND(curl_library, CURLcode, curl_mime_data,
                  (curl_mimepart * part, const char* data, size_t size), (part, data, size))
-FERROW_ON_DEMAND(curl_library(), curl_version_info_data*, curl_version_info, (CURLversion which),
+FERROW_ON_DEMAND(curl_library, curl_version_info_data*, curl_version_info, (CURLversion which),
                  (which))
-FERROW_ON_DEMAND(curl_library(), CURL*, curl_easy_duphandle, (CURL * handle), (handle))
-FERROW_ON_DEMAND(curl_library(), CURLMcode, curl_multi_wakeup, (CURLM * multi), (multi))
-FERROW_ON_DEMAND(curl_library(), CURLU*, curl_url, (void), ())
-FERROW_ON_DEMAND(curl_library(), void, curl_url_cleanup, (CURLU * url), (url))
-FERROW_ON_DEMAND(curl_library(), CURLUcode, curl_url_set,
+FERROW_ON_DEMAND(curl_library, CURL*, curl_easy_duphandle, (CURL * handle), (handle))
+FERROW_ON_DEMAND(curl_library, CURLMcode, curl_multi_wakeup, (CURLM * multi), (multi))
+FERROW_ON_DEMAND(curl_library, CURLU*, curl_url, (void), ())
+FERROW_ON_DEMAND(curl_library, void, curl_url_cleanup, (CURLU * url), (url))
+FERROW_ON_DEMAND(curl_library, CURLUcode, curl_url_set,
                  (CURLU * url, CURLUPart what, const char* part, unsigned int flags),
                  (url, what, part, flags))
-FERROW_ON_DEMAND(curl_library(), CURLUcode, curl_url_get,
+FERROW_ON_DEMAND(curl_library, CURLUcode, curl_url_get,
                  (CURLU * url, CURLUPart what, char** part, unsigned int flags),
                  (url, what, part, flags))
 
