@@ -140,7 +140,7 @@ TEST_F(AccountDialogsTest, CodeFieldKeepsWhatTheUserDidBeforeTheFocusRepeats) {
   };
 
   ui::CodeDialog* dialog = shown();
-  auto* field = named<wxTextCtrl>(dialog, "Authorization code");
+  auto* field = testing::find_named<wxTextCtrl>(*dialog, "Authorization code");
   ASSERT_NE(field, nullptr);
   field->WriteText("s");  // typing inserts, replacing a selection
   run_past_the_repeat();
