@@ -304,7 +304,6 @@ PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_widget), GTK_SHADOW_IN);
 
   model_ = new_rows_model(this);
-  stand_in_ = new_rows_model(this);
   view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model_));
   gtk_container_add(GTK_CONTAINER(m_widget), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -356,7 +355,6 @@ PostsListBox::~PostsListBox() {
     gtk_tree_view_set_model(view_, nullptr);
   }
   if (model_) g_object_unref(model_);
-  if (stand_in_) g_object_unref(stand_in_);
 }
 
 GtkWidget* PostsListBox::GetConnectWidget() { return GTK_WIDGET(view_); }
@@ -409,26 +407,19 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
   self->HandleWindowEvent(event);
 }
 
-// The view lets go of the rows while they change and takes them back whole: one pass over the
-// new rows, where a row at a time costs the view and the accessibility bridge a signal for each
-// row that goes and each that comes. The bridge still tells the screen reader of every row. The
-// view holds an empty model of the same kind meanwhile, so its accessible stays a table: one
-// without a model reads as of unknown role, and telling it is a table again is never announced.
-void PostsListBox::replace_rows(std::vector<std::string>* texts, std::size_t count,
-                                RowTexts source) {
+void PostsListBox::remove_all_rows() {
   quiet_ = true;
-  gtk_tree_view_set_model(view_, stand_in_);
-  std::vector<Row> fresh(count);
-  if (texts)
-    for (std::size_t i = 0; i < count; ++i) fresh[i] = Row{std::move((*texts)[i]), true};
-  rows_.swap(fresh);
-  texts_ = std::move(source);
-  count_rows(model_, rows_.size());
-  gtk_tree_view_set_model(view_, model_);
-  // A new model costs the view its row height; asking its width measures the first row again
-  // and gives every row that height, where otherwise each visible row is measured on its own.
-  gint minimum = 0;
-  if (!rows_.empty()) gtk_widget_get_preferred_width(GTK_WIDGET(view_), &minimum, nullptr);
+  // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
+  // keep a copy of the list's children) hear of every row that goes and comes. Handing the view
+  // a new model instead, even an empty one of the same kind, leaves the screen reader reading no
+  // rows. The view does not measure them, and nothing is copied.
+  while (!rows_.empty()) {
+    rows_.pop_back();
+    count_rows(model_, rows_.size());
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
+    gtk_tree_model_row_deleted(model_, path);
+    gtk_tree_path_free(path);
+  }
   selected_ = -1;
   quiet_ = false;
 }
@@ -455,7 +446,9 @@ void PostsListBox::insert_slots(std::size_t index, std::vector<std::string>* tex
 }
 
 void PostsListBox::set_rows(std::vector<std::string> rows) {
-  replace_rows(&rows, rows.size(), nullptr);
+  remove_all_rows();
+  texts_ = nullptr;
+  insert_rows(0, std::move(rows));
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
@@ -463,7 +456,8 @@ void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows)
 }
 
 void PostsListBox::set_rows(std::size_t count, RowTexts texts) {
-  replace_rows(nullptr, count, std::move(texts));
+  remove_all_rows();
+  insert_rows(0, count, std::move(texts));
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::size_t count, RowTexts texts) {

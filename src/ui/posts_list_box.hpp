@@ -86,8 +86,7 @@ class PostsListBox final : public wxControl {
   void fit_column();
   // Row slots before `index`, ready with `texts` or waiting for the source.
   void insert_slots(std::size_t index, std::vector<std::string>* texts, std::size_t count);
-  // Every row replaced by `count` slots, ready with `texts` or waiting for `source`.
-  void replace_rows(std::vector<std::string>* texts, std::size_t count, RowTexts source);
+  void remove_all_rows();
 
   struct Row {
     std::string text;
@@ -99,8 +98,6 @@ class PostsListBox final : public wxControl {
   mutable std::size_t texts_asked_ = 0;
   GtkTreeView* view_ = nullptr;
   GtkTreeModel* model_ = nullptr;
-  // An empty model the view holds while the rows are replaced.
-  GtkTreeModel* stand_in_ = nullptr;
   GtkCellRenderer* renderer_ = nullptr;
   // Set while the program changes the rows or the selection: that is no user's selection.
   bool quiet_ = false;
