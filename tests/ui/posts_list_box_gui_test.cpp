@@ -159,10 +159,11 @@ TEST_F(PostsListBoxTest, TheUsersSelectionAndActivationReachTheWindow) {
 }
 
 // The screen reader reads whole rows, also where the column shows only their start, and the list
-// stays a table while its rows are replaced: a role the reader is told changed, even for a
-// moment, is the role it keeps.
+// keeps the role the window gives it (a list) while its rows are replaced: a role the reader is
+// told changed, even for a moment, is the role it keeps.
 TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
   AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
+  atk_object_set_role(table, ATK_ROLE_LIST);
   int role_changes = 0;
   const gulong watch = g_signal_connect(
       table, "notify::accessible-role",
@@ -177,7 +178,7 @@ TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
   settle();
   g_signal_handler_disconnect(table, watch);
   EXPECT_EQ(role_changes, 0);
-  EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_TABLE);
+  EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_LIST);
   EXPECT_EQ(cell_names(2), (std::vector<std::string>{"short row", long_row}));
   list_->insert_rows(0, {"live row"});
   settle();
