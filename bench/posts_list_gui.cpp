@@ -224,6 +224,19 @@ int main(int argc, char** argv) {
         run_until_idle(loop, std::chrono::milliseconds(10));
         return 0;
       }
+      // FERROW_BENCH_FILLS=N makes N deliveries of 5000 rows to an empty Home and nothing else.
+      if (const char* fills = std::getenv("FERROW_BENCH_FILLS")) {
+        const std::vector<Json> items = statuses(base, 5000);
+        for (int run = 0; run < std::atoi(fills); ++run) {
+          engine.on_area_loaded(key, "Home", std::vector<Record>{}, false);
+          run_until_idle(loop);
+          engine.on_area_loaded(key, "Home", make_records(items), false);
+          run_until_idle(loop);
+        }
+        window->Destroy();
+        run_until_idle(loop, std::chrono::milliseconds(10));
+        return 0;
+      }
       for (std::size_t count : {200u, 1000u, 5000u}) {
         const std::vector<Json> items = statuses(base, count);
         std::vector<double> core, total;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
@@ -58,6 +59,8 @@ class RowList {
   const Record& record(std::size_t index) const { return rows_[index]; }
   const std::vector<Record>& records() const { return rows_; }
   void clear() { rows_.clear(); }
+  // The rows, leaving the list empty.
+  std::vector<Record> take() { return std::exchange(rows_, {}); }
   void reserve(std::size_t count) { rows_.reserve(count); }
   void push_back(Record row) { rows_.push_back(std::move(row)); }
   // At `index`, or at the end when past it.

@@ -4,7 +4,9 @@
 #include <deque>
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "base/workers.hpp"
 #include "net/client.hpp"
@@ -269,10 +271,24 @@ void TimelineEngine::on_area_loaded(const std::string& account_key, const std::s
     return;
   }
   std::vector<Record>& cached = timeline_cache()[area];
-  cached = std::move(items);
+  std::vector<Record> replaced = std::exchange(cached, std::move(items));
   host_.check_startup_summary(area, cached);
   host_.schedule_pending_quote_refreshes(area, cached, key);
-  if (area == selected_area()) show_statuses(area, cached, /*from_cache=*/false, announce);
+  if (area == selected_area()) {
+    quotes_scheduled_ = true;
+    show_statuses(area, cached, /*from_cache=*/false, announce);
+    quotes_scheduled_ = false;
+  }
+  release_later(std::move(replaced));
+}
+
+void TimelineEngine::release_later(std::vector<Record> doomed) {
+  if (doomed.empty()) return;
+  try {
+    releases_.push([doomed = std::make_shared<std::vector<Record>>(std::move(doomed))] {});
+  } catch (const std::system_error&) {
+    // No thread: they go here after all.
+  }
 }
 
 // A failure is no reason to drop what was loaded before: the cache and the rows stay, and only
@@ -356,7 +372,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
 void TimelineEngine::show_statuses(const std::string& area, const std::vector<Record>& items,
                                    bool from_cache, bool announce) {
   if (area == store_.current_area()) host_.update_window_title();
-  current_statuses_.clear();
+  std::vector<Record> previous = current_statuses_.take();
   current_column_ = 0;
   const bool reverse = store_.reverse_timelines();
   SeenRows seen(items.size());
@@ -372,8 +388,11 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   else
     std::for_each(items.begin(), items.end(), take);
 
-  host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
+  // The rows are the loaded items' own posts: a load has asked for them already.
+  if (!quotes_scheduled_)
+    host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
   populate_posts_control();
+  release_later(std::move(previous));
   if (!current_statuses_.empty()) restore_timeline_position();
   const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";
   const std::string status =

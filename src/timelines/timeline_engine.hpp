@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/background_queue.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "model/settings_store.hpp"
@@ -143,6 +144,12 @@ class TimelineEngine {
   std::map<std::string, std::string> renamed_keys_;
   // Speaks `text` when it is the result of the refresh the user asked for in `area`.
   bool say_refresh_result(const std::string& area, const std::string& text);
+
+  // Records a fill or a load let go of are freed here, off the GUI thread.
+  void release_later(std::vector<Record> doomed);
+  BackgroundQueue releases_;
+  // Set while a loaded area is shown: its load has asked for its quotes' refreshes already.
+  bool quotes_scheduled_ = false;
 
   RowList current_statuses_;
   int current_column_ = 0;

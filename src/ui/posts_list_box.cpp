@@ -10,18 +10,33 @@
 
 namespace ferrow::ui {
 
-std::size_t painted_prefix_bytes(std::string_view text, int width) {
-  const std::size_t glyphs = static_cast<std::size_t>(std::max(width, 1) / MIN_GLYPH_WIDTH + 1);
-  if (text.size() <= glyphs) return text.size();
-  std::size_t counted = 0;
+const AsciiWidths& narrowest_ascii_widths() {
+  static const AsciiWidths widths = [] {
+    AsciiWidths all{};
+    all.fill(MIN_GLYPH_WIDTH);
+    for (std::size_t c = 0; c < 0x20; ++c) all[c] = 0;
+    all[0x7F] = 0;
+    return all;
+  }();
+  return widths;
+}
+
+std::size_t painted_prefix_bytes(std::string_view text, int width, const AsciiWidths& ascii) {
+  width = std::max(width, 1);
+  // A short text is laid out whole: cutting it saves nothing.
+  if (text.size() <= static_cast<std::size_t>(width / MIN_GLYPH_WIDTH + 1)) return text.size();
+  // A character shows while the ones before it leave room.
+  long room = 0;
   std::size_t at = 0;
   while (at < text.size()) {
+    if (room > width) return at;
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 1;
+    if (lead < 0x80) {
+      room += ascii[lead];
+      ++at;
+      continue;
+    }
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     length = std::min(length, text.size() - at);
     bool takes_room = true;
 #ifdef __WXGTK__
@@ -31,8 +46,7 @@ std::size_t painted_prefix_bytes(std::string_view text, int width) {
         takes_room = !g_unichar_ismark(c) && !g_unichar_iszerowidth(c);
     }
 #endif
-    if (takes_room && counted == glyphs) return at;
-    if (takes_room) ++counted;
+    if (takes_room) room += MIN_GLYPH_WIDTH;
     at += length;
   }
   return text.size();
@@ -175,7 +189,39 @@ void count_rows(GtkTreeModel* model, std::size_t count) {
 struct RowRenderer {
   GtkCellRendererText parent;
   int width;
+  // What the list's font gives ASCII, learnt at the first paint in it.
+  bool measured;
+  AsciiWidths ascii;
 };
+
+RowRenderer* row_renderer(GtkCellRenderer* cell) { return reinterpret_cast<RowRenderer*>(cell); }
+
+// Lays out the printable ASCII characters once in the widget's font and keeps three quarters of
+// each one's advance: room enough for kerning and the narrower pairs a text can hold.
+void measure_ascii(RowRenderer* renderer, GtkWidget* widget) {
+  std::string printable;
+  for (char c = 0x20; c < 0x7F; ++c) printable.push_back(c);
+  std::array<int, 128> advance{};
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, printable.c_str());
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const int byte = run->item->offset + run->glyphs->log_clusters[i];
+      if (byte >= 0 && static_cast<std::size_t>(byte) < printable.size())
+        advance[static_cast<unsigned char>(printable[static_cast<std::size_t>(byte)])] +=
+            run->glyphs->glyphs[i].geometry.width;
+    }
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  g_object_unref(layout);
+  renderer->ascii = narrowest_ascii_widths();
+  for (unsigned char c = 0x20; c < 0x7F; ++c)
+    renderer->ascii[c] =
+        static_cast<std::uint8_t>(std::clamp(advance[c] / PANGO_SCALE * 3 / 4, 0, 255));
+  renderer->measured = true;
+}
 
 struct RowRendererClass {
   GtkCellRendererTextClass parent_class;
@@ -184,12 +230,13 @@ struct RowRendererClass {
 GtkCellRendererClass* text_renderer_class = nullptr;
 
 template <typename Call>
-void with_shown_text(GtkCellRenderer* cell, Call call) {
+void with_shown_text(GtkCellRenderer* cell, GtkWidget* widget, Call call) {
+  RowRenderer* renderer = row_renderer(cell);
+  if (!renderer->measured) measure_ascii(renderer, widget);
   gchar* text = nullptr;
   g_object_get(cell, "text", &text, nullptr);
   const std::string_view whole = text ? std::string_view(text) : std::string_view();
-  const std::size_t shown =
-      painted_prefix_bytes(whole, reinterpret_cast<RowRenderer*>(cell)->width);
+  const std::size_t shown = painted_prefix_bytes(whole, renderer->width, renderer->ascii);
   if (shown == whole.size()) {
     call();
   } else {
@@ -207,28 +254,31 @@ void row_renderer_class_init(gpointer klass, gpointer) {
   cell_class->render = [](GtkCellRenderer* cell, cairo_t* cr, GtkWidget* widget,
                           const GdkRectangle* background, const GdkRectangle* area,
                           GtkCellRendererState flags) {
-    with_shown_text(
-        cell, [&] { text_renderer_class->render(cell, cr, widget, background, area, flags); });
+    with_shown_text(cell, widget, [&] {
+      text_renderer_class->render(cell, cr, widget, background, area, flags);
+    });
   };
   cell_class->get_preferred_width = [](GtkCellRenderer* cell, GtkWidget* widget, gint* minimum,
                                        gint* natural) {
-    with_shown_text(
-        cell, [&] { text_renderer_class->get_preferred_width(cell, widget, minimum, natural); });
+    with_shown_text(cell, widget, [&] {
+      text_renderer_class->get_preferred_width(cell, widget, minimum, natural);
+    });
   };
   cell_class->get_preferred_height = [](GtkCellRenderer* cell, GtkWidget* widget, gint* minimum,
                                         gint* natural) {
-    with_shown_text(
-        cell, [&] { text_renderer_class->get_preferred_height(cell, widget, minimum, natural); });
+    with_shown_text(cell, widget, [&] {
+      text_renderer_class->get_preferred_height(cell, widget, minimum, natural);
+    });
   };
   cell_class->get_preferred_height_for_width = [](GtkCellRenderer* cell, GtkWidget* widget,
                                                   gint width, gint* minimum, gint* natural) {
-    with_shown_text(cell, [&] {
+    with_shown_text(cell, widget, [&] {
       text_renderer_class->get_preferred_height_for_width(cell, widget, width, minimum, natural);
     });
   };
   cell_class->get_preferred_width_for_height = [](GtkCellRenderer* cell, GtkWidget* widget,
                                                   gint height, gint* minimum, gint* natural) {
-    with_shown_text(cell, [&] {
+    with_shown_text(cell, widget, [&] {
       text_renderer_class->get_preferred_width_for_height(cell, widget, height, minimum, natural);
     });
   };
@@ -266,7 +316,12 @@ PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
   renderer_ = GTK_CELL_RENDERER(g_object_new(row_renderer_type(), nullptr));
   GtkCellRenderer* renderer = renderer_;
   // Until the list has its size, as wide as a screen.
-  reinterpret_cast<RowRenderer*>(renderer_)->width = 4096;
+  row_renderer(renderer_)->width = 4096;
+  // A new font or theme: the characters' widths are learnt again.
+  g_signal_connect(view_, "style-updated", G_CALLBACK(+[](GtkWidget*, gpointer cell) {
+                     static_cast<RowRenderer*>(cell)->measured = false;
+                   }),
+                   renderer_);
   GtkTreeViewColumn* column = gtk_tree_view_column_new();
   gtk_tree_view_column_pack_start(column, renderer, TRUE);
   gtk_tree_view_column_set_cell_data_func(
@@ -295,6 +350,8 @@ PostsListBox::~PostsListBox() {
     g_signal_handlers_disconnect_matched(gtk_tree_view_get_selection(view_), G_SIGNAL_MATCH_DATA, 0,
                                          0, nullptr, nullptr, this);
     g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                         renderer_);
     gtk_tree_view_set_model(view_, nullptr);
   }
   if (model_) g_object_unref(model_);
@@ -310,7 +367,7 @@ wxSize PostsListBox::DoGetBestSize() const { return wxSize(100, 110); }
 
 void PostsListBox::fit_column() {
   const int width = std::max(1, GetClientSize().GetWidth());
-  reinterpret_cast<RowRenderer*>(renderer_)->width = width;
+  row_renderer(renderer_)->width = width;
   GtkTreeViewColumn* column = gtk_tree_view_get_column(view_, 0);
   if (column) gtk_tree_view_column_set_fixed_width(column, width);
 }
@@ -353,8 +410,9 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
 void PostsListBox::remove_all_rows() {
   quiet_ = true;
   // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
-  // keep a copy of the list's children) hear of every row that goes and comes. The view does
-  // not measure them, and nothing is copied.
+  // keep a copy of the list's children) hear of every row that goes and comes. Handing the view
+  // a new model instead, even an empty one of the same kind, leaves the screen reader reading no
+  // rows. The view does not measure them, and nothing is copied.
   while (!rows_.empty()) {
     rows_.pop_back();
     count_rows(model_, rows_.size());

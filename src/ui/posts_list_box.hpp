@@ -6,6 +6,8 @@
 // rows' texts. It sends wxEVT_LISTBOX when the user selects a row and wxEVT_LISTBOX_DCLICK when a
 // row is activated. Elsewhere it is a wxListBox.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,11 +24,17 @@ typedef struct _GtkCellRenderer GtkCellRenderer;
 
 namespace ferrow::ui {
 
-// The bytes of `text` that can show in `width` pixels: every glyph is taken to be at least
-// `MIN_GLYPH_WIDTH` pixels wide, and marks and zero-width characters take none. The whole text
-// when it fits.
+// The least room, in pixels, each ASCII character takes in the list's font; control characters
+// take none.
+using AsciiWidths = std::array<std::uint8_t, 128>;
+
+// The bytes of `text` that can show in `width` pixels: an ASCII character takes at least what
+// `ascii` gives it, every other glyph `MIN_GLYPH_WIDTH` pixels, and marks and zero-width
+// characters none. The whole text when it fits.
 inline constexpr int MIN_GLYPH_WIDTH = 2;
-std::size_t painted_prefix_bytes(std::string_view text, int width);
+const AsciiWidths& narrowest_ascii_widths();
+std::size_t painted_prefix_bytes(std::string_view text, int width,
+                                 const AsciiWidths& ascii = narrowest_ascii_widths());
 
 // The text of a row by its place in the list, asked for when the list first needs it.
 using RowTexts = std::function<std::string(std::size_t row)>;

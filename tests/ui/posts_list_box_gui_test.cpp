@@ -42,6 +42,19 @@ TEST(PaintedPrefix, CutsOnlyWhatCannotShow) {
     EXPECT_EQ(painted_prefix_bytes(c.text, width), c.bytes);
   }
   EXPECT_EQ(painted_prefix_bytes(std::string(10, 'x'), 0), 1u) << "a list without width";
+
+  // With the font's own widths: 'x' takes 5 pixels, a tab none, the rest as before.
+  ui::AsciiWidths widths = ui::narrowest_ascii_widths();
+  widths['x'] = 5;
+  for (const Case& c : {
+           Case{"wide characters show fewer", std::string(40, 'x'), 5},
+           Case{"a control takes no room", std::string(20, '\t') + std::string(40, 'x'), 25},
+           Case{"others keep the least width", std::string(2, 'x') + std::string(40, 'y'), 8},
+           Case{"whole when short", "xxx", 3},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(painted_prefix_bytes(c.text, 20, widths), c.bytes);
+  }
 }
 
 class PostsListBoxTest : public testing::WxTest<> {
@@ -137,11 +150,27 @@ TEST_F(PostsListBoxTest, TheUsersSelectionAndActivationReachTheWindow) {
   EXPECT_EQ(activated_, std::vector<int>{2});
 }
 
-// The screen reader reads whole rows, also where the column shows only their start.
+// The screen reader reads whole rows, also where the column shows only their start, and the list
+// keeps the role the window gives it (a list) while its rows are replaced: a role the reader is
+// told changed, even for a moment, is the role it keeps.
 TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
+  AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
+  atk_object_set_role(table, ATK_ROLE_LIST);
+  int role_changes = 0;
+  const gulong watch = g_signal_connect(
+      table, "notify::accessible-role",
+      G_CALLBACK(+[](GObject*, GParamSpec*, gpointer count) { ++*static_cast<int*>(count); }),
+      &role_changes);
   const std::string long_row = "Alice: " + std::string(3000, 'w') + " end";
   list_->set_rows({"short row", long_row});
   settle();
+  EXPECT_EQ(cell_names(2), (std::vector<std::string>{"short row", long_row}));
+  list_->set_rows({});
+  list_->set_rows({"short row", long_row});
+  settle();
+  g_signal_handler_disconnect(table, watch);
+  EXPECT_EQ(role_changes, 0);
+  EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_LIST);
   EXPECT_EQ(cell_names(2), (std::vector<std::string>{"short row", long_row}));
   list_->insert_rows(0, {"live row"});
   settle();
