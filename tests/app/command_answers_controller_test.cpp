@@ -86,8 +86,8 @@ struct WindowPrompts : testing::FakePrompts {
 
 // What counts as an answer in the log.
 bool is_answer(const std::string& line) {
-  for (const char* start : {"status ", "speak ", "sound ", "box ", "ask ", "palette ", "window ",
-                            "browser ", "close"})
+  for (const char* start :
+       {"status ", "speak ", "sound ", "box ", "ask ", "palette ", "window ", "browser ", "close"})
     if (line.rfind(start, 0) == 0) return true;
   return false;
 }
@@ -121,7 +121,8 @@ const char* condition_name(Condition condition) {
 TEST_F(CommandAnswersTest, EveryCommandIsAnsweredWhenItCannotAct) {
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
     if (condition == Condition::empty_list)
-      testing::save_accounts(Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
+      testing::save_accounts(
+          Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
     auto frame = make_frame();
     loop_.run_pending();
     for (const CommandInfo& info : command_table()) {
@@ -146,26 +147,73 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
   };
   const std::vector<Case> cases = {
       {Condition::no_account,
-       {C::ID_REPLY, C::ID_REPLY_ALL, C::ID_QUOTE, C::ID_EDIT_POST, C::ID_DIRECT_MESSAGE,
-        C::ID_BOOST, C::ID_FAVOURITE, C::ID_UNFAVOURITE, C::ID_BOOKMARK, C::ID_UNBOOKMARK,
-        C::ID_VOTE_POLL, C::ID_DELETE_POST, C::ID_PIN_POST, C::ID_UNPIN_POST,
-        C::ID_MUTE_CONVERSATION, C::ID_REPORT_POST, C::ID_REPORT_USER, C::ID_FOLLOW_USER,
-        C::ID_UNFOLLOW_USER, C::ID_MUTE_USER, C::ID_UNMUTE_USER, C::ID_BLOCK_USER,
-        C::ID_UNBLOCK_USER, C::ID_SPEAK_RELATIONSHIP, C::ID_CONVERSATION, C::ID_USER_TIMELINE,
-        C::ID_VIEW_PROFILE, C::ID_SEARCH, C::ID_HASHTAG_TIMELINE, C::ID_INSTANCE_TIMELINE,
-        C::ID_LOCAL_INSTANCE, C::ID_PINNED_POSTS, C::ID_TRENDING_POSTS_TIMELINE,
-        C::ID_FOLLOWERS_TIMELINE, C::ID_BLUESKY_SUGGESTED_FOLLOWS, C::ID_LISTS_MANAGER,
-        C::ID_FILTERS_MANAGER, C::ID_EXPORT_ALL_TIMELINES, C::ID_SPEAK_REFERENCE_POST},
+       {C::ID_REPLY,
+        C::ID_REPLY_ALL,
+        C::ID_QUOTE,
+        C::ID_EDIT_POST,
+        C::ID_DIRECT_MESSAGE,
+        C::ID_BOOST,
+        C::ID_FAVOURITE,
+        C::ID_UNFAVOURITE,
+        C::ID_BOOKMARK,
+        C::ID_UNBOOKMARK,
+        C::ID_VOTE_POLL,
+        C::ID_DELETE_POST,
+        C::ID_PIN_POST,
+        C::ID_UNPIN_POST,
+        C::ID_MUTE_CONVERSATION,
+        C::ID_REPORT_POST,
+        C::ID_REPORT_USER,
+        C::ID_FOLLOW_USER,
+        C::ID_UNFOLLOW_USER,
+        C::ID_MUTE_USER,
+        C::ID_UNMUTE_USER,
+        C::ID_BLOCK_USER,
+        C::ID_UNBLOCK_USER,
+        C::ID_SPEAK_RELATIONSHIP,
+        C::ID_CONVERSATION,
+        C::ID_USER_TIMELINE,
+        C::ID_VIEW_PROFILE,
+        C::ID_SEARCH,
+        C::ID_HASHTAG_TIMELINE,
+        C::ID_INSTANCE_TIMELINE,
+        C::ID_LOCAL_INSTANCE,
+        C::ID_PINNED_POSTS,
+        C::ID_TRENDING_POSTS_TIMELINE,
+        C::ID_FOLLOWERS_TIMELINE,
+        C::ID_BLUESKY_SUGGESTED_FOLLOWS,
+        C::ID_LISTS_MANAGER,
+        C::ID_FILTERS_MANAGER,
+        C::ID_EXPORT_ALL_TIMELINES,
+        C::ID_SPEAK_REFERENCE_POST},
        no_account},
       {Condition::no_account,
        {C::ID_NEW_POST},
        std::string("box FerrowSocial: ") + NO_ACCOUNT_POSTING_MESSAGE},
       {Condition::empty_list,
-       {C::ID_REPLY, C::ID_REPLY_ALL, C::ID_QUOTE, C::ID_EDIT_POST, C::ID_BOOST, C::ID_FAVOURITE,
-        C::ID_UNFAVOURITE, C::ID_BOOKMARK, C::ID_UNBOOKMARK, C::ID_VOTE_POLL, C::ID_DELETE_POST,
-        C::ID_PIN_POST, C::ID_UNPIN_POST, C::ID_MUTE_CONVERSATION, C::ID_REPORT_POST,
-        C::ID_REPORT_USER, C::ID_CONVERSATION, C::ID_OPEN_LINKS, C::ID_PLAY_MEDIA,
-        C::ID_DESCRIBE_IMAGE, C::ID_OPEN_POST_WEB, C::ID_COPY_POST, C::ID_SPEAK_REFERENCE_POST},
+       {C::ID_REPLY,
+        C::ID_REPLY_ALL,
+        C::ID_QUOTE,
+        C::ID_EDIT_POST,
+        C::ID_BOOST,
+        C::ID_FAVOURITE,
+        C::ID_UNFAVOURITE,
+        C::ID_BOOKMARK,
+        C::ID_UNBOOKMARK,
+        C::ID_VOTE_POLL,
+        C::ID_DELETE_POST,
+        C::ID_PIN_POST,
+        C::ID_UNPIN_POST,
+        C::ID_MUTE_CONVERSATION,
+        C::ID_REPORT_POST,
+        C::ID_REPORT_USER,
+        C::ID_CONVERSATION,
+        C::ID_OPEN_LINKS,
+        C::ID_PLAY_MEDIA,
+        C::ID_DESCRIBE_IMAGE,
+        C::ID_OPEN_POST_WEB,
+        C::ID_COPY_POST,
+        C::ID_SPEAK_REFERENCE_POST},
        no_post},
       {Condition::empty_list,
        {C::ID_SPEAK_RELATIONSHIP},
@@ -174,7 +222,8 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
   };
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
     if (condition == Condition::empty_list)
-      testing::save_accounts(Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
+      testing::save_accounts(
+          Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
     auto frame = make_frame();
     loop_.run_pending();
     for (const Case& row : cases) {

@@ -68,7 +68,8 @@ TEST_F(PostingServiceTest, EditOpensWithTheTextAsWrittenAndFallsBackToThePostsTe
     std::string opened;
   };
   const std::vector<Case> cases = {
-      {"as written", {200, R"({"id":"e1","text":"read & *written*\r\n@ann","spoiler_text":""})"},
+      {"as written",
+       {200, R"({"id":"e1","text":"read & *written*\r\n@ann","spoiler_text":""})"},
        "read & *written*\n@ann"},
       {"no endpoint", {404, R"({"error":"Record not found"})"}, "read & shown"},
       {"not implemented", {501, R"({"error":"Not implemented"})"}, "read & shown"},
