@@ -9,6 +9,7 @@
 #include "app/main_frame.hpp"
 #include "base/answers.hpp"
 #include "support/frame_fixture.hpp"
+#include "support/test_server.hpp"
 
 namespace ferrow {
 namespace {
@@ -92,6 +93,12 @@ bool is_answer(const std::string& line) {
   return false;
 }
 
+enum class Condition { no_account, empty_list };
+
+const char* condition_name(Condition condition) {
+  return condition == Condition::no_account ? "no account" : "empty list";
+}
+
 class CommandAnswersTest : public testing::FrameFixtureWith<WindowPrompts> {
  protected:
   CommandAnswersTest() { prompts_.yes = false; }
@@ -102,29 +109,32 @@ class CommandAnswersTest : public testing::FrameFixtureWith<WindowPrompts> {
     return std::make_unique<testing::RecordingFrame>(std::move(frame_services), view_, log_);
   }
 
-  // Runs `id` and gives what it left in the log at once (workers are not run).
+  // The frame with no account, or with one on the loopback server whose Home is empty.
+  std::unique_ptr<testing::RecordingFrame> frame_for(Condition condition) {
+    if (condition == Condition::empty_list)
+      testing::save_accounts(Json::array({testing::mastodon_record(server_.url(), "1", "me")}));
+    server_.on("GET", "/api/v1/timelines/home", testing::ScriptedResponse{200, "[]"});
+    auto frame = make_frame();
+    settle();
+    return frame;
+  }
+
+  // Runs `id` and what it starts, and gives what that left in the log.
   Log run(MainFrame& frame, CommandId id) {
     log_.clear();
     frame.run_command(id);
+    settle();
     return log_;
   }
+
+  testing::TestServer server_;
 };
 
-enum class Condition { no_account, empty_list };
-
-const char* condition_name(Condition condition) {
-  return condition == Condition::no_account ? "no account" : "empty list";
-}
-
 // Every command of the table, with no account and with an account whose timeline is empty, is
-// answered at once.
+// answered.
 TEST_F(CommandAnswersTest, EveryCommandIsAnsweredWhenItCannotAct) {
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
-    if (condition == Condition::empty_list)
-      testing::save_accounts(
-          Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
-    auto frame = make_frame();
-    loop_.run_pending();
+    auto frame = frame_for(condition);
     for (const CommandInfo& info : command_table()) {
       if (info.id == CommandId::ID_EXIT) continue;
       SCOPED_TRACE(std::string(condition_name(condition)) + ": " + info.name);
@@ -221,11 +231,7 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
       {Condition::empty_list, {select_account_command(2)}, "speak There is no account 3."},
   };
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
-    if (condition == Condition::empty_list)
-      testing::save_accounts(
-          Json::array({testing::mastodon_record("https://host.example", "1", "me")}));
-    auto frame = make_frame();
-    loop_.run_pending();
+    auto frame = frame_for(condition);
     for (const Case& row : cases) {
       if (row.condition != condition) continue;
       for (CommandId id : row.commands) {
