@@ -145,11 +145,14 @@ TEST_F(CommandAnswersTest, EveryCommandIsAnsweredWhenItCannotAct) {
   }
 }
 
+// The line of an error box.
+std::string box(std::string_view text) { return "box FerrowSocial: " + std::string(text); }
+
 // The words: one text per condition, whichever command meets it.
 TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
   using C = CommandId;
-  const std::string no_account = std::string("box FerrowSocial: ") + NO_ACCOUNT_MESSAGE;
-  const std::string no_post = std::string("speak ") + NO_POST_SELECTED_MESSAGE;
+  const std::string no_account = box(NO_ACCOUNT_MESSAGE);
+  const std::string no_post = "speak " + std::string(NO_POST_SELECTED_MESSAGE);
   struct Case {
     Condition condition;
     std::vector<CommandId> commands;
@@ -197,9 +200,7 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
         C::ID_EXPORT_ALL_TIMELINES,
         C::ID_SPEAK_REFERENCE_POST},
        no_account},
-      {Condition::no_account,
-       {C::ID_NEW_POST},
-       std::string("box FerrowSocial: ") + NO_ACCOUNT_POSTING_MESSAGE},
+      {Condition::no_account, {C::ID_NEW_POST}, box(NO_ACCOUNT_POSTING_MESSAGE)},
       {Condition::empty_list,
        {C::ID_REPLY,
         C::ID_REPLY_ALL,
@@ -225,9 +226,7 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
         C::ID_COPY_POST,
         C::ID_SPEAK_REFERENCE_POST},
        no_post},
-      {Condition::empty_list,
-       {C::ID_SPEAK_RELATIONSHIP},
-       std::string("box FerrowSocial: ") + NO_USER_SELECTED_MESSAGE},
+      {Condition::empty_list, {C::ID_SPEAK_RELATIONSHIP}, box(NO_USER_SELECTED_MESSAGE)},
       {Condition::empty_list, {select_account_command(2)}, "speak There is no account 3."},
   };
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
