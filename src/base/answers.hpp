@@ -23,6 +23,11 @@ inline std::string no_account_number_message(int number) {
   return "There is no account " + std::to_string(number) + ".";
 }
 
+// Ctrl and a number past the last timeline.
+inline std::string no_timeline_number_message(int number) {
+  return "There is no timeline " + std::to_string(number) + ".";
+}
+
 // Puts `text` on the status bar and speaks it, as the program's other answers are given.
 template <typename Host>
 void answer(Host& host, const std::string& text) {

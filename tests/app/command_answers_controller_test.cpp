@@ -200,9 +200,11 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
        no_post},
       {Condition::empty_list, {C::ID_SPEAK_RELATIONSHIP}, box(NO_USER_SELECTED_MESSAGE)},
       {Condition::empty_list, {select_account_command(2)}, "speak There is no account 3."},
+      {Condition::empty_list, {select_timeline_command(8)}, "speak There is no timeline 9."},
   };
   for (Condition condition : {Condition::no_account, Condition::empty_list}) {
     auto frame = frame_for(condition);
+    frame->store().timeline_order().resize(8);  // as after a timeline was taken out
     for (const Case& row : cases) {
       if (row.condition != condition) continue;
       for (CommandId id : row.commands) {
