@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
@@ -71,8 +72,13 @@ void Actions::run_resolved_status_id_action(const Json& status, StatusCall actio
 }
 
 std::optional<Json> Actions::action_status() {
-  if (!host_.client() || !host_.active_account()) return std::nullopt;
-  return host_.selected_status(false);
+  if (!host_.client() || !host_.active_account()) {
+    host_.show_error(NO_ACCOUNT_MESSAGE);
+    return std::nullopt;
+  }
+  std::optional<Json> status = host_.selected_status(false);
+  if (!status) answer(host_, NO_POST_SELECTED_MESSAGE);
+  return status;
 }
 
 void Actions::status_action(StatusCall action, const std::string& message, bool refresh) {
@@ -174,7 +180,7 @@ void Actions::on_vote_poll() {
 void Actions::user_action_from_dialog(const std::string& title, const std::string& message,
                                       AccountCall action) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client || !host_.active_account()) return;
+  if (!client || !host_.active_account()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   std::vector<std::string> entries;
   if (const std::optional<Json> status = host_.selected_status(true))
     entries = user_choices_from_status(*status, host_.active_account()->instance);
@@ -260,9 +266,9 @@ std::optional<bool> Actions::is_following_author(const Json& status) {
 
 void Actions::on_speak_relationship() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client || !host_.active_account()) return;
+  if (!client || !host_.active_account()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> account = host_.selected_relationship_account();
-  if (!account) return host_.show_error("No user is selected.");
+  if (!account) return host_.show_error(NO_USER_SELECTED_MESSAGE);
   std::string id = id_field(*account, "id");
   std::string handle = text_field(*account, "acct");
   if (handle.empty()) handle = text_field(*account, "username");

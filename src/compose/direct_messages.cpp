@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "compose/posting.hpp"
 #include "net/client.hpp"
@@ -35,7 +36,7 @@ DirectMessages::DirectMessages(PostingHost& host, Posting& posting, Ask ask)
 
 void DirectMessages::on_direct_message() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   DirectMessageRequest request;
   if (const std::optional<Json> status = host_.selected_status(true)) {
     const Account* account = host_.active_account();

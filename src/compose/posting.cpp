@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/answers.hpp"
 #include "base/pattern.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
@@ -110,6 +111,21 @@ std::vector<std::string> user_choices_from_status(const Json& status,
   return entries;
 }
 
+std::optional<std::string> source_text(SocialClient& client, const std::string& status_id) {
+  if (status_id.empty()) return std::nullopt;
+  try {
+    const Json source = client.status_source(status_id);
+    const Json& text = member(source, "text");
+    if (!text.is_string()) return std::nullopt;
+    std::string written = trim(replace_all(text.get<std::string>(), "\r\n", "\n"));
+    if (written.empty()) return std::nullopt;
+    return written;
+  } catch (...) {
+    // A server without the endpoint (404, 501) or one that fails: the post's own text will do.
+    return std::nullopt;
+  }
+}
+
 std::string username_from_entry(const std::string& value) {
   static const Pattern whole(R"(\A[\w][\w.\-]*(?:@[\w\-]+(?:\.[\w\-]+)*\.\p{L}{2,})?\z)");
   static const Pattern ending(
@@ -153,11 +169,12 @@ bool Posting::refuse_when_busy() {
   return true;
 }
 
-void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done) {
+void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done,
+                          std::function<void()> also) {
   if (loading_limits_) return;
   loading_limits_ = true;
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, ask_quotes,
-                done = std::move(done)] {
+                done = std::move(done), also = std::move(also)] {
     InstanceLimits limits;
     // These fall back to defaults themselves; a failure here only costs the server's values.
     try {
@@ -166,6 +183,7 @@ void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes,
       if (ask_quotes) limits.quotes = client->quote_posts_supported();
     } catch (...) {
     }
+    if (also) also();
     ui.post([alive, this, limits, done] {
       if (alive.expired()) return;
       loading_limits_ = false;
@@ -175,10 +193,7 @@ void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes,
 }
 
 void Posting::on_new_post() {
-  if (!host_.client()) {
-    host_.show_error("Add a Mastodon account before posting.");
-    return;
-  }
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_POSTING_MESSAGE);
   if (refuse_when_busy()) return;
   ComposeSequenceOptions options;
   options.title = "New Post";
@@ -198,9 +213,9 @@ void Posting::on_new_post() {
 }
 
 void Posting::open_reply_dialog(bool include_all) {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
-  if (!status) return;
+  if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const Account* account = host_.active_account();
   ComposeSequenceOptions options;
   options.title = include_all ? "Reply All" : "Reply";
@@ -218,9 +233,9 @@ void Posting::open_reply_dialog(bool include_all) {
 
 void Posting::on_quote() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
-  if (!status) return;
+  if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
   if (refuse_when_busy()) return;
   const std::string author = host_.status_author_name(*status);
   ComposeSequenceOptions options;
@@ -241,7 +256,7 @@ void Posting::on_quote() {
 }
 
 void Posting::open_mention_dialog(const std::string& acct) {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   ComposeSequenceOptions options;
   options.title = "Mention";
   options.label = "Post text";
@@ -498,9 +513,9 @@ void Posting::upload_media_for_post(const std::optional<std::string>& path,
 void Posting::on_edit_post() {
   if (refuse_when_busy()) return;
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
-  if (!status) return;
+  if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const Account* account = host_.active_account();
   // Said before the dialog opens: the request would fail after the user had written the edit.
   if (account && account->is_bluesky())
@@ -510,12 +525,19 @@ void Posting::on_edit_post() {
     host_.show_error("You can only edit posts you have sent.");
     return;
   }
-  ComposeFields fields;
-  fields.text = post_edit_text(*status);
-  with_limits(client, false,
-              [this, client, id = id_field(*status, "id"), fields](const InstanceLimits& limits) {
-                open_edit(client, limits.characters, id, fields, false);
-              });
+  // The text as written, when the server keeps it; else the text read back from the post.
+  auto text = std::make_shared<std::string>(post_edit_text(*status));
+  const std::string id = id_field(*status, "id");
+  with_limits(
+      client, false,
+      [this, client, id, text](const InstanceLimits& limits) {
+        ComposeFields fields;
+        fields.text = *text;
+        open_edit(client, limits.characters, id, fields, false);
+      },
+      [client, id, text] {
+        if (std::optional<std::string> source = source_text(*client, id)) *text = *source;
+      });
 }
 
 void Posting::open_edit(std::shared_ptr<SocialClient> client, int limit, std::string status_id,

@@ -72,6 +72,9 @@ std::string reply_prefix(const Json& status, bool include_all, const std::string
 // `own_instance` is the active account's instance address.
 std::vector<std::string> user_choices_from_status(const Json& status,
                                                   const std::string& own_instance);
+// The text of a post as its author wrote it, from the server's copy; nullopt when the server
+// lacks it, fails or keeps no text. Runs on a worker.
+std::optional<std::string> source_text(SocialClient& client, const std::string& status_id);
 // A bare handle from a typed or chosen entry.
 std::string username_from_entry(const std::string& value);
 // The post a status shows: the boosted post of a boost, else the status itself.
@@ -127,8 +130,10 @@ class Posting {
 
   bool refuse_when_busy();
   // Reads the limits on a worker, then runs `done` on the GUI thread; a second request while
-  // one is loading is dropped, so a doubled key press opens one dialog.
-  void with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done);
+  // one is loading is dropped, so a doubled key press opens one dialog. `also` runs on the same
+  // worker after the limits are read.
+  void with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done,
+                   std::function<void()> also = {});
   ComposeRequest base_request(const std::string& title, const std::string& label, int limit);
   void start_sequence(ComposeSequenceOptions options, std::optional<InstanceLimits> limits);
   void open_part(std::shared_ptr<Sequence> sequence);

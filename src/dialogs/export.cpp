@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/answers.hpp"
 #include "base/files.hpp"
 #include "base/strings.hpp"
 #include "timelines/areas.hpp"
@@ -104,7 +105,7 @@ void TimelineExport::on_export_timeline() {
 }
 
 void TimelineExport::on_export_all_timelines() {
-  if (!host_.has_client()) return;
+  if (!host_.has_client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   std::vector<std::string> sections;
   try {
     const TimelineCache& cache = engine_.timeline_cache();

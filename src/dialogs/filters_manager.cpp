@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "net/client.hpp"
 #include "net/http.hpp"
@@ -155,7 +156,7 @@ std::optional<Json> FiltersManager::load_server_filters(SocialClient& client) {
 
 void FiltersManager::on_filters_manager() {
   std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   Json server = Json::array();
   try {
     if (std::optional<Json> loaded = load_server_filters(*client))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "net/client.hpp"
 
@@ -84,7 +85,7 @@ void ListsManager::select(const std::string& id, int fallback) {
 
 void ListsManager::on_lists_manager() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   try {
     lists_ = records_of(client->lists());
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/workers.hpp"
 #include "net/client.hpp"
@@ -126,10 +127,11 @@ ProfileViewForm Profiles::view_form(const Json& account, const Json& relationshi
 }
 
 void Profiles::on_view_profile() {
+  const std::shared_ptr<SocialClient> client = host_.client();
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<std::string> chosen =
       host_.choose_user("View Profile", host_.selected_post_users());
-  const std::shared_ptr<SocialClient> client = host_.client();
-  if (!chosen || chosen->empty() || !client) return;
+  if (!chosen || chosen->empty()) return;
   const std::string name = *chosen;
   host_.set_status_text("Loading profile for " + name + ".");
   const std::string own_id = host_.own_account_id();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/workers.hpp"
 #include "integrations/image_text.hpp"
@@ -40,9 +41,10 @@ void Integrations::on_open_web() {
   std::optional<std::string> url = host_.selected_result_url();
   if (!url) {
     const std::optional<Json> post = host_.selected_post();
-    if (post) url = trim(text_field(*post, "url"));
+    if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
+    url = trim(text_field(*post, "url"));
   }
-  if (!url || url->empty()) return;
+  if (url->empty()) return answer(host_, NO_POST_ADDRESS_MESSAGE);
   require_web_address(*url);
   host_.open_in_browser(*url);
   host_.speak("Opened on web");
@@ -50,7 +52,7 @@ void Integrations::on_open_web() {
 
 void Integrations::on_open_links() {
   const std::optional<Json> post = host_.selected_post();
-  if (!post) return;
+  if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
   LinkListRequest request;
   request.links = extract_external_links(*post);
   if (request.links.empty()) return host_.show_error("No external links found in this post.");
@@ -63,7 +65,7 @@ void Integrations::on_open_links() {
 
 void Integrations::on_play_media() {
   const std::optional<Json> post = host_.selected_post();
-  if (!post) return;
+  if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
   LinkListRequest request{"Media", "Media", "&Play", extract_playable_media(*post)};
   if (request.links.empty())
     return host_.show_error("No playable audio or stream links found in this post.");
@@ -86,7 +88,7 @@ void Integrations::play(const std::string& url, const std::string& label) {
 
 void Integrations::on_describe_image() {
   const std::optional<Json> post = host_.selected_post();
-  if (!post) return;
+  if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::vector<Json> images = status_image_attachments(*post);
   if (images.empty()) return host_.show_error("No image attachments found in this post.");
   std::size_t chosen = 0;

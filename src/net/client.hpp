@@ -107,6 +107,11 @@ class SocialClient {
   virtual Json upload_media(const std::string& file_path, const std::string& description = "") = 0;
   virtual Json wait_for_media(const std::string& media_id) = 0;
   virtual Json edit_status(const std::string& status_id, const std::string& text) = 0;
+  // The post as its author wrote it: "text" and "spoiler_text". A server without the endpoint
+  // answers 404 or 501.
+  virtual Json status_source(const std::string& /*status_id*/) {
+    throw UnsupportedFeatureError("Reading a post as written is not available for this account.");
+  }
   virtual Json status(const std::string& status_id) = 0;
   virtual Json delete_status(const std::string& status_id) = 0;
 

@@ -394,6 +394,10 @@ Json MastodonClient::edit_status(const std::string& status_id, const std::string
   return send("PUT", "/api/v1/statuses/" + percent_encode(status_id), FormData{{"status", text}});
 }
 
+Json MastodonClient::status_source(const std::string& status_id) {
+  return get("/api/v1/statuses/" + percent_encode(status_id) + "/source");
+}
+
 Json MastodonClient::status(const std::string& status_id) {
   return get("/api/v1/statuses/" + percent_encode(status_id));
 }

@@ -97,6 +97,7 @@ class MastodonClient : public SocialClient {
   Json upload_media(const std::string& file_path, const std::string& description = "") override;
   Json wait_for_media(const std::string& media_id) override;
   Json edit_status(const std::string& status_id, const std::string& text) override;
+  Json status_source(const std::string& status_id) override;
   Json status(const std::string& status_id) override;
   Json delete_status(const std::string& status_id) override;
 

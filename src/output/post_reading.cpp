@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
@@ -207,9 +208,10 @@ std::optional<std::size_t> PostReading::list_selection() const {
 void PostReading::on_copy_post() {
   const auto& rows = engine_.current_statuses();
   const Json* post = selected_status(rows, list_selection(), /*boost_context=*/true);
-  if (!post) return;
+  if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const Json* notification = selected_notification(rows, list_selection());
-  if (!view_.put_on_clipboard(host_.copyable_post_text(*post, notification))) return;
+  if (!view_.put_on_clipboard(host_.copyable_post_text(*post, notification)))
+    return host_.show_error("Could not copy the post to the clipboard.");
   host_.speak("Post copied");
   host_.set_status_text("Post copied.");
 }
@@ -217,7 +219,8 @@ void PostReading::on_copy_post() {
 void PostReading::on_speak_reference_post() {
   auto loader = host_.status_loader();
   const Json* post = selected_status(engine_.current_statuses(), list_selection());
-  if (!loader || !post) return;
+  if (!loader) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (!post) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::string reference = id_field(*post, "in_reply_to_id");
   if (reference.empty()) {
     host_.set_status_text("This post is not a reply.");

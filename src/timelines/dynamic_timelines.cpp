@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
 #include "base/workers.hpp"
@@ -131,7 +132,7 @@ void DynamicTimelines::show_dynamic_timeline(const std::string& name,
 void DynamicTimelines::open_simple_dynamic_timeline(const std::string& name,
                                                     const std::string& kind,
                                                     const std::string& value) {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   Json config = configuration(kind, value);
   config["source_area"] = source_area_for(name);
   host_.set_status_text("Loading " + name + ".");
@@ -217,7 +218,7 @@ void DynamicTimelines::open_loaded_timeline(const std::string& name, const Json&
                                             const std::string& progress,
                                             const std::string& failure) {
   std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   host_.set_status_text(progress);
   const std::string key = store_.active_account_key();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, config, failure,
@@ -250,15 +251,13 @@ void DynamicTimelines::on_timeline_loaded(const std::string& account_key, const 
 // --- commands --------------------------------------------------------------------------------
 
 void DynamicTimelines::on_conversation() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(true);
   const Json* post = status ? &*status : nullptr;
   if (post && member(*post, "reblog").is_object()) post = &member(*post, "reblog");
   const std::string id = post ? id_field(*post, "id") : std::string();
   if (id.empty()) {
-    host_.set_status_text("No post is selected.");
-    host_.speak("No post is selected.");
-    return;
+    return answer(host_, NO_POST_SELECTED_MESSAGE);
   }
   const std::string own = id_field(*status, "id");
   Json config = configuration("conversation", id);
@@ -269,7 +268,7 @@ void DynamicTimelines::on_conversation() {
 }
 
 void DynamicTimelines::on_user_timeline() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   std::vector<std::string> entries;
   const Account* account = host_.active_account();
   if (const std::optional<Json> status = host_.selected_status(true))
@@ -283,7 +282,7 @@ void DynamicTimelines::on_user_timeline() {
 }
 
 void DynamicTimelines::on_instance_timeline() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<std::string> typed = host_.ask_single_field("Instance Timeline", "Instance");
   if (!typed) return;
   const std::string instance = trim(*typed);
@@ -298,7 +297,7 @@ void DynamicTimelines::on_local_instance_timeline() {
 }
 
 void DynamicTimelines::on_search() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<SearchAnswer> answer = host_.ask_search();
   if (!answer) return;
   const std::string query = trim(answer->query);
@@ -319,7 +318,7 @@ void DynamicTimelines::open_list_timeline(const std::string& list_id, const std:
 }
 
 void DynamicTimelines::open_follow_graph_timeline(const std::string& kind) {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::string name = area_name_of(kind);
   std::string own_id;
   try {
@@ -333,7 +332,7 @@ void DynamicTimelines::open_follow_graph_timeline(const std::string& kind) {
 }
 
 void DynamicTimelines::on_pinned_posts() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   std::string own_id;
   try {
     own_id = host_.own_account_id();
@@ -350,7 +349,7 @@ void DynamicTimelines::open_simple_kind(const std::string& kind) {
 }
 
 void DynamicTimelines::on_hashtag_timeline() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<std::string> typed =
       host_.ask_single_field("Open Hashtag Timeline", "Hashtag");
   if (!typed) return;
@@ -360,7 +359,7 @@ void DynamicTimelines::on_hashtag_timeline() {
 }
 
 void DynamicTimelines::on_bluesky_suggested_follows() {
-  if (!host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const Account* account = host_.active_account();
   if (!account || !account->is_bluesky())
     return host_.show_error("Bluesky Suggested Follows is only available for Bluesky accounts.");

@@ -187,11 +187,11 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_EQ(view_.timeline_row, static_cast<std::size_t>(*row));
       EXPECT_TRUE(logged("status " + order[static_cast<std::size_t>(*row)]));
     } else if (auto account = account_row_of(info.id)) {
-      // One account: Alt+1 selects it again, Alt+2 to Alt+9 do nothing.
+      // One account: Alt+1 selects it again, Alt+2 to Alt+9 say there is no such account.
       if (*account == 0)
         EXPECT_TRUE(logged("status Account selected: https://host0.example on host0.example"));
       else
-        EXPECT_EQ(log_, Log{});
+        EXPECT_TRUE(logged("speak There is no account " + std::to_string(*account + 1) + "."));
     } else if (info.id == C::ID_ADD_ACCOUNT || info.id == C::ID_MANAGE_ACCOUNTS) {
       EXPECT_EQ(log_, Log{});  // the dialog was cancelled
     } else if (info.id == C::ID_REAUTHENTICATE_BLUESKY) {
@@ -243,7 +243,8 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
     } else if (info.id == C::ID_DESCRIBE_IMAGE) {
       EXPECT_TRUE(logged("box FerrowSocial: No image attachments found in this post."));
     } else if (info.id == C::ID_OPEN_POST_WEB) {
-      EXPECT_EQ(log_, Log{});  // the post has no address
+      EXPECT_EQ(log_, (Log{"status This post has no web address.",
+                           "speak This post has no web address."}));
     } else if (info.id == C::ID_EXPORT_TIMELINE) {
       EXPECT_TRUE(logged("box FerrowSocial: There are no items to export."));
     } else if (info.id == C::ID_EXPORT_ALL_TIMELINES) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "base/answers.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "dialogs/manager_window_fake.hpp"
 #include "net/http.hpp"
@@ -272,12 +273,12 @@ TEST_F(FiltersManagerTest, LoadFailuresAndServersWithoutFilters) {
   EXPECT_TRUE(host_.client_->created.empty());
 }
 
-TEST_F(FiltersManagerTest, WithoutClientNothingHappens) {
+TEST_F(FiltersManagerTest, WithoutClientTheWindowStaysShutAndSaysWhy) {
   host_.client_.reset();
   host_.steps = {{{}, FiltersWindowEnd::add_server_filter}};
   run();
   EXPECT_TRUE(host_.snapshots.empty());
-  EXPECT_TRUE(host_.events.empty());
+  EXPECT_EQ(host_.events, std::vector<std::string>{"error: " + std::string(NO_ACCOUNT_MESSAGE)});
 }
 
 }  // namespace

@@ -94,9 +94,10 @@ Json post_with(const std::string& content, Json media = Json::array()) {
 }
 
 TEST_F(IntegrationsTest, OpenLinks) {
-  integrations_.on_open_links();  // no post: nothing
-  EXPECT_EQ(host_.log, Log{});
+  integrations_.on_open_links();
+  EXPECT_EQ(host_.log, (Log{"status No post is selected.", "speak No post is selected."}));
 
+  host_.log.clear();
   host_.post = post_with("<p>plain</p>");
   integrations_.on_open_links();
   EXPECT_EQ(host_.log, Log{"error No external links found in this post."});
@@ -124,7 +125,10 @@ TEST_F(IntegrationsTest, OpenOnWeb) {
   integrations_.on_open_web();
   host_.post = Json{{"id", "1"}};
   integrations_.on_open_web();
-  EXPECT_EQ(host_.log, Log{});
+  EXPECT_EQ(host_.log,
+            (Log{"status No post is selected.", "speak No post is selected.",
+                 "status This post has no web address.", "speak This post has no web address."}));
+  host_.log.clear();
   host_.post = post_with("");
   integrations_.on_open_web();
   host_.result_url = "https://social.example/tags/cats";

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/data_folder.hpp"
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
@@ -704,7 +705,11 @@ void AccountFlow::on_account_changed(int row) {
   switch_account(row);
 }
 
-void AccountFlow::select_account_by_number(int index) { switch_account(index); }
+void AccountFlow::select_account_by_number(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= store_.accounts().size())
+    return answer(host_, no_account_number_message(index + 1));
+  switch_account(index);
+}
 
 // --- the own account ---------------------------------------------------------------------------
 

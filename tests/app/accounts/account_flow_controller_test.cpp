@@ -523,7 +523,7 @@ TEST_F(AccountFlowTest, SwitchingKeepsEachAccountsCachesTimelineAndPosition) {
 
   log_.clear();
   frame->run_command(select_account_command(4));  // Alt+5 with three accounts
-  EXPECT_EQ(log_, Log{});
+  EXPECT_EQ(log_, (Log{"status There is no account 5.", "speak There is no account 5."}));
 
   frame->run_command(select_account_command(0));  // Alt+1
   EXPECT_EQ(frame->store().active_account_key(), first);

@@ -1,0 +1,38 @@
+#pragma once
+// What a command says when it cannot act, one text per condition, so that every command started
+// by the user is answered in the same words: a command that ends without a word is a command a
+// screen reader user cannot tell from a key that did nothing.
+
+#include <string>
+
+namespace ferrow {
+
+// No account is active, so there is no client to ask.
+inline constexpr const char* NO_ACCOUNT_MESSAGE = "No account is active. Add an account first.";
+// The posting commands without a client.
+inline constexpr const char* NO_ACCOUNT_POSTING_MESSAGE = "Add a Mastodon account before posting.";
+// The command acts on a post and the posts list has none under the cursor.
+inline constexpr const char* NO_POST_SELECTED_MESSAGE = "No post is selected.";
+// The command acts on a user and none is selected.
+inline constexpr const char* NO_USER_SELECTED_MESSAGE = "No user is selected.";
+// The selected post has no web address to open.
+inline constexpr const char* NO_POST_ADDRESS_MESSAGE = "This post has no web address.";
+
+// Alt and a number past the last account.
+inline std::string no_account_number_message(int number) {
+  return "There is no account " + std::to_string(number) + ".";
+}
+
+// Ctrl and a number past the last timeline.
+inline std::string no_timeline_number_message(int number) {
+  return "There is no timeline " + std::to_string(number) + ".";
+}
+
+// Puts `text` on the status bar and speaks it, as the program's other answers are given.
+template <typename Host>
+void answer(Host& host, const std::string& text) {
+  host.set_status_text(text);
+  host.speak(text);
+}
+
+}  // namespace ferrow
