@@ -44,16 +44,15 @@ void DirectMessages::on_direct_message() {
         user_choices_from_status(*status, account ? account->instance : std::string());
     if (!users.empty()) request.username = username_from_entry(users.front());
   }
-  try {
-    request.character_limit = client->status_character_limit();
-  } catch (const std::exception&) {
-    // The dialog still opens; the server has the last word on the length.
-  }
   request.ctrl_enter_to_send = host_.ctrl_enter_to_send();
   request.autocomplete = [this](const std::string& query) {
     return posting_.search_accounts_for_compose(query);
   };
-  open(std::move(request));
+  // The limit comes from the server, on a worker: the window does not wait for it.
+  posting_.with_character_limit(client, [this, request = std::move(request)](int limit) mutable {
+    request.character_limit = limit;
+    open(std::move(request));
+  });
 }
 
 void DirectMessages::open(DirectMessageRequest request) {

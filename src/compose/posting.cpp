@@ -192,6 +192,12 @@ void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes,
   });
 }
 
+void Posting::with_character_limit(std::shared_ptr<SocialClient> client,
+                                   std::function<void(int)> done) {
+  with_limits(std::move(client), false,
+              [done = std::move(done)](const InstanceLimits& limits) { done(limits.characters); });
+}
+
 void Posting::on_new_post() {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_POSTING_MESSAGE);
   if (refuse_when_busy()) return;

@@ -114,6 +114,10 @@ class Posting {
   // The account search of auto-complete; empty without a client.
   std::vector<Json> search_accounts_for_compose(const std::string& query);
 
+  // Reads the server's character limit on a worker (its default when the server does not say),
+  // then runs `done` with it on the GUI thread; a second request while one is loading is dropped.
+  void with_character_limit(std::shared_ptr<SocialClient> client, std::function<void(int)> done);
+
   // True while a thread part or a media upload is on its way.
   bool busy() const { return busy_; }
 

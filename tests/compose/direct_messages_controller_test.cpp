@@ -69,6 +69,9 @@ TEST_F(DirectMessageTest, SendsADirectPostFromTheBoostedAuthorOnMastodon) {
   const std::string message(480, 'x');  // exactly the limit: sent, the server decides
   DirectMessages dm(host, posting, script({{true, "anna", message}}));
   dm.on_direct_message();
+  EXPECT_TRUE(requests.empty());  // the limit is read on a worker first
+  workers.run_one();
+  ui.run_pending();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].username, "anna");
   EXPECT_EQ(requests[0].character_limit, 480);
@@ -90,6 +93,8 @@ TEST_F(DirectMessageTest, AFailedBlueskySendReopensWithRecipientAndMessageKept) 
                     script({{true, "nobody.bsky.social", "hello there"},
                             {true, "bob.bsky.social", "hello there"}}));
   dm.on_direct_message();
+  workers.run_one();
+  ui.run_pending();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].username, "");  // no selected post
   EXPECT_EQ(requests[0].character_limit, 300);
