@@ -4,10 +4,9 @@
 #   bash scripts/test.sh nogui    everything that needs no wxWidgets (preset "nogui")
 # Arguments after the preset go to ctest (for example -LE peer).
 # FERROW_BUILD_DIR builds the preset in that folder instead of its own. CI builds the one without
-# wxWidgets in the full build's folder: a precompiled header holds its folder's path, so ccache
-# finds no object of another folder's build, and there ninja finds every object of the core and
-# its tests up to date, compiled with the same commands. The wxWidgets entries of the cache go
-# first, so the configure finds nothing of it, as in a folder of its own.
+# wxWidgets in the full build's folder, where ninja finds every object of the core and its tests
+# up to date, compiled with the same commands, and links nothing again. The wxWidgets entries of
+# the cache go first, so the configure finds nothing of it, as in a folder of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-dev}
