@@ -9,8 +9,10 @@ FERROW_GUI=ON bash scripts/install-deps.sh
 
 build=${FERROW_PACKAGE_BUILD_DIR:-build/package}
 app_id=org.ferrowsocial.FerrowSocial
-# The development build's type and flags, so after the test command ccache already holds every
-# object (warnings are errors exactly when they are there); CPack strips the binary.
+# The development build's type and flags (warnings are errors exactly when they are there); CPack
+# strips the binary. In a folder of its own its objects come from ccache after the test command;
+# with FERROW_PACKAGE_BUILD_DIR=build/dev, as in CI, the test command's folder is configured for
+# the package and nothing is compiled or linked again.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERROW_GUI=ON -DFERROW_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build"

@@ -137,7 +137,7 @@ TEST(HttpJson, UnreadableAnswersAndUnreachableServersReadWell) {
             "The answer from " + host +
                 " could not be read: it is not JSON. Check that the address is right.");
   // One damaged post fails its page, and the message says where the answer broke.
-  std::ifstream page(std::string(FERROW_FIXTURES_DIR) + "/hostile/page_with_bad_post.json");
+  std::ifstream page(testing::fixtures_dir() + "/hostile/page_with_bad_post.json");
   server.on("GET", "/page",
             ScriptedResponse{200, std::string(std::istreambuf_iterator<char>(page), {})});
   std::string page_error = error_text([&] { http_json(server.url() + "/page"); });

@@ -58,8 +58,8 @@ TEST(HtmlSubset, FixtureRecordsReadAsTheParserReadsThem) {
       }
     }
   };
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::filesystem::path(FERROW_FIXTURES_DIR))) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(testing::fixtures_dir()))) {
     if (entry.path().extension() != ".json") continue;
     if (auto record = parse_json(*read_file(entry.path()))) visit(*record);
   }

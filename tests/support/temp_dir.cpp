@@ -64,8 +64,13 @@ ScopedEnv::~ScopedEnv() {
 
 DataRootTest::DataRootTest() : env_("FERROW_DATA_ROOT", root_.path().string()) {}
 
+const std::string& fixtures_dir() {
+  static const std::string dir = FERROW_FIXTURES_DIR;
+  return dir;
+}
+
 std::string fixture_text(const std::string& name) {
-  auto text = read_file(std::filesystem::path(FERROW_FIXTURES_DIR) / name);
+  auto text = read_file(std::filesystem::path(fixtures_dir()) / name);
   if (!text) throw std::runtime_error("missing fixture " + name);
   return *text;
 }

@@ -43,7 +43,8 @@ class DataRootTest : public ::testing::Test {
   ScopedEnv env_;
 };
 
-// Reads a file of tests/fixtures.
+// The folder tests/fixtures of the source tree, and the text of one of its files.
+const std::string& fixtures_dir();
 std::string fixture_text(const std::string& name);
 
 }  // namespace ferrow::testing

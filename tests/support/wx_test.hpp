@@ -17,6 +17,8 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "support/temp_dir.hpp"
+
 namespace ferrow::testing {
 
 inline void start_wx_app() {
@@ -86,8 +88,8 @@ struct AtspiScript {
       done = true;
       delete process;
     });
-    const wxString command = wxString::Format("/usr/bin/python3 %s/../%s %d", FERROW_FIXTURES_DIR,
-                                              script, static_cast<int>(getpid()));
+    const wxString command = wxString::Format(
+        "/usr/bin/python3 %s/../%s %d", fixtures_dir().c_str(), script, static_cast<int>(getpid()));
     if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
       done = true;
       delete process;

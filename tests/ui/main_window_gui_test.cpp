@@ -109,8 +109,9 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
           python_done = true;
           delete process;
         });
-        const wxString command = wxString::Format("/usr/bin/python3 %s/../gui/palette_atspi.py %d",
-                                                  FERROW_FIXTURES_DIR, static_cast<int>(getpid()));
+        const wxString command =
+            wxString::Format("/usr/bin/python3 %s/../gui/palette_atspi.py %d",
+                             testing::fixtures_dir().c_str(), static_cast<int>(getpid()));
         if (wxExecute(command, wxEXEC_ASYNC, process) <= 0) {
           python_done = true;
           delete process;
