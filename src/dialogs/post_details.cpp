@@ -1,5 +1,6 @@
 #include "dialogs/post_details.hpp"
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "model/settings_store.hpp"
 
@@ -159,7 +160,7 @@ PostDetailsRequest PostDetails::post_details_request(const Json& status, const J
 void PostDetails::on_view_post() {
   const std::optional<Json> row = host_.selected_row_item();
   const std::optional<Json> status = host_.selected_status(/*boost_context=*/true);
-  if (!row || !status) return;
+  if (!row || !status) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::string kind = text_field(*status, "_result_type");
   if (kind == "scheduled")
     return host_.show_text("Scheduled Post", "Scheduled post",

@@ -85,6 +85,9 @@ class PostDetailsHost {
   virtual void show_text(const std::string& title, const std::string& label,
                          const std::string& text) = 0;
   virtual void open_profile(const Json& account) = 0;
+  // The answer when there is nothing to open.
+  virtual void set_status_text(const std::string& text) = 0;
+  virtual void speak(const std::string& text) = 0;
   // The modal view; returns when it closed.
   virtual void show_post_details(const PostDetailsRequest& request) = 0;
 };

@@ -47,6 +47,8 @@ class FakeHost : public PostDetailsHost {
     log.push_back("text " + title + "|" + label + "|" + text);
   }
   void open_profile(const Json& who) override { log.push_back("profile " + id_field(who, "id")); }
+  void set_status_text(const std::string& text) override { log.push_back("status " + text); }
+  void speak(const std::string& text) override { log.push_back("speak " + text); }
   void show_post_details(const PostDetailsRequest& request) override {
     log.push_back("view " + id_field(request.display_status, "id"));
     shown = request;
@@ -159,7 +161,9 @@ TEST_F(PostDetailsTest, PostAndInformationTexts) {
 
 TEST_F(PostDetailsTest, OpeningARowShowsTheViewOrTheResultsOwnText) {
   details_.on_view_post();
-  EXPECT_TRUE(host_.log.empty()) << "nothing selected, nothing opens";
+  EXPECT_EQ(host_.log, (Texts{"status No post is selected.", "speak No post is selected."}))
+      << "nothing selected: nothing opens, and the user hears why";
+  host_.log.clear();
 
   host_.row = Json{{"_result_type", "scheduled"}, {"id", "s"}};
   details_.on_view_post();
