@@ -24,6 +24,15 @@ class TimelinesList {
 // keeps it until the rows are replaced.
 using PostRowTexts = std::function<std::string(std::size_t row)>;
 
+// The texts of the `count` rows from `first` on, asked for at once: for a list that holds them.
+inline std::vector<std::string> row_texts_now(const PostRowTexts& texts, std::size_t first,
+                                              std::size_t count) {
+  std::vector<std::string> rows;
+  rows.reserve(count);
+  for (std::size_t row = first; row < first + count; ++row) rows.push_back(texts(row));
+  return rows;
+}
+
 // The Posts list. Its accessible name (and tooltip) follows `name`. Selecting from here never
 // raises the row-focus handling.
 class PostsList {
@@ -32,18 +41,12 @@ class PostsList {
   // Replaces every row with `count` rows whose texts `texts` gives when the list needs them.
   // A list that cannot wait asks for them all at once.
   virtual void fill_posts(const std::string& name, std::size_t count, const PostRowTexts& texts) {
-    std::vector<std::string> rows;
-    rows.reserve(count);
-    for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(row));
-    set_posts(name, rows);
+    set_posts(name, row_texts_now(texts, 0, count));
   }
   // Inserts `count` rows before `index`; `texts` gives the texts by the rows' places in the list
   // as it is afterwards.
   virtual void insert_posts(std::size_t index, std::size_t count, const PostRowTexts& texts) {
-    std::vector<std::string> rows;
-    rows.reserve(count);
-    for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(index + row));
-    insert_post_rows(index, rows);
+    insert_post_rows(index, row_texts_now(texts, index, count));
   }
   virtual void set_posts(const std::string& name, const std::vector<std::string>& rows) = 0;
   virtual void insert_post_row(std::size_t index, const std::string& text) = 0;

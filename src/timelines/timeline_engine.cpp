@@ -274,11 +274,8 @@ void TimelineEngine::on_area_loaded(const std::string& account_key, const std::s
   std::vector<Record> replaced = std::exchange(cached, std::move(items));
   host_.check_startup_summary(area, cached);
   host_.schedule_pending_quote_refreshes(area, cached, key);
-  if (area == selected_area()) {
-    quotes_scheduled_ = true;
-    show_statuses(area, cached, /*from_cache=*/false, announce);
-    quotes_scheduled_ = false;
-  }
+  if (area == selected_area())
+    show_statuses(area, cached, /*from_cache=*/false, announce, /*quotes_asked=*/true);
   release_later(std::move(replaced));
 }
 
@@ -370,7 +367,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Js
 }
 
 void TimelineEngine::show_statuses(const std::string& area, const std::vector<Record>& items,
-                                   bool from_cache, bool announce) {
+                                   bool from_cache, bool announce, bool quotes_asked) {
   if (area == store_.current_area()) host_.update_window_title();
   std::vector<Record> previous = current_statuses_.take();
   current_column_ = 0;
@@ -389,8 +386,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
     std::for_each(items.begin(), items.end(), take);
 
   // The rows are the loaded items' own posts: a load has asked for them already.
-  if (!quotes_scheduled_)
-    host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
+  if (!quotes_asked) host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
   populate_posts_control();
   release_later(std::move(previous));
   if (!current_statuses_.empty()) restore_timeline_position();

@@ -96,8 +96,9 @@ class TimelineEngine {
   std::vector<Json> load_timeline_items_sync(const std::string& area);
 
   // --- the Posts list ----------------------------------------------------------------------
+  // `quotes_asked`: a load has asked for the refreshes of these items' quotes already.
   void show_statuses(const std::string& area, const std::vector<Record>& items, bool from_cache,
-                     bool announce);
+                     bool announce, bool quotes_asked = false);
   // The same for items not yet shared (they are copied once into records).
   void show_statuses(const std::string& area, const std::vector<Json>& items, bool from_cache,
                      bool announce);
@@ -148,8 +149,6 @@ class TimelineEngine {
   // Records a fill or a load let go of are freed here, off the GUI thread.
   void release_later(std::vector<Record> doomed);
   BackgroundQueue releases_;
-  // Set while a loaded area is shown: its load has asked for its quotes' refreshes already.
-  bool quotes_scheduled_ = false;
 
   RowList current_statuses_;
   int current_column_ = 0;

@@ -519,18 +519,12 @@ void PostsListBox::insert_rows(std::size_t index, const std::vector<std::string>
 }
 
 void PostsListBox::set_rows(std::size_t count, const RowTexts& texts) {
-  std::vector<std::string> rows;
-  rows.reserve(count);
-  for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(row));
-  set_rows(rows);
+  set_rows(row_texts_now(texts, 0, count));
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::size_t count, const RowTexts& texts) {
   index = std::min<std::size_t>(index, GetCount());
-  std::vector<std::string> rows;
-  rows.reserve(count);
-  for (std::size_t row = 0; row < count; ++row) rows.push_back(texts(index + row));
-  insert_rows(index, rows);
+  insert_rows(index, row_texts_now(texts, index, count));
 }
 
 #endif

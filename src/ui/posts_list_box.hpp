@@ -8,13 +8,14 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <wx/control.h>
 #include <wx/listbox.h>
+
+#include "timelines/list_views.hpp"
 
 #ifdef __WXGTK__
 typedef struct _GtkTreeView GtkTreeView;
@@ -37,7 +38,7 @@ std::size_t painted_prefix_bytes(std::string_view text, int width,
                                  const AsciiWidths& ascii = narrowest_ascii_widths());
 
 // The text of a row by its place in the list, asked for when the list first needs it.
-using RowTexts = std::function<std::string(std::size_t row)>;
+using RowTexts = PostRowTexts;
 
 #ifdef __WXGTK__
 

@@ -21,17 +21,6 @@ const bool opened_after_paint = ferrow::platform::open_after_first_paint({&curl_
 
 using GenericFunction = void (*)();
 
-// The address of a variadic function, looked up as FERROW_ON_DEMAND does.
-template <typename Function>
-Function variadic(std::atomic<Function>& real, const char* name) {
-  Function function = real.load(std::memory_order_acquire);
-  if (!function) {
-    function = reinterpret_cast<Function>(curl_library.symbol(name));
-    real.store(function, std::memory_order_release);
-  }
-  return function;
-}
-
 }  // namespace
 
 FERROW_ON_DEMAND(curl_library, CURLcode, curl_global_init, (long flags), (flags))
@@ -96,7 +85,7 @@ FERROW_ON_DEMAND(curl_library, CURLUcode, curl_url_get,
 extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   using Function = CURLcode (*)(CURL*, CURLoption, ...);
   static std::atomic<Function> address{nullptr};
-  const Function real = variadic(address, "curl_easy_setopt");
+  const Function real = ferrow::platform::resolved(address, curl_library, "curl_easy_setopt");
   va_list args;
   va_start(args, option);
   CURLcode code;
@@ -115,7 +104,7 @@ extern "C" CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 extern "C" CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   using Function = CURLcode (*)(CURL*, CURLINFO, ...);
   static std::atomic<Function> address{nullptr};
-  const Function real = variadic(address, "curl_easy_getinfo");
+  const Function real = ferrow::platform::resolved(address, curl_library, "curl_easy_getinfo");
   va_list args;
   va_start(args, info);
   const CURLcode code = real(handle, info, va_arg(args, void*));
@@ -126,7 +115,7 @@ extern "C" CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
 extern "C" CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
   using Function = CURLSHcode (*)(CURLSH*, CURLSHoption, ...);
   static std::atomic<Function> address{nullptr};
-  const Function real = variadic(address, "curl_share_setopt");
+  const Function real = ferrow::platform::resolved(address, curl_library, "curl_share_setopt");
   va_list args;
   va_start(args, option);
   CURLSHcode code;

@@ -31,37 +31,38 @@ class OnDemandLibrary {
 // constant to call it before main.
 bool open_after_first_paint(std::initializer_list<OnDemandLibrary*> libraries);
 
+// The function `name` of `library` as a `Function`, looked up at the first call and kept in
+// `real`. No guard is held meanwhile, so a worker waiting for the window never holds up the
+// starting thread's call.
+template <typename Function>
+Function resolved(std::atomic<Function>& real, OnDemandLibrary& library, const char* name) {
+  Function function = real.load(std::memory_order_acquire);
+  if (!function) {
+    function = reinterpret_cast<Function>(library.symbol(name));
+    real.store(function, std::memory_order_release);
+  }
+  return function;
+}
+
 }  // namespace ferrow::platform
 
-// Defines `name` with the library's own signature, forwarding to the library's definition. The
-// address is looked up at the first call; no guard is held meanwhile, so a worker waiting for the
-// window never holds up the starting thread's call.
-#define FERROW_ON_DEMAND(library, ret, name, params, args)            \
-  extern "C" ret name params {                                        \
-    using Function = ret(*) params;                                   \
-    static std::atomic<Function> real{nullptr};                       \
-    Function function = real.load(std::memory_order_acquire);         \
-    if (!function) {                                                  \
-      function = reinterpret_cast<Function>((library).symbol(#name)); \
-      real.store(function, std::memory_order_release);                \
-    }                                                                 \
-    return function args;                                             \
-  }
+// Defines `name` with the library's own signature, forwarding to the library's definition.
+#define FERROW_ON_DEMAND(library, ret, name, params, args) \
+  extern "C" ret name params FERROW_ON_DEMAND_FORWARD(library, #name, ret, params, args)
 
 // The same for a C++ function of the library, defined under its `mangled` name as a plain
 // function whose first parameter is the object (`this`): for a member function that is the same
 // call in the Itanium C++ ABI. The header's own declaration is not seen here; a signature that
 // changes there changes the mangled name the program asks for, and the real library is linked
 // again (which the unit test on the program's needed libraries reports).
-#define FERROW_ON_DEMAND_AS(library, mangled, ret, name, params, args)  \
-  ret name params __asm__(mangled);                                     \
-  ret name params {                                                     \
-    using Function = ret(*) params;                                     \
-    static std::atomic<Function> real{nullptr};                         \
-    Function function = real.load(std::memory_order_acquire);           \
-    if (!function) {                                                    \
-      function = reinterpret_cast<Function>((library).symbol(mangled)); \
-      real.store(function, std::memory_order_release);                  \
-    }                                                                   \
-    return function args;                                               \
+#define FERROW_ON_DEMAND_AS(library, mangled, ret, name, params, args) \
+  ret name params __asm__(mangled);                                    \
+  ret name params FERROW_ON_DEMAND_FORWARD(library, mangled, ret, params, args)
+
+// The body both define: the call goes to the library's function `symbol`.
+#define FERROW_ON_DEMAND_FORWARD(library, symbol, ret, params, args) \
+  {                                                                  \
+    using Function = ret(*) params;                                  \
+    static std::atomic<Function> real{nullptr};                      \
+    return ::ferrow::platform::resolved(real, library, symbol) args; \
   }
