@@ -7,7 +7,6 @@
 
 #include "app/data_folder.hpp"
 #include "app/sound_pack_install.hpp"
-#include "base/answers.hpp"
 #include "base/json.hpp"
 #include "base/strings.hpp"
 #include "dialogs/data_move.hpp"
@@ -286,11 +285,7 @@ void MainFrame::apply_timeline_order(const std::vector<std::string>& order,
 
 std::string MainFrame::selected_area() const { return engine_->selected_area(); }
 
-void MainFrame::select_timeline(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= store_->timeline_order().size())
-    return answer(*this, no_timeline_number_message(row + 1));
-  engine_->select_timeline(row);
-}
+void MainFrame::select_timeline(int row) { engine_->select_timeline(row); }
 
 void MainFrame::select_account_by_number(int row) { accounts_->select_account_by_number(row); }
 

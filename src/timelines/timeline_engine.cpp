@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/answers.hpp"
 #include "base/workers.hpp"
 #include "net/client.hpp"
 #include "render/post_text.hpp"
@@ -131,7 +132,8 @@ void TimelineEngine::on_area_changed() {
 
 void TimelineEngine::select_timeline(int row) {
   const auto& order = store_.timeline_order();
-  if (row < 0 || static_cast<std::size_t>(row) >= order.size()) return;
+  if (row < 0 || static_cast<std::size_t>(row) >= order.size())
+    return answer(host_, no_timeline_number_message(row + 1));
   user_refresh_.reset();
   remember_current_position();
   timelines_list_.select_timeline_row(static_cast<std::size_t>(row));
