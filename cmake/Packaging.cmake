@@ -42,7 +42,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
   "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 if(NOT DEFINED ENV{DEBEMAIL} OR "$ENV{DEBEMAIL}" STREQUAL "")
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The FerrowSocial developers <ferrowsocial@localhost>")
+  # A reserved domain that can never receive mail (RFC 2606), until DEBEMAIL names a real one.
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "The FerrowSocial developers <ferrowsocial@ferrowsocial.invalid>")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -86,4 +88,6 @@ add_custom_command(OUTPUT ${FERROW_CHANGELOG}
   COMMENT "Compressing the package changelog")
 add_custom_target(ferrow_changelog ALL DEPENDS ${FERROW_CHANGELOG})
 install(FILES ${FERROW_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrowsocial)
+# Debian's machine-readable copyright file, uncompressed as policy asks.
+install(FILES ${FERROW_DATA}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrowsocial)
 include(CPack)

@@ -32,6 +32,7 @@ expected=$(
   echo ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
   echo ./usr/share/man/man1/ferrowsocial.1.gz
   echo ./usr/share/doc/ferrowsocial/changelog.gz
+  echo ./usr/share/doc/ferrowsocial/copyright
   for f in data/sounds/Default/*; do echo "./usr/share/ferrowsocial/sounds/Default/${f##*/}"; done
 )
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
