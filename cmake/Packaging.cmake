@@ -42,19 +42,30 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER
   "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
 if(NOT DEFINED ENV{DEBEMAIL} OR "$ENV{DEBEMAIL}" STREQUAL "")
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The FerrowSocial developers <ferrowsocial@localhost>")
+  # A reserved domain that can never receive mail (RFC 2606), until DEBEMAIL names a real one.
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "The FerrowSocial developers <ferrowsocial@ferrowsocial.invalid>")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries the program opens itself (src/platform/linux/on_demand) are not seen by
-# dpkg-shlibdeps: their packages, as this system names them, are added.
+# dpkg-shlibdeps: their packages, as this system names them, are added. Only the copy in this
+# architecture's library folder counts: one that another program bundles in a folder of its own
+# would name that program's package.
 set(FERROW_ON_DEMAND_PACKAGES "")
+set(FERROW_LIBRARY_FOLDERS "*")
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(FERROW_LIBRARY_FOLDERS "*/${CMAKE_LIBRARY_ARCHITECTURE}")
+endif()
 foreach(soname ${FERROW_ON_DEMAND_SONAMES})
-  execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner ERROR_QUIET)
-  string(REGEX MATCH "^[^:]+" package "${owner}")
+  execute_process(COMMAND dpkg-query -S "${FERROW_LIBRARY_FOLDERS}/${soname}"
+    OUTPUT_VARIABLE owner ERROR_QUIET)
+  string(REGEX MATCH "^[^:,]+" package "${owner}")
   if(package)
     list(APPEND FERROW_ON_DEMAND_PACKAGES ${package})
+  else()
+    message(WARNING "No installed package holds ${soname}: the Debian package will not depend on it")
   endif()
 endforeach()
 # libssl3 holds both halves of OpenSSL.
@@ -77,4 +88,6 @@ add_custom_command(OUTPUT ${FERROW_CHANGELOG}
   COMMENT "Compressing the package changelog")
 add_custom_target(ferrow_changelog ALL DEPENDS ${FERROW_CHANGELOG})
 install(FILES ${FERROW_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrowsocial)
+# Debian's machine-readable copyright file, uncompressed as policy asks.
+install(FILES ${FERROW_DATA}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrowsocial)
 include(CPack)

@@ -32,6 +32,7 @@ expected=$(
   echo ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
   echo ./usr/share/man/man1/ferrowsocial.1.gz
   echo ./usr/share/doc/ferrowsocial/changelog.gz
+  echo ./usr/share/doc/ferrowsocial/copyright
   for f in data/sounds/Default/*; do echo "./usr/share/ferrowsocial/sounds/Default/${f##*/}"; done
 )
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sort)
@@ -42,15 +43,29 @@ fi
 depends=$(field Depends)
 echo "Depends: $depends"
 echo "Recommends: $(field Recommends)"
-# Computed by dpkg-shlibdeps from the binary: the libraries it links must be there.
-for lib in libc6 libstdc++6 libwxgtk3.2 libcurl4 libsndfile1 libportaudio2 libspeechd2 libsecret-1-0; do
-  grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
-done
 [ "$(field Recommends)" = "orca, speech-dispatcher" ] || fail "Recommends is '$(field Recommends)'"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+
+# Every library the packaged program links, and every one it opens itself (the build's one list,
+# read from the sources in src/platform/linux/on_demand), comes from a package that Depends
+# names: the loader's would fail at exec, the others at their first use.
+on_demand=$(sed -n 's/^FERROW_ON_DEMAND_SONAMES:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' ' ')
+[ -n "$on_demand" ] || fail "the build did not list the libraries opened on demand"
+linked=$(readelf -d "$root/usr/bin/ferrowsocial" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+[ -n "$linked" ] || fail "readelf found no library the program links"
+depended=$(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/:any//; s/[[:space:]]//g' | sort -u)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for soname in $linked $on_demand; do
+  # The package of this architecture's copy, as the loader would find it.
+  owner=$(dpkg-query -S "*/$multiarch/$soname" 2>/dev/null | sed -n '1s/[:,].*//p' || true)
+  [ -n "$owner" ] || fail "no installed package holds $soname"
+  grep -qx "$owner" <<<"$depended" || fail "Depends lacks $owner, which holds $soname"
+done
+echo "Depends names the package of each of the $(wc -w <<<"$linked") libraries linked and" \
+  "$(wc -w <<<"$on_demand") opened on demand"
 version=$(field Version)
 answer=$(env -u DISPLAY -u WAYLAND_DISPLAY FERROW_DATA_ROOT="$root/data" "$root/usr/bin/ferrowsocial" --version)
 [ "$answer" = "FerrowSocial $version" ] || fail "the packaged binary says '$answer', the package $version"

@@ -107,27 +107,11 @@ std::string iso_date(const LocalDateTime& when) {
 }
 
 ClockNow system_clock_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-  std::tm utc{};
-  gmtime_s(&utc, &now);
-  LocalDateTime as_utc{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour,        utc.tm_min,     utc.tm_sec};
-#else
-  localtime_r(&now, &local);
-#endif
-  ClockNow result;
-  result.local = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour,        local.tm_min,     local.tm_sec};
-#ifdef _WIN32
-  result.utc_offset_minutes =
-      static_cast<int>((local_seconds(result.local) - local_seconds(as_utc)) / 60);
-#else
-  result.utc_offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
-#endif
-  return result;
+  const LocalClock clock = local_clock_now();
+  const std::tm& local = clock.local;
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+           local.tm_sec},
+          clock.utc_offset_minutes};
 }
 
 LocalDateTime next_schedule_default(const LocalDateTime& now) {

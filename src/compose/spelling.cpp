@@ -111,15 +111,35 @@ std::string flatten_line_breaks(std::u32string text) {
 #if FERROW_HAVE_ENCHANT
 // --- Enchant --------------------------------------------------------------------------------
 
+// The broker lives while a dictionary is open on it and is freed with the last one, so it is
+// never freed under a check, on whichever thread that runs, nor left to the end of the program.
 std::mutex broker_mutex;
-EnchantBroker* broker = nullptr;
+EnchantBroker* broker = nullptr;    // guarded by broker_mutex
+std::size_t open_dictionaries = 0;  // guarded by broker_mutex
+
+// The broker, started when there is none; broker_mutex is held.
+EnchantBroker* started_broker() {
+  if (!broker) broker = enchant_broker_init();
+  if (!broker) throw std::runtime_error("The spelling dictionary component is not available.");
+  return broker;
+}
+
+// Frees the broker when no dictionary is open on it; broker_mutex is held.
+void free_idle_broker() {
+  if (!broker || open_dictionaries > 0) return;
+  enchant_broker_free(broker);
+  broker = nullptr;
+}
 
 class EnchantDictionary final : public SpellDictionary {
  public:
-  explicit EnchantDictionary(EnchantDict* dict) : dict_(dict) {}
+  // broker_mutex is held.
+  explicit EnchantDictionary(EnchantDict* dict) : dict_(dict) { ++open_dictionaries; }
   ~EnchantDictionary() override {
     std::lock_guard lock(broker_mutex);
     enchant_broker_free_dict(broker, dict_);
+    --open_dictionaries;
+    free_idle_broker();
   }
   EnchantDictionary(const EnchantDictionary&) = delete;
   EnchantDictionary& operator=(const EnchantDictionary&) = delete;
@@ -238,21 +258,20 @@ std::string dictionary_package_for(const std::string& language) {
 #if FERROW_HAVE_ENCHANT
 void ensure_spelling_component() {
   std::lock_guard lock(broker_mutex);
-  if (broker) return;
-  broker = enchant_broker_init();
-  if (!broker) throw std::runtime_error("The spelling dictionary component is not available.");
+  started_broker();
+  free_idle_broker();
 }
 
 std::unique_ptr<SpellDictionary> open_enchant_dictionary(const std::string& language) {
-  ensure_spelling_component();
   std::lock_guard lock(broker_mutex);
-  EnchantDict* dict = enchant_broker_request_dict(broker, language.c_str());
+  EnchantDict* dict = enchant_broker_request_dict(started_broker(), language.c_str());
   if (!dict) {
     const char* reason = enchant_broker_get_error(broker);
     std::string message = "No spelling dictionary for " + language +
                           " is installed. Install the Debian package " +
                           dictionary_package_for(language) + ".";
     if (reason && *reason) message += std::string(" (") + reason + ")";
+    free_idle_broker();
     throw std::runtime_error(message);
   }
   return std::make_unique<EnchantDictionary>(dict);

@@ -57,11 +57,12 @@ class SpellDictionary {
   virtual std::vector<std::string> suggest(const std::string& word) = 0;
 };
 
-// Loads Enchant once for the program; throws "The spelling dictionary component is not
+// Starts Enchant to see that it works; throws "The spelling dictionary component is not
 // available." when it cannot.
 void ensure_spelling_component();
 // The Enchant dictionary for `language`; a missing one throws a text naming the language and
-// the Debian package that brings it.
+// the Debian package that brings it. Enchant stays started while a dictionary is open and is
+// freed with the last one.
 std::unique_ptr<SpellDictionary> open_enchant_dictionary(const std::string& language);
 // "hunspell-en-gb" for "en_GB".
 std::string dictionary_package_for(const std::string& language);

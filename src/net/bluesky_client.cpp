@@ -13,6 +13,7 @@
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
+#include "render/dates.hpp"
 
 namespace ferrow {
 namespace {
@@ -66,28 +67,13 @@ BlueskySessionExpiredError::BlueskySessionExpiredError()
     : std::runtime_error(std::string(SESSION_EXPIRED)) {}
 
 std::string bluesky_local_timestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  std::tm utc{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-  gmtime_s(&utc, &now);
-#else
-  localtime_r(&now, &local);
-  gmtime_r(&now, &utc);
-#endif
-  // The offset from the two broken-down times, so no platform field is needed.
-  long minutes = (local.tm_hour - utc.tm_hour) * 60L + (local.tm_min - utc.tm_min);
-  int day_step = local.tm_year != utc.tm_year ? (local.tm_year > utc.tm_year ? 1 : -1)
-                                              : (local.tm_yday > utc.tm_yday   ? 1
-                                                 : local.tm_yday < utc.tm_yday ? -1
-                                                                               : 0);
-  minutes += day_step * 24L * 60L;
+  const LocalClock clock = local_clock_now();
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
-  long magnitude = minutes < 0 ? -minutes : minutes;
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &clock.local);
+  const int minutes = clock.utc_offset_minutes;
+  const int magnitude = minutes < 0 ? -minutes : minutes;
   char offset[24];
-  std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", minutes < 0 ? '-' : '+', magnitude / 60,
+  std::snprintf(offset, sizeof offset, "%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60,
                 magnitude % 60);
   return std::string(stamp) + offset;
 }

@@ -43,6 +43,16 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
+// Seconds since the epoch of `fields` read as UTC; the C library may normalise `fields`.
+std::time_t utc_seconds(std::tm& fields) {
+#ifdef _WIN32
+  // The same conversion under the name Windows' C library gives it.
+  return _mkgmtime(&fields);
+#else
+  return timegm(&fields);
+#endif
+}
+
 struct ParsedTime {
   std::tm fields{};
   std::optional<int> offset_minutes;  // absent: the value is local time already
@@ -147,10 +157,19 @@ bool to_local_time(std::time_t instant, std::tm& local) {
 #endif
 }
 
-std::tm local_time_now() {
-  std::tm local{};
-  to_local_time(std::time(nullptr), local);
-  return local;
+std::tm local_time_now() { return local_clock_now().local; }
+
+int utc_offset_minutes(std::time_t instant, const std::tm& local) {
+  std::tm fields = local;
+  return static_cast<int>((utc_seconds(fields) - instant) / 60);
+}
+
+LocalClock local_clock_now() {
+  const std::time_t now = std::time(nullptr);
+  LocalClock clock;
+  if (to_local_time(now, clock.local))
+    clock.utc_offset_minutes = utc_offset_minutes(now, clock.local);
+  return clock;
 }
 
 std::string format_regional_datetime(const std::tm& local, const DateStyle& style) {
@@ -168,12 +187,7 @@ std::string format_status_date(std::string_view text, const DateStyle& style) {
   if (!parsed) return std::string(text);
   if (!parsed->offset_minutes) return format_regional_datetime(parsed->fields, style);
   std::tm utc = parsed->fields;
-#ifdef _WIN32
-  // The same conversion under the name Windows' C library gives it.
-  std::time_t instant = _mkgmtime(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
-#else
-  std::time_t instant = timegm(&utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
-#endif
+  std::time_t instant = utc_seconds(utc) - static_cast<std::time_t>(*parsed->offset_minutes) * 60;
   std::tm local{};
   if (!to_local_time(instant, local)) return std::string(text);
   return format_regional_datetime(local, style);

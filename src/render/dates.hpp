@@ -27,6 +27,15 @@ const DateStyle& regional_date_style();
 std::tm local_time_now();
 // `instant` as a broken-down local time into `local`; false when the platform cannot convert it.
 bool to_local_time(std::time_t instant, std::tm& local);
+// The offset from UTC, in minutes east, of `local`, the broken-down local time of `instant`.
+int utc_offset_minutes(std::time_t instant, const std::tm& local);
+
+struct LocalClock {
+  std::tm local{};
+  int utc_offset_minutes = 0;
+};
+// The current local time with the offset from UTC in force now.
+LocalClock local_clock_now();
 
 // `local` is a broken-down local time (tm_year since 1900, tm_mon from 0).
 std::string format_regional_date(const std::tm& local);

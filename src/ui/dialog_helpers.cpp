@@ -102,10 +102,10 @@ void show_startup_error(const std::string& message) {
   wxMessageBox(wxString::FromUTF8(message), APP_NAME, wxOK | wxICON_ERROR);
 }
 
-wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first, int margin) {
+wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first, int margin, const wxString& ok_label) {
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   if (first) buttons->Add(first, 0, wxRIGHT, margin);
-  auto* ok = new wxButton(parent, wxID_OK, "&OK");
+  auto* ok = new wxButton(parent, wxID_OK, ok_label);
   ok->SetDefault();
   buttons->Add(ok, 0, wxRIGHT, margin);
   buttons->Add(new wxButton(parent, wxID_CANCEL, "&Cancel"));

@@ -37,8 +37,10 @@ bool confirmation_dialog(wxWindow* parent, const wxString& message, const wxStri
 // again.
 void show_startup_error(const std::string& message);
 
-// The OK (default) and Cancel buttons in a row, after `first` when one is given, `margin` apart.
-wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first = nullptr, int margin = 8);
+// The OK (default) and Cancel buttons in a row, after `first` when one is given, `margin` apart;
+// `ok_label` is the OK button's caption with its access key.
+wxBoxSizer* ok_cancel_row(wxWindow* parent, wxWindow* first = nullptr, int margin = 8,
+                          const wxString& ok_label = "&OK");
 // What every dialog does last: it reads as a dialog, answers Where am I, gives `focus` the
 // focus when it is shown, and stands centred over its parent.
 void finish_dialog(wxDialog* dialog, Feedback& feedback, wxWindow* focus);

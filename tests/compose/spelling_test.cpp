@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "base/files.hpp"
@@ -198,19 +199,55 @@ TEST(SpellTextTest, SpeechFormsAndLeadingMentions) {
   EXPECT_EQ(spell_check_text_parts("hi @anna").prefix, "");
 }
 
-TEST(EnchantTest, RealDictionaryChecksAndSuggests) {
-  // hunspell-en-us is what the build machines carry.
-  std::unique_ptr<SpellDictionary> dict;
+// The en_US dictionary (hunspell-en-us is what the build machines carry), or null with the
+// reason in `missing`.
+std::unique_ptr<SpellDictionary> us_english(std::string& missing) {
   try {
-    dict = open_enchant_dictionary("en_US");
+    return open_enchant_dictionary("en_US");
   } catch (const std::exception& e) {
-    GTEST_SKIP() << e.what();
+    missing = e.what();
+    return nullptr;
   }
+}
+
+TEST(EnchantTest, RealDictionaryChecksAndSuggests) {
+  std::string missing;
+  std::unique_ptr<SpellDictionary> dict = us_english(missing);
+  if (!dict) GTEST_SKIP() << missing;
   EXPECT_TRUE(dict->check("hello"));
   EXPECT_TRUE(dict->check("don't"));
   EXPECT_FALSE(dict->check("helo"));
   const auto suggestions = dict->suggest("helo");
   EXPECT_NE(std::find(suggestions.begin(), suggestions.end(), "hello"), suggestions.end());
+}
+
+// Whether Enchant's dictionary providers are loaded in this process, read from its mappings.
+bool enchant_providers_loaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("/enchant-2/enchant_") != std::string::npos) return true;
+  return false;
+}
+
+TEST(EnchantTest, EnchantIsFreedWithTheLastDictionaryAndStartsAgain) {
+  std::string missing;
+  std::unique_ptr<SpellDictionary> first = us_english(missing);
+  if (!first) GTEST_SKIP() << missing;
+  ASSERT_TRUE(enchant_providers_loaded());
+  std::unique_ptr<SpellDictionary> second = open_enchant_dictionary("en_US");
+  first.reset();
+  // The other dictionary still checks on the broker they share.
+  EXPECT_TRUE(second->check("hello"));
+  EXPECT_TRUE(enchant_providers_loaded());
+  second.reset();
+  EXPECT_FALSE(enchant_providers_loaded());
+
+  // A failed opening leaves nothing started; the next one starts Enchant afresh.
+  EXPECT_THROW(open_enchant_dictionary("xx_YY"), std::runtime_error);
+  EXPECT_FALSE(enchant_providers_loaded());
+  EXPECT_FALSE(open_enchant_dictionary("en_US")->check("helo"));
+  EXPECT_FALSE(enchant_providers_loaded());
 }
 
 TEST(EnchantTest, MissingDictionaryNamesTheLanguageAndPackage) {

@@ -179,9 +179,18 @@ def start(program, env):
     return app
 
 
+def choose_from_menu(pid, access_key, item):
+    """Opens a menu of the menu bar by its access key and chooses one of its items, as a user
+    does. An item chosen while its menu is closed makes GTK select it in an unmapped menu and
+    then look for that menu among the item's accessible parents, past the top of the tree; a
+    menu opened through its accessible action pops up without an event, and GTK warns of both."""
+    focus_window(pid)
+    key("alt+" + access_key)
+    press(wait_for(lambda: find(pid, pyatspi.ROLE_MENU_ITEM, item), item + " in the open menu"))
+
+
 def exit_program(app, what):
-    press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
-                   "Exit menu item"))
+    choose_from_menu(app.pid, "f", "Exit")
     wait_exit(app, 0, what)
 
 

@@ -15,9 +15,9 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import (answer_alert, check, copy_program, find, mastodon_account, press,
-                           settings_folder, stand_in_reader, status_text, summary, texts_below,
-                           wait_exit, wait_for, walk, work_folder, write_accounts)
+from atspi_support import (answer_alert, check, copy_program, exit_program, find, mastodon_account,
+                           press, settings_folder, stand_in_reader, status_text, summary,
+                           texts_below, wait_exit, wait_for, walk, work_folder, write_accounts)
 
 
 def names_and_roles(pid):
@@ -90,10 +90,7 @@ def main(exe):
             answer_alert(second.pid, "FerrowSocial is already running.")
             wait_exit(second, 0, "second copy")
 
-            exit_item = wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
-                                              showing_only=False), "Exit menu item")
-            press(exit_item)
-            wait_exit(app, 0, "Exit")
+            exit_program(app, "Exit")
             check(os.path.isfile(os.path.join(data, "Settings", "settings.json")),
                   "settings saved on close")
 
@@ -122,9 +119,7 @@ def main(exe):
             except AssertionError:
                 print("status bar reads %r" % status_text(app.pid))
                 raise
-            press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit",
-                                        showing_only=False), "Exit menu item"))
-            wait_exit(app, 0, "Exit with accounts")
+            exit_program(app, "Exit with accounts")
     return summary()
 
 

@@ -11,8 +11,8 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from atspi_support import (check, copy_program, find, focus_window, key, press,
-                           stand_in_reader, summary, wait_exit, wait_for, walk, work_folder)
+from atspi_support import (check, copy_program, exit_program, find, focus_window, key, press,
+                           stand_in_reader, summary, wait_for, walk, work_folder)
 
 PAGES = ["General", "Reading", "Timelines", "Columns", "Speech", "Sounds", "Shortcut keys"]
 
@@ -104,9 +104,7 @@ def main(exe):
             except (OSError, ValueError):
                 return False
         wait_for(saved, "minimize_to_tray saved")
-        press(wait_for(lambda: find(app.pid, pyatspi.ROLE_MENU_ITEM, "Exit", showing_only=False),
-                       "Exit menu item"))
-        wait_exit(app, 0, "Exit")
+        exit_program(app, "Exit")
     return summary()
 
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <utility>
+
 #include "net/bluesky_client.hpp"
 #include "render/post_text.hpp"
 #include "support/temp_dir.hpp"
@@ -185,6 +188,18 @@ TEST(BlueskyMappingTest, PostTextIsShownAsPlainTextWithItsFacetLinks) {
                               {"members", Json::array()},
                               {"lastMessage", {{"id", "m"}, {"text", "<i>hi</i>"}}}}});
   EXPECT_EQ(display_post_text(client.statuses_from_conversations(convos).at(0)), "<i>hi</i>");
+}
+
+TEST(BlueskyMappingTest, RecordTimesCarryTheLocalOffset) {
+  for (auto [zone, suffix] : {std::pair{"NST3:30", "-03:30"}, std::pair{"IST-5:30", "+05:30"}}) {
+    testing::ScopedEnv env("TZ", zone);
+    tzset();
+    const std::string stamp = bluesky_local_timestamp();
+    ASSERT_EQ(stamp.size(), 25u) << stamp;
+    EXPECT_EQ(stamp.substr(19), suffix) << zone;
+    EXPECT_EQ(stamp[10], 'T') << stamp;
+  }
+  tzset();
 }
 
 TEST(BlueskyMappingTest, ViewsOfTheWrongShapeMapToEmptyFields) {

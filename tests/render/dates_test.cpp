@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "platform/locale.hpp"
 #include "support/temp_dir.hpp"
@@ -89,6 +90,46 @@ TEST_F(StatusDates, ZonesAreConvertedToLocalTime) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(format_status_date(c.text, english('d')), c.shown) << c.text;
+}
+
+// Instants as seconds since the epoch: 2024-03-05 14:07:09, 2024-07-01 00:00 and 2024-12-31 23:00
+// UTC.
+constexpr std::time_t MARCH_5_2024 = 1709647629;
+constexpr std::time_t JULY_1_2024 = 1719792000;
+constexpr std::time_t DEC_31_2024_2300Z = 1735686000;
+
+TEST(LocalOffsets, OffsetIsTheLocalTimeLessUtcAcrossDaysAndYears) {
+  struct Case {
+    const char* zone;
+    std::time_t instant;
+    int minutes;
+    int local_year;
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", MARCH_5_2024, 60, 2024},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", JULY_1_2024, 120, 2024},
+      // Half-hour zones either side of UTC, where the local date is a day ahead or behind.
+      {"IST-5:30", DEC_31_2024_2300Z, 330, 2025},
+      {"NST3:30", DEC_31_2024_2300Z + 7200, -210, 2024},
+      {"UTC0", DEC_31_2024_2300Z, 0, 2024},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedEnv zone("TZ", c.zone);
+    tzset();
+    std::tm local{};
+    ASSERT_TRUE(to_local_time(c.instant, local)) << c.zone;
+    EXPECT_EQ(local.tm_year + 1900, c.local_year) << c.zone;
+    EXPECT_EQ(utc_offset_minutes(c.instant, local), c.minutes) << c.zone;
+  }
+  tzset();
+}
+
+TEST(LocalOffsets, TheClockGivesTheZonesOffset) {
+  for (auto [zone, minutes] : {std::pair{"IST-5:30", 330}, std::pair{"NST3:30", -210}}) {
+    testing::ScopedEnv env("TZ", zone);
+    tzset();
+    EXPECT_EQ(local_clock_now().utc_offset_minutes, minutes) << zone;
+  }
+  tzset();
 }
 
 }  // namespace

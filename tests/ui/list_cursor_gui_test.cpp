@@ -59,11 +59,10 @@ class ListCursorTest : public testing::WxTest<> {
     if (path) gtk_tree_path_free(path);
     return row;
   }
-  // What the Down key does in a GtkTreeView: its key binding emits this signal.
+  // What the Down key does in a GtkTreeView: its key binding, which emits move-cursor with the
+  // arguments this GTK's signal takes (their number differs between 3.24 releases).
   void press_down() {
-    gboolean handled = FALSE;
-    g_signal_emit_by_name(view(), "move-cursor", GTK_MOVEMENT_DISPLAY_LINES, 1, FALSE, FALSE,
-                          &handled);
+    ASSERT_TRUE(gtk_bindings_activate(G_OBJECT(view()), GDK_KEY_Down, GdkModifierType(0)));
     settle();
   }
 

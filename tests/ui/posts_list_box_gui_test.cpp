@@ -138,9 +138,8 @@ TEST_F(PostsListBoxTest, TheUsersSelectionAndActivationReachTheWindow) {
   list_->set_rows({"one", "two", "three"});
   list_->SetSelection(0);
   settle();
-  gboolean handled = FALSE;
-  g_signal_emit_by_name(view(), "move-cursor", GTK_MOVEMENT_DISPLAY_LINES, 1, FALSE, FALSE,
-                        &handled);
+  // The Down key's binding.
+  ASSERT_TRUE(gtk_bindings_activate(G_OBJECT(view()), GDK_KEY_Down, GdkModifierType(0)));
   settle();
   EXPECT_EQ(selected_, std::vector<int>{1});
   EXPECT_EQ(selected_texts_, std::vector<std::string>{"two"});

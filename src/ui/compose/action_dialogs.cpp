@@ -1,6 +1,5 @@
 #include "ui/compose/action_dialogs.hpp"
 
-#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -15,15 +14,6 @@
 namespace ferrow::ui {
 
 namespace {
-
-wxSizer* ok_cancel(wxDialog* dialog, const char* ok_label) {
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(dialog, wxID_OK, ok_label);
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxRIGHT, 8);
-  buttons->Add(new wxButton(dialog, wxID_CANCEL, "&Cancel"));
-  return buttons;
-}
 
 void add_caption(wxDialog* dialog, wxSizer* sizer, const wxString& caption) {
   sizer->Add(new wxStaticText(dialog, wxID_ANY, caption), 0, wxLEFT | wxRIGHT | wxTOP, 8);
@@ -41,7 +31,7 @@ UserChoiceDialog::UserChoiceDialog(wxWindow* parent, Feedback& feedback, const s
                           to_wx(entries), wxCB_DROPDOWN);
   if (!entries.empty()) combo_->SetSelection(0);
   sizer->Add(combo_, 0, wxEXPAND | wxALL, 8);
-  sizer->Add(ok_cancel(this, "&OK"), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
 
   make_accessible_dialog(this);
@@ -76,7 +66,7 @@ PollVoteDialog::PollVoteDialog(wxWindow* parent, Feedback& feedback, const Json&
     sizer->Add(control, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     options_.push_back(control);
   }
-  sizer->Add(ok_cancel(this, "&Vote"), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this, nullptr, 8, "&Vote"), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
   Bind(wxEVT_BUTTON, &PollVoteDialog::on_vote, this, wxID_OK);
 
@@ -128,7 +118,7 @@ ReportDialog::ReportDialog(wxWindow* parent, Feedback& feedback, const ReportFor
   sizer->Add(include_post_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
   forward_ = new wxCheckBox(this, wxID_ANY, "Forward report to remote instance if available");
   sizer->Add(forward_, 0, wxLEFT | wxRIGHT | wxTOP, 8);
-  sizer->Add(ok_cancel(this, "&OK"), 0, wxALIGN_RIGHT | wxALL, 8);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
   SetSize(wxSize(520, 360));
 

@@ -98,15 +98,7 @@ OptionsDialog::OptionsDialog(wxWindow* parent, Feedback& feedback, const Options
   build_shortcuts(book_);
   sizer->Add(book_, 1, wxEXPAND | wxALL, 8);
 
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  auto* ok = new wxButton(this, wxID_OK, "&OK");
-  auto* cancel = new wxButton(this, wxID_CANCEL, "&Cancel");
-  set_accessible_name(ok, "OK");
-  set_accessible_name(cancel, "Cancel");
-  ok->SetDefault();
-  buttons->Add(ok, 0, wxALL, 4);
-  buttons->Add(cancel, 0, wxALL, 4);
-  sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 4);
+  sizer->Add(ok_cancel_row(this), 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizerAndFit(sizer);
   CentreOnParent();
 

@@ -11,6 +11,7 @@ constinit ferrow::platform::OnDemandLibrary enchant_library("libenchant-2.so.2")
 }  // namespace
 
 FERROW_ON_DEMAND(enchant_library, EnchantBroker*, enchant_broker_init, (void), ())
+FERROW_ON_DEMAND(enchant_library, void, enchant_broker_free, (EnchantBroker * broker), (broker))
 FERROW_ON_DEMAND(enchant_library, EnchantDict*, enchant_broker_request_dict,
                  (EnchantBroker * broker, const char* const tag), (broker, tag))
 FERROW_ON_DEMAND(enchant_library, void, enchant_broker_free_dict,
