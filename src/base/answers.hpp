@@ -17,6 +17,13 @@ inline constexpr const char* NO_POST_SELECTED_MESSAGE = "No post is selected.";
 inline constexpr const char* NO_USER_SELECTED_MESSAGE = "No user is selected.";
 // The selected post has no web address to open.
 inline constexpr const char* NO_POST_ADDRESS_MESSAGE = "This post has no web address.";
+// A post action on a notification row that carries no post (a follow, say).
+inline constexpr const char* NO_POST_IN_NOTIFICATION_MESSAGE = "This notification has no post.";
+// A post view button acts on the post's author, whose record has no identifier (or, for
+// Mention, no username) to act with.
+inline constexpr const char* NO_AUTHOR_MESSAGE = "Could not identify the author of this post.";
+// View pressed again on the same row while the first press still waits for the server.
+inline constexpr const char* POST_VIEW_OPENING_MESSAGE = "The post is still opening.";
 
 // Alt and a number past the last account.
 inline std::string no_account_number_message(int number) {
