@@ -197,7 +197,8 @@ void Actions::user_action_from_dialog(const std::string& title, const std::strin
   if (const std::optional<Json> status = host_.selected_status(true))
     entries = user_choices_from_status(*status, host_.active_account()->instance);
   const std::optional<std::string> chosen = host_.choose_user(title, entries);
-  if (!chosen || chosen->empty()) return;
+  if (!chosen) return;
+  if (chosen->empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   run_keeping_selection(
       [client, handle = *chosen, action = std::move(action)] {
         const Json found = client->account_lookup(handle);

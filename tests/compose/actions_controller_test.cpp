@@ -391,6 +391,7 @@ TEST_F(ActionsTest, DeleteAsksUnlessConfirmationsAreOffAndRefusesOthersPosts) {
   EXPECT_TRUE(host.fake->calls.empty());
 }
 
+// Cancel ends quietly; OK with no handle says so and sends nothing.
 TEST_F(ActionsTest, UserChoiceOffersThePostsUsersAndCancelEndsQuietly) {
   select(R"({"id":"b1","account":{"id":"1","acct":"bob"},
              "reblog":{"id":"s1","account":{"id":"7","acct":"ann@far.example"}}})");
@@ -404,7 +405,9 @@ TEST_F(ActionsTest, UserChoiceOffersThePostsUsersAndCancelEndsQuietly) {
   actions.on_block_user();
   settle();
   EXPECT_TRUE(host.fake->calls.empty());
-  EXPECT_EQ(host.log.size(), 2u);
+  ASSERT_EQ(host.log.size(), 4u);
+  EXPECT_EQ(host.log[2], "status " + std::string(NO_USERNAME_TYPED_MESSAGE));
+  EXPECT_EQ(host.log[3], "speak " + std::string(NO_USERNAME_TYPED_MESSAGE));
 }
 
 TEST_F(ActionsTest, ReportSendsThePostOnlyWhenIncluded) {
