@@ -171,7 +171,11 @@ bool Posting::refuse_when_busy() {
 
 void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done,
                           std::function<void()> also) {
-  if (loading_limits_) return;
+  if (loading_limits_) {
+    host_.set_status_text(COMPOSE_OPENING_MESSAGE);
+    host_.speak(COMPOSE_OPENING_MESSAGE);
+    return;
+  }
   loading_limits_ = true;
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, ask_quotes,
                 done = std::move(done), also = std::move(also)] {

@@ -66,6 +66,10 @@ struct ComposeSequenceOptions {
 inline constexpr const char* POSTING_BUSY_MESSAGE =
     "A post is still being sent. Try again when it is on the server.";
 
+// Said when a compose or message command comes while an earlier one still waits for the
+// server's limits before its window opens.
+inline constexpr const char* COMPOSE_OPENING_MESSAGE = "The writing window is still opening.";
+
 // Handles to start a reply with ("@a @b "), leaving out the user's own names.
 std::string reply_prefix(const Json& status, bool include_all, const std::string& own_handle);
 // The users a post names, for a user-choice box ("Author: b", "Boosted by: a", "c" ...).
