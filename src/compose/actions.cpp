@@ -21,14 +21,6 @@ bool is_not_found(const std::exception& error) {
   return http && http->status() == 404;
 }
 
-// Why a selected row's record is no post to act on, or nullptr when it is one. A notification
-// without a post stands for its own post in the row, and its id is no post's id.
-const char* not_a_post(const Json& status) {
-  if (!text_field(status, "_result_type").empty()) return NO_POST_SELECTED_MESSAGE;
-  if (!text_field(status, "type").empty()) return NO_POST_IN_NOTIFICATION_MESSAGE;
-  return nullptr;
-}
-
 }  // namespace
 
 std::string handle_from_user_choice(const std::string& value) {

@@ -70,6 +70,11 @@ inline constexpr const char* POSTING_BUSY_MESSAGE =
 // server's limits before its window opens.
 inline constexpr const char* COMPOSE_OPENING_MESSAGE = "The writing window is still opening.";
 
+// Why a selected row's record is no post to act on, or nullptr when it is one: a search result,
+// or a notification without a post, which stands for its own post in its row and whose id is no
+// post's id.
+const char* not_a_post(const Json& status);
+
 // Handles to start a reply with ("@a @b "), leaving out the user's own names.
 std::string reply_prefix(const Json& status, bool include_all, const std::string& own_handle);
 // The users a post names, for a user-choice box ("Author: b", "Boosted by: a", "c" ...).

@@ -256,8 +256,8 @@ TEST_F(ActionsTest, ReloadsOnlyWhereTheRowWouldOtherwiseStayStale) {
 }
 
 // A search result or a notification without a post is no post: its id (a notification's, or
-// none) would reach the server as a post's. The post actions say why and send nothing; Report
-// still reports a user result's user, without a post.
+// none) would reach the server as a post's. The post actions, and replying, quoting and editing,
+// say why and send nothing; Report still reports a user result's user, without a post.
 TEST_F(ActionsTest, PostActionsRefuseRowsThatAreNoPost) {
   const char* const hashtag = R"({"_result_type":"hashtag","hashtag":{"name":"rust"}})";
   const char* const follow =
@@ -268,12 +268,17 @@ TEST_F(ActionsTest, PostActionsRefuseRowsThatAreNoPost) {
                               &Actions::on_unbookmark,  &Actions::on_vote_poll,
                               &Actions::on_pin_post,    &Actions::on_unpin_post,
                               &Actions::on_delete_post, &Actions::on_mute_conversation};
+  std::vector<std::function<void()>> commands;
+  for (Handler handler : handlers) commands.push_back([this, handler] { (actions.*handler)(); });
+  for (void (Posting::*writer)() :
+       {&Posting::on_reply, &Posting::on_reply_all, &Posting::on_quote, &Posting::on_edit_post})
+    commands.push_back([this, writer] { (posting.*writer)(); });
   for (const auto& [row, said] : {std::pair{hashtag, NO_POST_SELECTED_MESSAGE},
                                   std::pair{follow, NO_POST_IN_NOTIFICATION_MESSAGE}}) {
     select(row);
-    for (Handler handler : handlers) {
+    for (const std::function<void()>& command : commands) {
       host.log.clear();
-      (actions.*handler)();
+      command();
       settle();
       EXPECT_EQ(host.log, (Log{"status " + std::string(said), "speak " + std::string(said)}))
           << row;
