@@ -131,7 +131,8 @@ void Profiles::on_view_profile() {
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<std::string> chosen =
       host_.choose_user("View Profile", host_.selected_post_users());
-  if (!chosen || chosen->empty()) return;
+  if (!chosen) return;
+  if (chosen->empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   const std::string name = *chosen;
   host_.set_status_text("Loading profile for " + name + ".");
   const std::string own_id = host_.own_account_id();
