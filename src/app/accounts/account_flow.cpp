@@ -700,6 +700,9 @@ void AccountFlow::select_account_by_number(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= store_.accounts().size())
     return answer(host_, no_account_number_message(index + 1));
   switch_account(index);
+  // Chosen by its key, not in the Accounts list, whose row the screen reader would read.
+  host_.speak("Account selected: " +
+              account_label(store_.accounts()[static_cast<std::size_t>(index)]));
 }
 
 // --- the own account ---------------------------------------------------------------------------

@@ -519,8 +519,10 @@ TEST_F(AccountFlowTest, SwitchingKeepsEachAccountsCachesTimelineAndPosition) {
 
   log_.clear();
   frame->run_command(select_account_command(1));  // Alt+2
-  EXPECT_TRUE(
-      has(log_, "status Account selected: user2 on 127.0.0.1:" + std::to_string(server_.port())));
+  const std::string selected =
+      "Account selected: user2 on 127.0.0.1:" + std::to_string(server_.port());
+  EXPECT_TRUE(has(log_, "status " + selected));
+  EXPECT_TRUE(has(log_, "speak " + selected));
   EXPECT_EQ(view_.accounts_selected, 1u);
   EXPECT_TRUE(view_.accounts_shown);
   view_.timeline_row = 1;  // Mentions for the second account
