@@ -162,25 +162,33 @@ void Profiles::on_view_profile() {
 
 void Profiles::open_author_profile(const Json& account, bool own) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   if (own) return edit_own_profile();
-  Json full, relationship = Json::object();
-  try {
-    const std::string id = id_field(account, "id");
-    full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
-    full = enrich_profile_account(
-        full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
-  } catch (const std::exception& e) {
-    // The post carries the author's record: shown as it came, with what can still be asked.
-    full = account;
-    host_.set_status_text(
-        std::string("Could not refresh profile. Showing profile from the post. ") + e.what());
-  }
-  try {
-    relationship = client->relationship(id_field(full, "id"));
-  } catch (const std::exception&) {
-  }
-  show_profile_dialog(full, relationship);
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, account] {
+    Json full, relationship = Json::object();
+    std::string refresh_error;
+    try {
+      const std::string id = id_field(account, "id");
+      full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
+      full = enrich_profile_account(
+          full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
+    } catch (const std::exception& e) {
+      // The post carries the author's record: shown as it came, with what can still be asked.
+      full = account;
+      refresh_error = e.what();
+    }
+    try {
+      relationship = client->relationship(id_field(full, "id"));
+    } catch (const std::exception&) {
+    }
+    ui.post([alive, this, full, relationship, refresh_error] {
+      if (alive.expired()) return;
+      if (!refresh_error.empty())
+        host_.set_status_text("Could not refresh profile. Showing profile from the post. " +
+                              refresh_error);
+      show_profile_dialog(full, relationship);
+    });
+  });
 }
 
 void Profiles::open_profile(const Json& account) {

@@ -93,7 +93,8 @@ class Profiles {
 
   // The View Profile command: asks which user, loads on a worker, shows the profile.
   void on_view_profile();
-  // The post view's profile button, on the GUI thread: the edit window for the own account.
+  // The post view's profile button: the edit window for the own account; anyone else's fresh
+  // record and relationship are asked on a worker and the profile window opens with them.
   void open_author_profile(const Json& account, bool own);
   // A user row opened from a list: the edit window when it is the user's own account (asked
   // from the server when needed; unknown counts as anyone's), else the profile window.
