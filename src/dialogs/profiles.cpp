@@ -262,12 +262,28 @@ const ImageRule& Profiles::image_rule() {
 
 void Profiles::edit_own_profile() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client] {
+    Json own;
+    std::string error;
+    try {
+      own =
+          enrich_profile_account(client->verify_credentials(), client.get(),
+                                 [this](const std::string& iso) { return host_.format_date(iso); });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    ui.post([alive, this, own, error] {
+      if (alive.expired()) return;
+      if (!error.empty()) return host_.show_error("Could not load profile. " + error);
+      edit_profile_of(own);
+    });
+  });
+}
+
+void Profiles::edit_profile_of(const Json& own) {
   ProfileEditForm before;
   try {
-    const Json own =
-        enrich_profile_account(client->verify_credentials(), client.get(),
-                               [this](const std::string& iso) { return host_.format_date(iso); });
     before.details = format_profile(own, false);
     before.display_name = text_field(own, "display_name");
     const std::string source_note = text_field(member(own, "source"), "note");

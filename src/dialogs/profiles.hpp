@@ -101,13 +101,15 @@ class Profiles {
   void open_profile(const Json& account);
   // Shows the profile window and carries out its buttons until it is closed.
   void show_profile_dialog(Json account, Json relationship);
-  // The own profile: read, edited, and saved with only the changed parts.
+  // The own profile: read on a worker, then edited and saved with only the changed parts.
   void edit_own_profile();
   // Sends the edit window's answer against what it opened with; false when refused or failed.
   bool save_profile(const ProfileEditForm& before, const ProfileEditForm& after);
 
  private:
   ProfileViewForm view_form(const Json& account, const Json& relationship);
+  // The edit window over the own account's record as read, until saved or cancelled.
+  void edit_profile_of(const Json& own);
   const ImageRule& image_rule();
 
   ProfilesHost& host_;

@@ -235,6 +235,9 @@ TEST_F(ProfilesTest, AUserRowOpensTheEditWindowOnlyForTheOwnAccount) {
 
 TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChanges) {
   profiles_.open_author_profile(host_.client_->own, true);
+  EXPECT_TRUE(host_.edits.empty()) << "the GUI thread waited for the server";
+  workers_.run_all();
+  ui_.run_pending();
   ASSERT_EQ(host_.edits.size(), 1u);
   const ProfileEditForm before = host_.edits[0];
   EXPECT_EQ(before.display_name, "Zoe");
@@ -315,6 +318,8 @@ TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWas
   typed.display_name = "Typed";
   host_.edit_answers = {typed};
   profiles_.edit_own_profile();
+  workers_.run_all();
+  ui_.run_pending();
   ASSERT_EQ(host_.edits.size(), 2u);
   EXPECT_FALSE(host_.edits[0].fields_supported);
   EXPECT_EQ(host_.edits[1].display_name, "Typed");
