@@ -288,22 +288,29 @@ void Actions::on_speak_relationship() {
   std::string name = text_field(*account, "display_name");
   if (name.empty()) name = handle;
   if (name.empty()) name = "This user";
-  if (id.empty() && !handle.empty()) {
-    try {
-      const Json found = client->account_lookup(handle);
-      id = id_field(found, "id");
-      std::string found_name = text_field(found, "display_name");
-      if (found_name.empty()) found_name = text_field(found, "acct");
-      if (!found_name.empty()) name = found_name;
-    } catch (const std::exception&) {
-      // The identifier check below says what went wrong.
-    }
-  }
-  if (id.empty()) return host_.show_error("Could not identify the selected user.");
+  static constexpr const char* UNIDENTIFIED = "Could not identify the selected user.";
+  if (id.empty() && handle.empty()) return host_.show_error(UNIDENTIFIED);
   host_.set_status_text("Checking relationship.");
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, &host = host_, client, id, name] {
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, &host = host_, client, id, handle,
+                name]() mutable {
     std::string sentence;
     std::string error;
+    // A user known only by handle (a search result, say) is looked up here, off the GUI thread.
+    if (id.empty()) {
+      try {
+        const Json found = client->account_lookup(handle);
+        id = id_field(found, "id");
+        std::string found_name = text_field(found, "display_name");
+        if (found_name.empty()) found_name = text_field(found, "acct");
+        if (!found_name.empty()) name = found_name;
+      } catch (const std::exception&) {
+        // The identifier check below says what went wrong.
+      }
+      if (id.empty())
+        return ui.post([alive, &host] {
+          if (!alive.expired()) host.show_error(UNIDENTIFIED);
+        });
+    }
     try {
       const Json answer = client->relationship(id);
       const bool following = bool_field(answer, "following");

@@ -474,15 +474,24 @@ TEST_F(ActionsTest, RelationshipWithoutFollowedBySearchesTheOwnFollowers) {
             "following me.");
 }
 
+// The lookup runs on the worker too; a handle the server does not know is said as such.
 TEST_F(ActionsTest, RelationshipLooksUpAUserKnownOnlyByHandle) {
   host.rows = {Json{{"_result_type", "user"}, {"account", {{"acct", "ann@far.example"}}}}};
   host.fake->relation = Json{{"following", true}, {"followed_by", false}};
   actions.on_speak_relationship();
+  EXPECT_TRUE(host.fake->calls.empty()) << "the GUI thread asked the server itself";
   settle();
   EXPECT_EQ(host.fake->calls,
             (Log{"account_lookup ann@far.example", "relationship u-ann@far.example"}));
   EXPECT_EQ(host.log.back(),
             "speak I am following ann@far.example. ann@far.example is not following me.");
+
+  host.log.clear();
+  host.fake->failing = "account_lookup ann@far.example";
+  actions.on_speak_relationship();
+  settle();
+  EXPECT_EQ(host.log, (Log{"status Checking relationship.",
+                           "error Could not identify the selected user."}));
 }
 
 TEST_F(ActionsTest, RelationshipErrors) {
