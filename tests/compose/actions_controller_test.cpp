@@ -490,8 +490,8 @@ TEST_F(ActionsTest, RelationshipLooksUpAUserKnownOnlyByHandle) {
   host.fake->failing = "account_lookup ann@far.example";
   actions.on_speak_relationship();
   settle();
-  EXPECT_EQ(host.log, (Log{"status Checking relationship.",
-                           "error Could not identify the selected user."}));
+  EXPECT_EQ(host.log,
+            (Log{"status Checking relationship.", "error Could not identify the selected user."}));
 }
 
 TEST_F(ActionsTest, RelationshipErrors) {
