@@ -463,8 +463,12 @@ class MainFrame : public ConfirmationPolicy,
   // --- PostDetailsHost ---------------------------------------------------------------------
   std::optional<Json> selected_row_notification() override;
   std::optional<Json> selected_row_item() override;
-  std::optional<bool> following_author(const Json& status) override {
-    return actions_->is_following_author(status);
+  void following_author(const Json& status,
+                        std::function<void(std::optional<bool>)> done) override {
+    actions_->is_following_author(status, std::move(done));
+  }
+  PostViewPlace post_view_place() override {
+    return {store_->active_account_key(), store_->current_area(), selected_item_id()};
   }
   void open_profile(const Json& account) override;
   void show_post_details(const PostDetailsRequest& request) override {

@@ -27,6 +27,11 @@ namespace ferrow {
 
 enum class MessageIcon { information, warning, error, question };
 
+// What OK says, keeping the dialog open, when the dialog titled `title` holds `value` (as the
+// dialog gives it) and the command it serves would have nothing to open: the hashtag, instance
+// and search prompts. Nothing for dialogs that take any text, and for a usable value.
+std::optional<std::string> missing_field_answer(const std::string& title, const std::string& value);
+
 class ConfirmationPolicy;
 
 // A code that can arrive by itself while the code dialog is open (the browser's redirect). The

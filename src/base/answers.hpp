@@ -17,6 +17,19 @@ inline constexpr const char* NO_POST_SELECTED_MESSAGE = "No post is selected.";
 inline constexpr const char* NO_USER_SELECTED_MESSAGE = "No user is selected.";
 // The selected post has no web address to open.
 inline constexpr const char* NO_POST_ADDRESS_MESSAGE = "This post has no web address.";
+// A post action on a notification row that carries no post (a follow, say).
+inline constexpr const char* NO_POST_IN_NOTIFICATION_MESSAGE = "This notification has no post.";
+// A post view button acts on the post's author, whose record has no identifier (or, for
+// Mention, no username) to act with.
+inline constexpr const char* NO_AUTHOR_MESSAGE = "Could not identify the author of this post.";
+// OK in the dialogs that open a timeline with nothing usable typed: the dialog stays open.
+inline constexpr const char* NO_HASHTAG_TYPED_MESSAGE = "Type a hashtag to open.";
+inline constexpr const char* NO_INSTANCE_TYPED_MESSAGE = "Type the address of an instance.";
+inline constexpr const char* NO_SEARCH_TEXT_MESSAGE = "Type something to search for.";
+// OK in the user choice dialog with no handle in its field: the dialog stays open.
+inline constexpr const char* NO_USERNAME_TYPED_MESSAGE = "Type a username.";
+// View pressed again on the same row while the first press still waits for the server.
+inline constexpr const char* POST_VIEW_OPENING_MESSAGE = "The post is still opening.";
 
 // Alt and a number past the last account.
 inline std::string no_account_number_message(int number) {

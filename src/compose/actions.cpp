@@ -71,14 +71,18 @@ void Actions::run_resolved_status_id_action(const Json& status, StatusCall actio
       message, refresh);
 }
 
-std::optional<Json> Actions::action_status() {
+std::optional<Json> Actions::action_status(bool any_row) {
   if (!host_.client() || !host_.active_account()) {
     host_.show_error(NO_ACCOUNT_MESSAGE);
     return std::nullopt;
   }
   std::optional<Json> status = host_.selected_status(false);
-  if (!status) answer(host_, NO_POST_SELECTED_MESSAGE);
-  return status;
+  const char* refusal = !status   ? NO_POST_SELECTED_MESSAGE
+                        : any_row ? nullptr
+                                  : not_a_post(*status);
+  if (!refusal) return status;
+  answer(host_, refusal);
+  return std::nullopt;
 }
 
 void Actions::status_action(StatusCall action, const std::string& message, bool refresh) {
@@ -185,7 +189,8 @@ void Actions::user_action_from_dialog(const std::string& title, const std::strin
   if (const std::optional<Json> status = host_.selected_status(true))
     entries = user_choices_from_status(*status, host_.active_account()->instance);
   const std::optional<std::string> chosen = host_.choose_user(title, entries);
-  if (!chosen || chosen->empty()) return;
+  if (!chosen) return;
+  if (chosen->empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   run_keeping_selection(
       [client, handle = *chosen, action = std::move(action)] {
         const Json found = client->account_lookup(handle);
@@ -225,7 +230,8 @@ void Actions::on_unblock_user() {
 }
 
 void Actions::report_selected_item(bool include_post) {
-  const std::optional<Json> status = action_status();
+  // A user result reports that user.
+  const std::optional<Json> status = action_status(/*any_row=*/true);
   if (!status) return;
   const Json& author = member(*status, "account");
   const std::string account_id = id_field(author, "id");
@@ -240,7 +246,8 @@ void Actions::report_selected_item(bool include_post) {
   if (!answer) return;
   std::vector<std::string> status_ids;
   const std::string status_id = id_field(*status, "id");
-  if (include_post && answer->include_post && !status_id.empty()) status_ids.push_back(status_id);
+  if (include_post && answer->include_post && !status_id.empty() && !not_a_post(*status))
+    status_ids.push_back(status_id);
   const std::shared_ptr<SocialClient> client = host_.client();
   run_keeping_selection(
       [client, account_id, status_ids, answer = *answer] {
@@ -249,19 +256,25 @@ void Actions::report_selected_item(bool include_post) {
       "Report sent", false);
 }
 
-std::optional<bool> Actions::is_following_author(const Json& status) {
+void Actions::is_following_author(const Json& status,
+                                  std::function<void(std::optional<bool>)> done) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return std::nullopt;
   const std::string author_id = id_field(member(shown_post(status), "account"), "id");
-  if (author_id.empty()) return std::nullopt;
-  try {
-    const Json answer = client->relationship(author_id);
-    const Json& following = member(answer, "following");
-    if (!following.is_boolean()) return std::nullopt;
-    return following.get<bool>();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  if (!client || author_id.empty()) return done(std::nullopt);
+  start_worker(
+      [alive = std::weak_ptr<bool>(alive_), &ui = ui_, client, author_id, done = std::move(done)] {
+        std::optional<bool> following;
+        try {
+          const Json answer = client->relationship(author_id);
+          if (const Json& field = member(answer, "following"); field.is_boolean())
+            following = field.get<bool>();
+        } catch (const std::exception&) {
+          // Not knowing is an answer: the view offers both Follow and Unfollow.
+        }
+        ui.post([alive, following, done] {
+          if (!alive.expired()) done(following);
+        });
+      });
 }
 
 void Actions::on_speak_relationship() {
@@ -275,22 +288,29 @@ void Actions::on_speak_relationship() {
   std::string name = text_field(*account, "display_name");
   if (name.empty()) name = handle;
   if (name.empty()) name = "This user";
-  if (id.empty() && !handle.empty()) {
-    try {
-      const Json found = client->account_lookup(handle);
-      id = id_field(found, "id");
-      std::string found_name = text_field(found, "display_name");
-      if (found_name.empty()) found_name = text_field(found, "acct");
-      if (!found_name.empty()) name = found_name;
-    } catch (const std::exception&) {
-      // The identifier check below says what went wrong.
-    }
-  }
-  if (id.empty()) return host_.show_error("Could not identify the selected user.");
+  static constexpr const char* UNIDENTIFIED = "Could not identify the selected user.";
+  if (id.empty() && handle.empty()) return host_.show_error(UNIDENTIFIED);
   host_.set_status_text("Checking relationship.");
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, &host = host_, client, id, name] {
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, &host = host_, client, id, handle,
+                name]() mutable {
     std::string sentence;
     std::string error;
+    // A user known only by handle (a search result, say) is looked up here, off the GUI thread.
+    if (id.empty()) {
+      try {
+        const Json found = client->account_lookup(handle);
+        id = id_field(found, "id");
+        std::string found_name = text_field(found, "display_name");
+        if (found_name.empty()) found_name = text_field(found, "acct");
+        if (!found_name.empty()) name = found_name;
+      } catch (const std::exception&) {
+        // The identifier check below says what went wrong.
+      }
+      if (id.empty())
+        return ui.post([alive, &host] {
+          if (!alive.expired()) host.show_error(UNIDENTIFIED);
+        });
+    }
     try {
       const Json answer = client->relationship(id);
       const bool following = bool_field(answer, "following");
@@ -326,9 +346,9 @@ void Actions::on_speak_relationship() {
 void Actions::detail_account_action(PostViewWindow& view, AccountCall action,
                                     const std::string& message) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::string author_id = id_field(member(shown_post(view.listed_item()), "account"), "id");
-  if (author_id.empty()) return;
+  if (author_id.empty()) return host_.show_error(NO_AUTHOR_MESSAGE);
   posting_.run_status_action(
       [client, author_id, action = std::move(action)] { action(*client, author_id); }, message,
       false);
@@ -337,8 +357,9 @@ void Actions::detail_account_action(PostViewWindow& view, AccountCall action,
 void Actions::detail_status_action(PostViewWindow& view, StatusCall action,
                                    const std::string& message) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const Json item = view.listed_item();
+  if (const char* refusal = not_a_post(item)) return host_.show_error(refusal);
   posting_.run_status_action(
       [client, item, action = std::move(action)] {
         run_resolved_status_id_sync(*client, item, action);
@@ -359,7 +380,7 @@ void Actions::on_detail_unfollow(PostViewWindow& view) {
 
 void Actions::on_detail_mention(PostViewWindow& view) {
   const std::string acct = text_field(member(view.listed_item(), "account"), "acct");
-  if (acct.empty()) return;
+  if (acct.empty()) return host_.show_error(NO_AUTHOR_MESSAGE);
   view.close();
   posting_.open_mention_dialog(acct);
 }
@@ -391,7 +412,8 @@ void Actions::on_detail_bookmark(PostViewWindow& view) {
 void Actions::on_detail_profile(PostViewWindow& view) {
   const Json& post = shown_post(view.listed_item());
   const Json& account = member(post, "account");
-  if (!account.is_object() || !host_.client()) return;
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (id_field(account, "id").empty()) return host_.show_error(NO_AUTHOR_MESSAGE);
   host_.open_profile(account, host_.owns_status(post));
 }
 

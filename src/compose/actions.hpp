@@ -99,8 +99,10 @@ class Actions {
                                AccountCall action);
   void follow_or_unfollow_from_dialog(bool follow);
   void report_selected_item(bool include_post);
-  // True or false from the relationship's `following`; absent when it cannot be told.
-  std::optional<bool> is_following_author(const Json& status);
+  // Whether the user follows the post's author, asked on a worker: `done` runs on the GUI
+  // thread with the relationship's `following`, or with nothing when there is no client, no
+  // author id, no such field or no answer. Without a client or an author id it runs at once.
+  void is_following_author(const Json& status, std::function<void(std::optional<bool>)> done);
   bool should_provide_confirmations() { return host_.should_provide_confirmations(); }
 
   void on_favourite();
@@ -135,8 +137,9 @@ class Actions {
   void on_detail_profile(PostViewWindow& view);
 
  private:
-  // The selected post for an action on it; nullopt without a post, a client or an account.
-  std::optional<Json> action_status();
+  // The selected post for an action on it; nullopt, answered, without a post, a client or an
+  // account. A search result or a notification without a post is no post unless `any_row`.
+  std::optional<Json> action_status(bool any_row = false);
   void status_action(StatusCall action, const std::string& message, bool refresh);
   void own_status_action(StatusCall action, const std::string& refusal, const std::string& message,
                          bool refresh);

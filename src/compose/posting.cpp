@@ -45,6 +45,12 @@ std::string clean_handle(const std::string& raw) {
 
 }  // namespace
 
+const char* not_a_post(const Json& status) {
+  if (!text_field(status, "_result_type").empty()) return NO_POST_SELECTED_MESSAGE;
+  if (!text_field(status, "type").empty()) return NO_POST_IN_NOTIFICATION_MESSAGE;
+  return nullptr;
+}
+
 std::string reply_prefix(const Json& status, bool include_all, const std::string& own_handle) {
   const Json& post = shown_post(status);
   const std::string own = utf8::fold_case(strip_leading_at(trim(own_handle)));
@@ -171,7 +177,11 @@ bool Posting::refuse_when_busy() {
 
 void Posting::with_limits(std::shared_ptr<SocialClient> client, bool ask_quotes, LimitsDone done,
                           std::function<void()> also) {
-  if (loading_limits_) return;
+  if (loading_limits_) {
+    host_.set_status_text(COMPOSE_OPENING_MESSAGE);
+    host_.speak(COMPOSE_OPENING_MESSAGE);
+    return;
+  }
   loading_limits_ = true;
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, ask_quotes,
                 done = std::move(done), also = std::move(also)] {
@@ -222,6 +232,7 @@ void Posting::open_reply_dialog(bool include_all) {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
   if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
+  if (const char* refusal = not_a_post(*status)) return answer(host_, refusal);
   const Account* account = host_.active_account();
   ComposeSequenceOptions options;
   options.title = include_all ? "Reply All" : "Reply";
@@ -242,6 +253,7 @@ void Posting::on_quote() {
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
   if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
+  if (const char* refusal = not_a_post(*status)) return answer(host_, refusal);
   if (refuse_when_busy()) return;
   const std::string author = host_.status_author_name(*status);
   ComposeSequenceOptions options;
@@ -522,6 +534,7 @@ void Posting::on_edit_post() {
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<Json> status = host_.selected_status(false);
   if (!status) return answer(host_, NO_POST_SELECTED_MESSAGE);
+  if (const char* refusal = not_a_post(*status)) return answer(host_, refusal);
   const Account* account = host_.active_account();
   // Said before the dialog opens: the request would fail after the user had written the edit.
   if (account && account->is_bluesky())

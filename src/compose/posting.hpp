@@ -66,6 +66,15 @@ struct ComposeSequenceOptions {
 inline constexpr const char* POSTING_BUSY_MESSAGE =
     "A post is still being sent. Try again when it is on the server.";
 
+// Said when a compose or message command comes while an earlier one still waits for the
+// server's limits before its window opens.
+inline constexpr const char* COMPOSE_OPENING_MESSAGE = "The writing window is still opening.";
+
+// Why a selected row's record is no post to act on, or nullptr when it is one: a search result,
+// or a notification without a post, which stands for its own post in its row and whose id is no
+// post's id.
+const char* not_a_post(const Json& status);
+
 // Handles to start a reply with ("@a @b "), leaving out the user's own names.
 std::string reply_prefix(const Json& status, bool include_all, const std::string& own_handle);
 // The users a post names, for a user-choice box ("Author: b", "Boosted by: a", "c" ...).

@@ -147,9 +147,6 @@ PostDetailsRequest PostDetails::post_details_request(const Json& status, const J
   const Json* note = request.notification ? &*request.notification : nullptr;
   request.post_text = build_post_text(rows_, status, note);
   request.info_text = build_info_text(rows_, status, note);
-  // Settled before the window is built: the buttons depend on them.
-  const std::optional<bool> following = host_.following_author(request.display_status);
-  request.buttons = post_details_buttons(following, host_.owns_status(request.display_status));
   request.on_action = [this](PostDetailsAction action, PostViewWindow& view) {
     if (action == PostDetailsAction::close) return view.close();
     if (auto handler = actions_.find(action); handler != actions_.end()) handler->second(view);
@@ -174,9 +171,34 @@ void PostDetails::on_view_post() {
   if (kind == "link")
     return host_.show_text("Trending Link", "Trending link",
                            column_lines(host_.status_columns(*row), false));
+  PostViewPlace place = host_.post_view_place();
+  if (opening_ && opening_->place == place) return answer(host_, POST_VIEW_OPENING_MESSAGE);
   host_.play_sound_event("open");
   const std::optional<Json> notification = host_.selected_row_notification();
-  host_.show_post_details(post_details_request(*status, notification ? &*notification : nullptr));
+  PostDetailsRequest request =
+      post_details_request(*status, notification ? &*notification : nullptr);
+  const unsigned ticket = ++tickets_;
+  opening_ = Opening{ticket, std::move(place)};
+  // Noted before asking: without a client or an author id the answer comes at once.
+  const Json author_of = request.display_status;
+  host_.following_author(author_of,
+                         [this, alive = std::weak_ptr<bool>(alive_), request = std::move(request),
+                          ticket](std::optional<bool> following) mutable {
+                           if (!alive.expired())
+                             open_when_known(std::move(request), following, ticket);
+                         });
+}
+
+void PostDetails::open_when_known(PostDetailsRequest request, std::optional<bool> following,
+                                  unsigned ticket) {
+  if (!opening_ || opening_->ticket != ticket) return;  // a newer press took its place
+  const PostViewPlace place = std::move(opening_->place);
+  opening_.reset();
+  // The user moved on to another row, timeline or account: that view is no longer wanted.
+  if (host_.post_view_place() != place) return;
+  // Settled before the window is built: the buttons depend on them.
+  request.buttons = post_details_buttons(following, host_.owns_status(request.display_status));
+  host_.show_post_details(request);
 }
 
 }  // namespace ferrow

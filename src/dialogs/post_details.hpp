@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,16 @@ struct PostDetailsRequest {
   std::function<void(PostDetailsAction, PostViewWindow&)> on_action;
 };
 
+// Where the user was when View was pressed. The answer about the author comes from the server
+// later; the view opens only while the user is still on that row of that timeline of that
+// account, and a press elsewhere starts a view of its own.
+struct PostViewPlace {
+  std::string account;  // the active account's key
+  std::string area;     // the timeline on show
+  std::string item;     // the selected row's item id
+  bool operator==(const PostViewPlace&) const = default;
+};
+
 class PostDetailsHost {
  public:
   virtual ~PostDetailsHost() = default;
@@ -78,8 +89,11 @@ class PostDetailsHost {
   // The selected row as listed (a result record, a pair...).
   virtual std::optional<Json> selected_row_item() = 0;
   virtual std::vector<std::string> status_columns(const Json& row) = 0;
-  // Whether the user follows the post's author; nothing when it cannot be told.
-  virtual std::optional<bool> following_author(const Json& status) = 0;
+  // Whether the user follows the post's author, given to `done` on the GUI thread once known
+  // (at once or later); nothing when it cannot be told.
+  virtual void following_author(const Json& status,
+                                std::function<void(std::optional<bool>)> done) = 0;
+  virtual PostViewPlace post_view_place() = 0;
   virtual bool owns_status(const Json& status) = 0;
   virtual void play_sound_event(const std::string& event) = 0;
   virtual void show_text(const std::string& title, const std::string& label,
@@ -97,15 +111,28 @@ class PostDetails {
   PostDetails(PostDetailsHost& host, RowRenderer& rows, PostDetailsActions actions = {})
       : host_(host), rows_(rows), actions_(std::move(actions)) {}
 
-  // Enter or a double click in the Posts list.
+  // Enter or a double click in the Posts list. A post's view opens once the server said
+  // whether the user follows its author; the window does not wait for it meanwhile.
   void on_view_post();
-  // The view of `status` (boost context kept) with its notification, as it would open.
+  // The view of `status` (boost context kept) with its notification, without its buttons,
+  // which wait for the relationship.
   PostDetailsRequest post_details_request(const Json& status, const Json* notification);
 
  private:
+  struct Opening {
+    unsigned ticket;
+    PostViewPlace place;
+  };
+  void open_when_known(PostDetailsRequest request, std::optional<bool> following, unsigned ticket);
+
   PostDetailsHost& host_;
   RowRenderer& rows_;
   PostDetailsActions actions_;
+  // The view waiting for its relationship answer; a newer press takes its place.
+  std::optional<Opening> opening_;
+  unsigned tickets_ = 0;
+  // Answers that arrive after this is gone are dropped.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace ferrow

@@ -131,7 +131,8 @@ void Profiles::on_view_profile() {
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::optional<std::string> chosen =
       host_.choose_user("View Profile", host_.selected_post_users());
-  if (!chosen || chosen->empty()) return;
+  if (!chosen) return;
+  if (chosen->empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   const std::string name = *chosen;
   host_.set_status_text("Loading profile for " + name + ".");
   const std::string own_id = host_.own_account_id();
@@ -161,25 +162,33 @@ void Profiles::on_view_profile() {
 
 void Profiles::open_author_profile(const Json& account, bool own) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   if (own) return edit_own_profile();
-  Json full, relationship = Json::object();
-  try {
-    const std::string id = id_field(account, "id");
-    full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
-    full = enrich_profile_account(
-        full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
-  } catch (const std::exception& e) {
-    // The post carries the author's record: shown as it came, with what can still be asked.
-    full = account;
-    host_.set_status_text(
-        std::string("Could not refresh profile. Showing profile from the post. ") + e.what());
-  }
-  try {
-    relationship = client->relationship(id_field(full, "id"));
-  } catch (const std::exception&) {
-  }
-  show_profile_dialog(full, relationship);
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, account] {
+    Json full, relationship = Json::object();
+    std::string refresh_error;
+    try {
+      const std::string id = id_field(account, "id");
+      full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
+      full = enrich_profile_account(
+          full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
+    } catch (const std::exception& e) {
+      // The post carries the author's record: shown as it came, with what can still be asked.
+      full = account;
+      refresh_error = e.what();
+    }
+    try {
+      relationship = client->relationship(id_field(full, "id"));
+    } catch (const std::exception&) {
+    }
+    ui.post([alive, this, full, relationship, refresh_error] {
+      if (alive.expired()) return;
+      if (!refresh_error.empty())
+        host_.set_status_text("Could not refresh profile. Showing profile from the post. " +
+                              refresh_error);
+      show_profile_dialog(full, relationship);
+    });
+  });
 }
 
 void Profiles::open_profile(const Json& account) {
@@ -253,12 +262,28 @@ const ImageRule& Profiles::image_rule() {
 
 void Profiles::edit_own_profile() {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client] {
+    Json own;
+    std::string error;
+    try {
+      own =
+          enrich_profile_account(client->verify_credentials(), client.get(),
+                                 [this](const std::string& iso) { return host_.format_date(iso); });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    ui.post([alive, this, own, error] {
+      if (alive.expired()) return;
+      if (!error.empty()) return host_.show_error("Could not load profile. " + error);
+      edit_profile_of(own);
+    });
+  });
+}
+
+void Profiles::edit_profile_of(const Json& own) {
   ProfileEditForm before;
   try {
-    const Json own =
-        enrich_profile_account(client->verify_credentials(), client.get(),
-                               [this](const std::string& iso) { return host_.format_date(iso); });
     before.details = format_profile(own, false);
     before.display_name = text_field(own, "display_name");
     const std::string source_note = text_field(member(own, "source"), "note");

@@ -93,20 +93,23 @@ class Profiles {
 
   // The View Profile command: asks which user, loads on a worker, shows the profile.
   void on_view_profile();
-  // The post view's profile button, on the GUI thread: the edit window for the own account.
+  // The post view's profile button: the edit window for the own account; anyone else's fresh
+  // record and relationship are asked on a worker and the profile window opens with them.
   void open_author_profile(const Json& account, bool own);
   // A user row opened from a list: the edit window when it is the user's own account (asked
   // from the server when needed; unknown counts as anyone's), else the profile window.
   void open_profile(const Json& account);
   // Shows the profile window and carries out its buttons until it is closed.
   void show_profile_dialog(Json account, Json relationship);
-  // The own profile: read, edited, and saved with only the changed parts.
+  // The own profile: read on a worker, then edited and saved with only the changed parts.
   void edit_own_profile();
   // Sends the edit window's answer against what it opened with; false when refused or failed.
   bool save_profile(const ProfileEditForm& before, const ProfileEditForm& after);
 
  private:
   ProfileViewForm view_form(const Json& account, const Json& relationship);
+  // The edit window over the own account's record as read, until saved or cancelled.
+  void edit_profile_of(const Json& own);
   const ImageRule& image_rule();
 
   ProfilesHost& host_;

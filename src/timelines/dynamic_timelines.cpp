@@ -276,7 +276,7 @@ void DynamicTimelines::on_user_timeline() {
   const std::optional<std::string> chosen = host_.choose_user("User Timeline", entries);
   if (!chosen) return;
   const std::string username = handle_from_user_choice(*chosen);
-  if (username.empty()) return;
+  if (username.empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   open_loaded_timeline("User: " + username, configuration("user", username),
                        "Loading posts for " + username + ".", "Could not load user timeline.");
 }
@@ -286,7 +286,7 @@ void DynamicTimelines::on_instance_timeline() {
   const std::optional<std::string> typed = host_.ask_single_field("Instance Timeline", "Instance");
   if (!typed) return;
   const std::string instance = trim(*typed);
-  if (instance.empty()) return;
+  if (instance.empty()) return answer(host_, NO_INSTANCE_TYPED_MESSAGE);
   open_loaded_timeline("Instance: " + instance, configuration("instance", instance),
                        "Loading posts from " + instance + ".", "Could not load instance timeline.");
 }
@@ -301,7 +301,7 @@ void DynamicTimelines::on_search() {
   const std::optional<SearchAnswer> answer = host_.ask_search();
   if (!answer) return;
   const std::string query = trim(answer->query);
-  if (query.empty()) return;
+  if (query.empty()) return ferrow::answer(host_, NO_SEARCH_TEXT_MESSAGE);
   const std::string label =
       contains_name(SEARCH_LABELS, answer->label) ? answer->label : SEARCH_LABELS.front();
   Json config = configuration("search", query);
@@ -354,7 +354,7 @@ void DynamicTimelines::on_hashtag_timeline() {
       host_.ask_single_field("Open Hashtag Timeline", "Hashtag");
   if (!typed) return;
   const std::string tag = clean_hashtag(*typed);
-  if (tag.empty()) return;
+  if (tag.empty()) return answer(host_, NO_HASHTAG_TYPED_MESSAGE);
   open_simple_dynamic_timeline("Hashtag: #" + tag, "hashtag_timeline", tag);
 }
 
@@ -376,7 +376,7 @@ void DynamicTimelines::on_bluesky_suggested_follows() {
   const std::optional<std::string> chosen = host_.choose_user("Bluesky Suggested Follows", entries);
   if (!chosen) return;
   const std::string actor = handle_from_user_choice(*chosen);
-  if (actor.empty()) return;
+  if (actor.empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   if (utf8::iequals(actor, "General suggestions"))
     return open_simple_dynamic_timeline("Suggested Follows", "bluesky_suggested_follows", "");
   open_simple_dynamic_timeline("Suggested Follows: " + actor, "bluesky_suggested_follows", actor);

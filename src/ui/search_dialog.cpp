@@ -3,10 +3,12 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/prompts.hpp"
 #include "base/strings.hpp"
 #include "timelines/dynamic_kinds.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
+#include "ui/single_field_dialog.hpp"
 
 namespace ferrow::ui {
 
@@ -26,6 +28,14 @@ SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback)
   set_accessible_name(query_, "Search text", true);
   set_accessible_name(type_, "Search by", true);
   finish_dialog(this, feedback, query_);
+  Bind(
+      wxEVT_BUTTON,
+      [this, &feedback](wxCommandEvent& event) {
+        if (refuse_empty(this, query_, feedback, missing_field_answer("Search", get_query())))
+          return;
+        event.Skip();
+      },
+      wxID_OK);
 }
 
 std::string SearchDialog::get_query() const { return trim(query_->GetValue().utf8_string()); }

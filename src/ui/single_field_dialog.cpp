@@ -3,11 +3,20 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "app/prompts.hpp"
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
 
 namespace ferrow::ui {
+
+bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
+                  const std::optional<std::string>& missing) {
+  if (!missing) return false;
+  feedback.speak(*missing);
+  if (dialog->IsShown()) field->SetFocus();
+  return true;
+}
 
 SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
                                      const std::string& label, const std::string& initial,
@@ -24,6 +33,13 @@ SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const
 
   set_accessible_name(field_, caption, true);
   finish_dialog(this, feedback, field_);
+  Bind(
+      wxEVT_BUTTON,
+      [this, &feedback, title](wxCommandEvent& event) {
+        if (refuse_empty(this, field_, feedback, missing_field_answer(title, get_value()))) return;
+        event.Skip();
+      },
+      wxID_OK);
 }
 
 std::string SingleFieldDialog::get_value() const {

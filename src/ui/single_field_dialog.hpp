@@ -1,6 +1,7 @@
 #pragma once
 // A modal dialog asking for one line of text.
 
+#include <optional>
 #include <string>
 
 #include <wx/dialog.h>
@@ -9,6 +10,11 @@
 #include "output/feedback.hpp"
 
 namespace ferrow::ui {
+
+// OK with `missing` set: says it, puts the focus back in `field` and gives true, so the dialog
+// stays open; false lets OK close it.
+bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
+                  const std::optional<std::string>& missing);
 
 class SingleFieldDialog final : public wxDialog {
  public:

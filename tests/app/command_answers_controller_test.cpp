@@ -10,6 +10,7 @@
 #include "base/answers.hpp"
 #include "support/frame_fixture.hpp"
 #include "support/test_server.hpp"
+#include "timelines/areas.hpp"
 
 namespace ferrow {
 namespace {
@@ -82,6 +83,14 @@ struct WindowPrompts : testing::FakePrompts {
   ListsManagerAnswer run_lists_manager(const std::vector<std::string>&, int) override {
     note("window lists");
     return {};
+  }
+  void show_text_view(const std::string& title, const std::string&, const std::string&) override {
+    note("window " + title);
+  }
+  void show_post_details(const PostDetailsRequest&) override { note("window post details"); }
+  ProfileAction show_profile(const ProfileViewForm&) override {
+    note("window profile");
+    return ProfileAction::close;
   }
 };
 
@@ -214,6 +223,49 @@ TEST_F(CommandAnswersTest, EachConditionHasItsOwnWords) {
             << (logged.empty() ? std::string("silent") : "first line: " + logged.front());
       }
     }
+  }
+}
+
+// The rows that are not plain posts: a boost, a notification without a post, and the results
+// (a scheduled post, a user, a hashtag, a link). Every command, and View, is answered on each.
+TEST_F(CommandAnswersTest, EveryCommandIsAnsweredOnEveryKindOfRow) {
+  auto frame = frame_for(Condition::empty_list);
+  const Json zoe{{"id", "7"}, {"acct", "zoe"}, {"display_name", "Zoe"}};
+  const Json post{{"id", "5"}, {"content", "<p>Hi</p>"}, {"account", zoe}};
+  struct Row {
+    const char* name;
+    Json item;
+  };
+  const Row rows[] = {
+      {"boost", Json{{"id", "9"}, {"account", {{"id", "8"}, {"acct", "amy"}}}, {"reblog", post}}},
+      {"notification without a post",
+       row_item(Json{{"id", "n1"}, {"type", "follow"}, {"account", zoe}})},
+      {"scheduled post",
+       Json{{"_result_type", "scheduled"}, {"scheduled", {{"id", "s1"}, {"params", {}}}}}},
+      {"user", Json{{"_result_type", "user"}, {"account", zoe}}},
+      {"hashtag", Json{{"_result_type", "hashtag"}, {"hashtag", {{"name", "rust"}}}}},
+      {"link", Json{{"_result_type", "link"}, {"link", {{"url", "https://l.example/a"}}}}},
+  };
+  const auto show = [&](const Json& item) {
+    frame->timelines().show_statuses(frame->store().current_area(), std::vector<Json>{item}, true,
+                                     false);
+    view_.post_row = 0;
+  };
+  for (const Row& row : rows) {
+    for (const CommandInfo& info : command_table()) {
+      if (info.id == CommandId::ID_EXIT) continue;
+      SCOPED_TRACE(std::string(row.name) + ": " + info.name);
+      show(row.item);
+      const Log logged = run(*frame, info.id);
+      EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), is_answer))
+          << "silent; the log held " << logged.size() << " lines";
+    }
+    SCOPED_TRACE(std::string(row.name) + ": View");
+    show(row.item);
+    log_.clear();
+    frame->on_view_post();
+    settle();
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), is_answer)) << "View is silent";
   }
 }
 

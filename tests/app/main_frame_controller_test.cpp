@@ -222,10 +222,13 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       EXPECT_NE(log_.back().find("timeline, post 2 of 3"), std::string::npos) << log_.back();
     } else if (info.id == C::ID_NEW_POST || info.id == C::ID_REPLY || info.id == C::ID_REPLY_ALL ||
                info.id == C::ID_QUOTE) {
-      // The dialog opens once the server's limits, read on a worker, are in.
+      // The dialog opens once the server's limits, read on a worker, are in; the next
+      // command waits for that, else it would hear that the window is still opening.
       EXPECT_EQ(log_, Log{});
+      settle();
     } else if (info.id == C::ID_DIRECT_MESSAGE) {
       EXPECT_EQ(log_, Log{});  // the scripted prompts cancel the dialog
+      settle();
     } else if (info.id == C::ID_FILTERS_MANAGER) {
       // The made-up server is out of reach; the window then opens with the local filters.
       ASSERT_FALSE(log_.empty());

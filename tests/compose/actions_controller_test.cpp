@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "base/answers.hpp"
 #include "compose/fake_compose_host.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "compose/posting.hpp"
@@ -11,6 +12,7 @@
 #include "net/http.hpp"
 #include "render/rows.hpp"
 #include "support/manual_ui_loop.hpp"
+#include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
 namespace ferrow {
@@ -161,6 +163,14 @@ const char* const OTHERS_POST =
     R"({"id":"s1","account":{"id":"7","acct":"ann@far.example","display_name":"Ann"}})";
 const char* const OWN_POST = R"({"id":"s9","account":{"id":"42","acct":"me","display_name":"Me"}})";
 
+struct FakePostView : PostViewWindow {
+  explicit FakePostView(const char* item) : item_(Json::parse(item)) {}
+  const Json& listed_item() const override { return item_; }
+  void close() override { closed = true; }
+  Json item_;
+  bool closed = false;
+};
+
 TEST_F(ActionsTest, EachActionCallsItsClientAndAnnouncesWithItsSound) {
   struct Case {
     Handler handler;
@@ -243,6 +253,50 @@ TEST_F(ActionsTest, ReloadsOnlyWhereTheRowWouldOtherwiseStayStale) {
       EXPECT_LT(keep, host.log.end() - 1);
     }
   }
+}
+
+// A search result or a notification without a post is no post: its id (a notification's, or
+// none) would reach the server as a post's. The post actions, and replying, quoting and editing,
+// say why and send nothing; Report still reports a user result's user, without a post.
+TEST_F(ActionsTest, PostActionsRefuseRowsThatAreNoPost) {
+  const char* const hashtag = R"({"_result_type":"hashtag","hashtag":{"name":"rust"}})";
+  const char* const follow =
+      R"({"status":{"id":"n1","type":"follow","account":{"id":"42"}},
+          "notification":{"id":"n1","type":"follow","account":{"id":"42"}}})";
+  const Handler handlers[] = {&Actions::on_favourite,   &Actions::on_unfavourite,
+                              &Actions::on_boost,       &Actions::on_bookmark,
+                              &Actions::on_unbookmark,  &Actions::on_vote_poll,
+                              &Actions::on_pin_post,    &Actions::on_unpin_post,
+                              &Actions::on_delete_post, &Actions::on_mute_conversation};
+  std::vector<std::function<void()>> commands;
+  for (Handler handler : handlers) commands.push_back([this, handler] { (actions.*handler)(); });
+  for (void (Posting::*writer)() :
+       {&Posting::on_reply, &Posting::on_reply_all, &Posting::on_quote, &Posting::on_edit_post})
+    commands.push_back([this, writer] { (posting.*writer)(); });
+  for (const auto& [row, said] : {std::pair{hashtag, NO_POST_SELECTED_MESSAGE},
+                                  std::pair{follow, NO_POST_IN_NOTIFICATION_MESSAGE}}) {
+    select(row);
+    for (const std::function<void()>& command : commands) {
+      host.log.clear();
+      command();
+      settle();
+      EXPECT_EQ(host.log, (Log{"status " + std::string(said), "speak " + std::string(said)}))
+          << row;
+    }
+    FakePostView view(row);  // the view lists the row's post, for a pair its status
+    if (member(view.item_, "notification").is_object()) view.item_ = member(view.item_, "status");
+    host.log.clear();
+    actions.on_detail_favourite(view);
+    settle();
+    EXPECT_EQ(host.log, Log{"error " + std::string(said)}) << "the view's buttons too";
+  }
+  EXPECT_TRUE(host.fake->calls.empty());
+
+  select(R"({"_result_type":"user","account":{"id":"7","acct":"ann"}})");
+  host.report_answer = ReportAnswer{"spam", "", true, false};
+  actions.on_report_post();
+  settle();
+  EXPECT_EQ(host.fake->calls, Log{"report 7 []  spam"});
 }
 
 TEST_F(ActionsTest, FailedActionReportsTheServerTextAndChangesNothing) {
@@ -342,6 +396,7 @@ TEST_F(ActionsTest, DeleteAsksUnlessConfirmationsAreOffAndRefusesOthersPosts) {
   EXPECT_TRUE(host.fake->calls.empty());
 }
 
+// Cancel ends quietly; OK with no handle says so and sends nothing.
 TEST_F(ActionsTest, UserChoiceOffersThePostsUsersAndCancelEndsQuietly) {
   select(R"({"id":"b1","account":{"id":"1","acct":"bob"},
              "reblog":{"id":"s1","account":{"id":"7","acct":"ann@far.example"}}})");
@@ -355,7 +410,9 @@ TEST_F(ActionsTest, UserChoiceOffersThePostsUsersAndCancelEndsQuietly) {
   actions.on_block_user();
   settle();
   EXPECT_TRUE(host.fake->calls.empty());
-  EXPECT_EQ(host.log.size(), 2u);
+  ASSERT_EQ(host.log.size(), 4u);
+  EXPECT_EQ(host.log[2], "status " + std::string(NO_USERNAME_TYPED_MESSAGE));
+  EXPECT_EQ(host.log[3], "speak " + std::string(NO_USERNAME_TYPED_MESSAGE));
 }
 
 TEST_F(ActionsTest, ReportSendsThePostOnlyWhenIncluded) {
@@ -417,15 +474,24 @@ TEST_F(ActionsTest, RelationshipWithoutFollowedBySearchesTheOwnFollowers) {
             "following me.");
 }
 
+// The lookup runs on the worker too; a handle the server does not know is said as such.
 TEST_F(ActionsTest, RelationshipLooksUpAUserKnownOnlyByHandle) {
   host.rows = {Json{{"_result_type", "user"}, {"account", {{"acct", "ann@far.example"}}}}};
   host.fake->relation = Json{{"following", true}, {"followed_by", false}};
   actions.on_speak_relationship();
+  EXPECT_TRUE(host.fake->calls.empty()) << "the GUI thread asked the server itself";
   settle();
   EXPECT_EQ(host.fake->calls,
             (Log{"account_lookup ann@far.example", "relationship u-ann@far.example"}));
   EXPECT_EQ(host.log.back(),
             "speak I am following ann@far.example. ann@far.example is not following me.");
+
+  host.log.clear();
+  host.fake->failing = "account_lookup ann@far.example";
+  actions.on_speak_relationship();
+  settle();
+  EXPECT_EQ(host.log,
+            (Log{"status Checking relationship.", "error Could not identify the selected user."}));
 }
 
 TEST_F(ActionsTest, RelationshipErrors) {
@@ -441,24 +507,119 @@ TEST_F(ActionsTest, RelationshipErrors) {
                            "error Could not check relationship. Server said no"}));
 }
 
-TEST_F(ActionsTest, IsFollowingAuthorIsAbsentWhenItCannotBeTold) {
-  const Json post = Json::parse(OTHERS_POST);
-  host.fake->relation = Json{{"following", true}};
-  EXPECT_EQ(actions.is_following_author(post), std::optional<bool>(true));
-  host.fake->relation = Json::object();
-  EXPECT_EQ(actions.is_following_author(post), std::nullopt);
-  EXPECT_EQ(actions.is_following_author(Json::parse(R"({"id":"s1","account":{}})")), std::nullopt);
-  host.fake->failing = "relationship 7";
-  EXPECT_EQ(actions.is_following_author(post), std::nullopt);
+// The post view's side of the main window: the relationship comes from the real actions, the
+// rest is logged in the actions host's log.
+struct PostViewHost : PostDetailsHost {
+  PostViewHost(FakeHost& host, Actions& actions) : host_(host), actions_(actions) {}
+  std::optional<Json> selected_status(bool boost_context) override {
+    return host_.selected_status(boost_context);
+  }
+  std::optional<Json> selected_row_notification() override { return std::nullopt; }
+  std::optional<Json> selected_row_item() override { return host_.selected_status(true); }
+  std::vector<std::string> status_columns(const Json&) override { return {}; }
+  void following_author(const Json& status,
+                        std::function<void(std::optional<bool>)> done) override {
+    actions_.is_following_author(status, std::move(done));
+  }
+  PostViewPlace post_view_place() override { return place; }
+  bool owns_status(const Json& status) override { return host_.owns_status(status); }
+  void play_sound_event(const std::string& event) override { host_.play_sound_event(event); }
+  void show_text(const std::string& title, const std::string&, const std::string&) override {
+    host_.log.push_back("text " + title);
+  }
+  void open_profile(const Json& who) override { host_.open_profile(who, false); }
+  void set_status_text(const std::string& text) override { host_.set_status_text(text); }
+  void speak(const std::string& text) override { host_.speak(text); }
+  void show_post_details(const PostDetailsRequest& request) override {
+    std::string line = "view " + id_field(request.display_status, "id") + ":";
+    for (const PostDetailsButton& button : request.buttons)
+      if (button.action == PostDetailsAction::follow ||
+          button.action == PostDetailsAction::unfollow)
+        line += " " + button.label;
+    host_.log.push_back(line);
+  }
+
+  PostViewPlace place{"me@home.social", "Home", "s1"};
+  FakeHost& host_;
+  Actions& actions_;
+};
+
+class PostViewTest : public ActionsTest {
+ protected:
+  testing::StoreFixture store_fixture;
+  RowRenderer rows{store_fixture.store, [] { return true; }};
+  PostViewHost view_host{host, actions};
+  PostDetails details{view_host, rows};
+};
+
+// View asks the server whether the user follows the author on a worker, and opens the view
+// with the answer: the window goes on meanwhile.
+TEST_F(PostViewTest, ThePostViewOpensWhenTheRelationshipArrives) {
+  select(OTHERS_POST);
+  struct Case {
+    const char* name;
+    Json relation;
+    const char* failing;
+    const char* view;
+  };
+  const Case cases[] = {
+      {"following", Json{{"following", true}}, "", "view s1: &Unfollow"},
+      {"not following", Json{{"following", false}}, "", "view s1: &Follow"},
+      {"no such field", Json::object(), "", "view s1: &Follow &Unfollow"},
+      {"the request fails", Json::object(), "relationship 7", "view s1: &Follow &Unfollow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.log.clear();
+    host.fake->calls.clear();
+    host.fake->relation = c.relation;
+    host.fake->failing = c.failing;
+    details.on_view_post();
+    EXPECT_TRUE(host.fake->calls.empty()) << "the GUI thread asked the server itself";
+    EXPECT_EQ(workers.size(), 1u);
+    details.on_view_post();  // pressed again while the first waits
+    EXPECT_EQ(host.log, (Log{"sound open", "status The post is still opening.",
+                             "speak The post is still opening."}));
+    host.log.clear();
+    settle();
+    EXPECT_EQ(host.fake->calls, Log{"relationship 7"});
+    EXPECT_EQ(host.log, Log{c.view}) << "one view, with the buttons the answer chose";
+  }
+
+  // Without an author id nothing is asked and the view opens at once, offering both.
+  host.log.clear();
+  host.fake->calls.clear();
+  select(R"({"id":"s2","account":{"acct":"nobody"}})");
+  details.on_view_post();
+  EXPECT_EQ(host.log, (Log{"sound open", "view s2: &Follow &Unfollow"}));
+  EXPECT_EQ(workers.size(), 0u);
 }
 
-struct FakePostView : PostViewWindow {
-  explicit FakePostView(const char* item) : item_(Json::parse(item)) {}
-  const Json& listed_item() const override { return item_; }
-  void close() override { closed = true; }
-  Json item_;
-  bool closed = false;
-};
+// The user moved on while the answer was on its way: that view is dropped without a word, and a
+// press at the new place opens its own view, not the old one.
+TEST_F(PostViewTest, AStalePostViewIsDroppedQuietly) {
+  select(OTHERS_POST);
+  host.fake->relation = Json{{"following", true}};
+  for (const PostViewPlace& moved : {PostViewPlace{"me@home.social", "Mentions", "s1"},
+                                     PostViewPlace{"other@far.example", "Home", "s1"}}) {
+    SCOPED_TRACE(moved.account + " " + moved.area);
+    view_host.place = {"me@home.social", "Home", "s1"};
+    host.log.clear();
+    details.on_view_post();
+    view_host.place = moved;
+    settle();
+    EXPECT_EQ(host.log, Log{"sound open"});
+  }
+
+  host.log.clear();
+  view_host.place = {"me@home.social", "Home", "s1"};
+  details.on_view_post();
+  view_host.place.item = "s3";
+  select(R"({"id":"s3","account":{"id":"8","acct":"cy"}})");
+  details.on_view_post();  // another row: not "still opening"
+  settle();
+  EXPECT_EQ(host.log, (Log{"sound open", "sound open", "view s3: &Unfollow"}));
+}
 
 TEST_F(ActionsTest, PostViewButtonsActOnTheListedItem) {
   FakePostView boost(R"({"id":"b1","account":{"id":"1","acct":"bob","display_name":"Bob"},
@@ -473,15 +634,21 @@ TEST_F(ActionsTest, PostViewButtonsActOnTheListedItem) {
 
   actions.on_detail_mention(boost);
   EXPECT_TRUE(boost.closed);
-  ui.run_pending();
+  settle();
 
+  // An author without id (or, for Mention, without username) cannot be acted on: each of its
+  // buttons says so, nothing is sent and the view stays.
   FakePostView nameless(R"({"id":"s2","account":{}})");
   host.fake->calls.clear();
-  actions.on_detail_unfollow(nameless);
-  actions.on_detail_mention(nameless);
+  host.log.clear();
+  using Button = void (Actions::*)(PostViewWindow&);
+  for (Button button : {&Actions::on_detail_follow, &Actions::on_detail_unfollow,
+                        &Actions::on_detail_profile, &Actions::on_detail_mention})
+    (actions.*button)(nameless);
   settle();
   EXPECT_TRUE(host.fake->calls.empty());
   EXPECT_FALSE(nameless.closed);
+  EXPECT_EQ(host.log, Log(4, "error " + std::string(NO_AUTHOR_MESSAGE)));
 }
 
 // Every button of the post view but Close has its action; the profile button opens the author's

@@ -139,6 +139,18 @@ TEST_F(PostingTest, WithoutClientNewPostSaysSo) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"error Add a Mastodon account before posting."}));
 }
 
+// A second compose command while the first still waits for the server's limits is answered,
+// and only the first window opens.
+TEST_F(PostingTest, ASecondPressWhileTheWindowIsOpeningIsAnswered) {
+  host.answers = {cancel()};
+  posting.on_new_post();
+  posting.on_new_post();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"status " + std::string(COMPOSE_OPENING_MESSAGE),
+                                                "speak " + std::string(COMPOSE_OPENING_MESSAGE)}));
+  settle();
+  EXPECT_EQ(host.requests.size(), 1u);
+}
+
 TEST_F(PostingTest, ReplyToABoostAnswersTheBoostedPost) {
   host.rows = {status_json(R"({"id":"b1","account":{"acct":"booster"},
       "reblog":{"id":"o1","visibility":"unlisted","account":{"acct":"author@far.away"},

@@ -37,7 +37,10 @@ class FakeHost : public PostDetailsHost {
   std::vector<std::string> status_columns(const Json&) override {
     return {"", "Post text", "May 1", "", "Public"};
   }
-  std::optional<bool> following_author(const Json&) override { return following; }
+  void following_author(const Json&, std::function<void(std::optional<bool>)> done) override {
+    done(following);
+  }
+  PostViewPlace post_view_place() override { return {}; }
   bool owns_status(const Json& status) override {
     return id_field(member(status, "account"), "id") == "1";
   }

@@ -178,11 +178,15 @@ TEST_F(ProfilesTest, CancelledOrFailedViewSaysSoOrNothing) {
   EXPECT_TRUE(host_.views.empty());
 }
 
-// The post's own account record stands in when the server cannot be reached for a fresh one.
+// The author's record is asked on a worker; the post's own record stands in when the server
+// cannot be reached for a fresh one.
 TEST_F(ProfilesTest, FailedAuthorFetchShowsTheProfileFromThePost) {
   host_.client_->account_fails = true;
   const Json from_post = {{"id", "7"}, {"acct", "amy@m.test"}, {"display_name", "Amy"}};
   profiles_.open_author_profile(from_post, false);
+  EXPECT_TRUE(host_.views.empty()) << "the GUI thread waited for the server";
+  workers_.run_all();
+  ui_.run_pending();
   ASSERT_EQ(host_.views.size(), 1u);
   EXPECT_EQ(host_.views[0].text, format_profile(from_post, true, host_.client_->relation));
   EXPECT_EQ(host_.views[0].buttons.size(), 3u);
@@ -222,6 +226,8 @@ TEST_F(ProfilesTest, AUserRowOpensTheEditWindowOnlyForTheOwnAccount) {
     host_.views.clear();
     host_.own_id_fails = c.own_id_fails;
     profiles_.open_profile(c.account);
+    workers_.run_all();
+    ui_.run_pending();
     EXPECT_EQ(host_.edits.size(), c.edits ? 1u : 0u);
     EXPECT_EQ(host_.views.size(), c.edits ? 0u : 1u);
   }
@@ -229,6 +235,9 @@ TEST_F(ProfilesTest, AUserRowOpensTheEditWindowOnlyForTheOwnAccount) {
 
 TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChanges) {
   profiles_.open_author_profile(host_.client_->own, true);
+  EXPECT_TRUE(host_.edits.empty()) << "the GUI thread waited for the server";
+  workers_.run_all();
+  ui_.run_pending();
   ASSERT_EQ(host_.edits.size(), 1u);
   const ProfileEditForm before = host_.edits[0];
   EXPECT_EQ(before.display_name, "Zoe");
@@ -309,6 +318,8 @@ TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWas
   typed.display_name = "Typed";
   host_.edit_answers = {typed};
   profiles_.edit_own_profile();
+  workers_.run_all();
+  ui_.run_pending();
   ASSERT_EQ(host_.edits.size(), 2u);
   EXPECT_FALSE(host_.edits[0].fields_supported);
   EXPECT_EQ(host_.edits[1].display_name, "Typed");

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "render/rows.hpp"
@@ -371,12 +372,14 @@ TEST_F(DynamicTimelinesTest, AHashtagTypedWithANumberOrAtSignOpensWithoutIt) {
   EXPECT_EQ(
       std::count(store_.timeline_order().begin(), store_.timeline_order().end(), "Hashtag: #rust"),
       1);
-  for (std::optional<std::string> nothing :
-       {std::optional<std::string>("#"), std::optional<std::string>()}) {
-    host_.typed = nothing;
+  // A hashtag of number signs alone is answered; Cancel ends quietly.
+  for (const auto& [typed, said] :
+       {std::pair{std::optional<std::string>("#"), Texts{NO_HASHTAG_TYPED_MESSAGE}},
+        std::pair{std::optional<std::string>(), Texts{}}}) {
+    host_.typed = typed;
     host_.statuses.clear();
     dynamic_.on_hashtag_timeline();
-    EXPECT_TRUE(host_.statuses.empty());
+    EXPECT_EQ(host_.statuses, said);
   }
 }
 
@@ -427,7 +430,7 @@ TEST_F(DynamicTimelinesTest, TheSearchLabelNamesThePostsList) {
   host_.search_answer = SearchAnswer{"   ", "All"};
   host_.log.clear();
   dynamic_.on_search();
-  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(host_.log, Texts{"speak " + std::string(NO_SEARCH_TEXT_MESSAGE)});
 }
 
 TEST_F(DynamicTimelinesTest, FollowGraphsReadTheFirst2000AndLeaveTheOwnAccountOut) {

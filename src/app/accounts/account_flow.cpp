@@ -156,10 +156,7 @@ int AccountFlow::index_of_key(const std::string& key) const {
 // --- adding ------------------------------------------------------------------------------------
 
 void AccountFlow::prompt_add_account(const AddAccountForm& form) {
-  if (signing_in()) {
-    host_.set_status_text("A sign-in is already under way.");
-    return;
-  }
+  if (signing_in()) return answer(host_, "A sign-in is already under way.");
   AddAccountForm shown = form;
   if (shown.instance.empty())
     shown.instance = setting_text(DEFAULT_INSTANCE_SETTING, DEFAULT_MASTODON_INSTANCE);
@@ -415,10 +412,7 @@ void AccountFlow::add_or_replace_account(const Account& account) {
 // --- signing in again --------------------------------------------------------------------------
 
 void AccountFlow::on_reauthenticate_mastodon() {
-  if (signing_in()) {
-    host_.set_status_text("A sign-in is already under way.");
-    return;
-  }
+  if (signing_in()) return answer(host_, "A sign-in is already under way.");
   const Account* active = store_.active_account();
   if (!active || active->is_bluesky()) {
     host_.show_error("The current account is not a Mastodon account.");
@@ -432,10 +426,7 @@ void AccountFlow::on_reauthenticate_mastodon() {
 }
 
 void AccountFlow::on_reauthenticate_bluesky() {
-  if (signing_in()) {
-    host_.set_status_text("A sign-in is already under way.");
-    return;
-  }
+  if (signing_in()) return answer(host_, "A sign-in is already under way.");
   const Account* active = store_.active_account();
   if (!active || !active->is_bluesky()) {
     host_.show_error("The current account is not a Bluesky account.");
@@ -709,6 +700,9 @@ void AccountFlow::select_account_by_number(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= store_.accounts().size())
     return answer(host_, no_account_number_message(index + 1));
   switch_account(index);
+  // Chosen by its key, not in the Accounts list, whose row the screen reader would read.
+  host_.speak("Account selected: " +
+              account_label(store_.accounts()[static_cast<std::size_t>(index)]));
 }
 
 // --- the own account ---------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include <wx/stattext.h>
 
 #include "app/data_folder.hpp"
+#include "base/answers.hpp"
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
 #include "ui/dialog_where_am_i.hpp"
+#include "ui/single_field_dialog.hpp"
 
 namespace ferrow::ui {
 
@@ -37,6 +39,16 @@ UserChoiceDialog::UserChoiceDialog(wxWindow* parent, Feedback& feedback, const s
   make_accessible_dialog(this);
   set_accessible_name(combo_, caption, true);
   bind_dialog_where_am_i(this, feedback);
+  Bind(
+      wxEVT_BUTTON,
+      [this, &feedback](wxCommandEvent& event) {
+        const std::optional<std::string> missing =
+            get_username().empty() ? std::optional<std::string>(NO_USERNAME_TYPED_MESSAGE)
+                                   : std::nullopt;
+        if (refuse_empty(this, combo_, feedback, missing)) return;
+        event.Skip();
+      },
+      wxID_OK);
   focus_when_shown(this, combo_);
   CentreOnParent();
 }

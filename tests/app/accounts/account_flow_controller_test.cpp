@@ -461,6 +461,15 @@ TEST_F(AccountFlowTest, CancelDropsTheSignInUnderWay) {
   auto frame = make_frame();
   loop_.run_pending();
   ASSERT_TRUE(prompts_.cancel_busy);
+  // Another sign-in asked for meanwhile is answered and leaves this one alone.
+  for (CommandId id : {CommandId::ID_ADD_ACCOUNT, CommandId::ID_REAUTHENTICATE_MASTODON,
+                       CommandId::ID_REAUTHENTICATE_BLUESKY}) {
+    SCOPED_TRACE(command_info(id).name);
+    log_.clear();
+    frame->run_command(id);
+    EXPECT_EQ(log_, (std::vector<std::string>{"status A sign-in is already under way.",
+                                              "speak A sign-in is already under way."}));
+  }
   prompts_.cancel_busy();
   EXPECT_EQ(view_.status, "Sign-in cancelled.");
   EXPECT_TRUE(has(log_, "busy gone"));
@@ -510,8 +519,10 @@ TEST_F(AccountFlowTest, SwitchingKeepsEachAccountsCachesTimelineAndPosition) {
 
   log_.clear();
   frame->run_command(select_account_command(1));  // Alt+2
-  EXPECT_TRUE(
-      has(log_, "status Account selected: user2 on 127.0.0.1:" + std::to_string(server_.port())));
+  const std::string selected =
+      "Account selected: user2 on 127.0.0.1:" + std::to_string(server_.port());
+  EXPECT_TRUE(has(log_, "status " + selected));
+  EXPECT_TRUE(has(log_, "speak " + selected));
   EXPECT_EQ(view_.accounts_selected, 1u);
   EXPECT_TRUE(view_.accounts_shown);
   view_.timeline_row = 1;  // Mentions for the second account
