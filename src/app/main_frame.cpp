@@ -40,9 +40,8 @@ MainFrame::MainFrame(Services services, MainView& view)
       services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
   const bool secrets_in_background = !secrets_ || services.secrets_in_background;
   if (!secrets_)
-    secrets_ = open_secret_store_in_background([file = data_folder_ / "Settings" / "secrets.json"] {
-      return platform::make_secret_store(file);
-    });
+    secrets_ = open_secret_store_in_background([] { return platform::make_system_secret_store(); },
+                                               data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, secrets_, data_folder_);
   if (secrets_in_background)
     store_->load_all_in_background([this](bool list_changed) { on_secrets_arrived(list_changed); });

@@ -147,6 +147,22 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
       continue;
     }
     Account account = account_from_element(element);
+    // An older file keeps the secrets in plain; the next save moves them to the store.
+    found_plain_secrets_ |= has_plain_secret(element);
+    const bool plain_client_secret = member(element, "client_secret").is_string();
+    const bool plain_access_token = member(element, "access_token").is_string();
+    if (!found.answered && described(element) && !account.secret_id.empty()) {
+      // Listed before the store answered, and saved as listed (listed_accounts()): a secret it
+      // carries in plain goes to the store, one not read stays as the store holds it.
+      known_secret_ids_.insert(account.secret_id);
+      stored_[account.secret_id] = {
+          plain_client_secret ? std::nullopt : std::optional<std::string>(""),
+          plain_access_token ? std::nullopt : std::optional<std::string>("")};
+      account.client_secret = text_field(element, "client_secret");
+      account.access_token = text_field(element, "access_token");
+      accounts.push_back(std::move(account));
+      continue;
+    }
     // Members the record does not know are ignored; the account itself is kept.
     std::optional<std::string> client_secret, access_token;
     if (!account.secret_id.empty()) {
@@ -155,21 +171,16 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
         client_secret = it->second.first;
         access_token = it->second.second;
       }
-      if (client_secret && access_token)
-        stored_[account.secret_id] = {*client_secret, *access_token};
+      if (client_secret || access_token) stored_[account.secret_id] = {client_secret, access_token};
     }
-    // An older file keeps the secrets in plain; the next save moves them to the store.
-    found_plain_secrets_ |= has_plain_secret(element);
-    if (!client_secret && member(element, "client_secret").is_string())
-      client_secret = text_field(element, "client_secret");
-    if (!access_token && member(element, "access_token").is_string())
-      access_token = text_field(element, "access_token");
+    if (!client_secret && plain_client_secret) client_secret = text_field(element, "client_secret");
+    if (!access_token && plain_access_token) access_token = text_field(element, "access_token");
 
     if (described(element) && !account.secret_id.empty() && !client_secret && !access_token) {
       // Its secrets were lost (a damaged secrets file, a keyring that was cleared or would not
       // open): the account stays listed so the user can sign in again. Whatever the store
       // still holds is not overwritten with the blanks.
-      stored_.emplace(account.secret_id, Secrets{});
+      stored_[account.secret_id] = {"", ""};
       without_secrets_.push_back(account_label(account));
       accounts.push_back(std::move(account));
       continue;
@@ -214,17 +225,22 @@ void AccountStore::save(std::vector<Account>& accounts) {
 void AccountStore::write_snapshot(const std::filesystem::path& file,
                                   const std::vector<Account>& accounts) {
   std::vector<platform::SecretEntry> changed;
-  std::map<std::string, Secrets> now_stored;
+  std::map<std::string, Known> now_stored;
   std::set<std::string> saved_ids;
   Json list = Json::array();
   for (const Account& account : accounts) {
-    Secrets secrets{account.client_secret, account.access_token};
     auto known = stored_.find(account.secret_id);
-    if (known == stored_.end() || known->second != secrets) {
-      changed.push_back({account.secret_id, "client_secret", account.client_secret});
-      changed.push_back({account.secret_id, "access_token", account.access_token});
-      now_stored[account.secret_id] = secrets;
-    }
+    Known now = known == stored_.end() ? Known{} : known->second;
+    // Only the fields that differ from what the store is known to hold.
+    auto write = [&](const char* field, const std::string& value,
+                     std::optional<std::string>& held) {
+      if (held == value) return;
+      changed.push_back({account.secret_id, field, value});
+      held = value;
+    };
+    write("client_secret", account.client_secret, now.first);
+    write("access_token", account.access_token, now.second);
+    if (known == stored_.end() || known->second != now) now_stored[account.secret_id] = now;
     saved_ids.insert(account.secret_id);
     list.push_back(account_element(account));
   }

@@ -44,6 +44,10 @@ class AccountStore {
     // Secret id -> client_secret, access_token as the store holds them.
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> by_id;
     bool keeps_new_secrets_in_file = false;
+    // False when the store was never asked (closing before it answered): each account that
+    // listed_accounts() lists is kept as listed, its secrets not read left as the store holds
+    // them, and only those it carries in plain are written.
+    bool answered = true;
   };
   Listing read_listing();
   static FoundSecrets look_up_secrets(platform::SecretStore& secrets, const Listing& listing);
@@ -75,7 +79,9 @@ class AccountStore {
   void set_file(std::filesystem::path file);
 
  private:
-  using Secrets = std::pair<std::string, std::string>;  // client_secret, access_token
+  // What the protected store is known to hold for an account: client_secret, access_token;
+  // nullopt where nothing is known to be there, so the account's value is written.
+  using Known = std::pair<std::optional<std::string>, std::optional<std::string>>;
 
   void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
   void forget_loaded_state();
@@ -89,7 +95,7 @@ class AccountStore {
   Json kept_elements_ = Json::array();
   std::set<std::string> known_secret_ids_;
   // Secret id -> the secrets the protected store is known to hold for it.
-  std::map<std::string, Secrets> stored_;
+  std::map<std::string, Known> stored_;
   bool found_plain_secrets_ = false;
   std::vector<std::string> without_secrets_;
   std::filesystem::path damaged_copy_;

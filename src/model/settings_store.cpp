@@ -257,6 +257,9 @@ void SettingsStore::after_accounts_loaded() {
   // Secrets an older release wrote in plain move to the protected store now, not at some later
   // change of the accounts. A failure leaves the old file as it was, read the same way next time.
   if (account_store_->found_plain_secrets()) account_store_->save(accounts_);
+  // Sign-ins kept in the private file while the keyring was locked move into it once it takes
+  // them, on the writer's thread, since that waits for the keyring.
+  writer_->run("kept secrets", [&secrets = secrets_] { secrets.move_kept_secrets(); });
 }
 
 void SettingsStore::save_accounts() {
@@ -278,13 +281,18 @@ void SettingsStore::flush_saves() {
 }
 
 void SettingsStore::flush_saves_for_exit() {
+  // Nothing at closing waits for the keyring: what a save would have stored or removed there is
+  // kept in the private file, and moves into the keyring at a later start.
+  secrets_.stop_waiting();
   if (secrets_load_ && !saves_without_secrets_) {
     secrets_load_->abandoned = true;
     secrets_load_->drop(/*wait=*/false);
-    // As a load that found no secret: each account whose secrets are not in keeps the ones the
-    // store holds, since a save writes only secrets that differ from those it knows of. What
-    // the user added, signed in again or removed meanwhile is saved as for a loaded list.
-    account_store_->finish_load(secrets_load_->listing, {});
+    // Each account as it was listed: those whose secrets are not in keep the ones the store
+    // holds, since a save writes only secrets that differ from those it knows of. What the user
+    // added, signed in again or removed meanwhile is saved as for a loaded list.
+    AccountStore::FoundSecrets unanswered;
+    unanswered.answered = false;
+    account_store_->finish_load(secrets_load_->listing, unanswered);
     saves_without_secrets_ = true;
     if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
   }

@@ -65,7 +65,9 @@ class SettingsStore {
   void flush_saves();
   // Closing: flush_saves(), with a save of the accounts that waits for the secrets written now.
   // Nothing waits for the keyring: an account whose secrets are not in keeps those the store
-  // holds. The secrets still out are never taken in, and later account saves go out at once.
+  // holds, and what a save would store in the keyring or remove from it is kept in the private
+  // file (the store stops waiting for the keyring for good). The secrets still out are never
+  // taken in, and later account saves go out at once.
   void flush_saves_for_exit();
   // Start-up: settings, accounts, then the active account written back as "active_account".
   void load_all();

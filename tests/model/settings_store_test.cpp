@@ -369,7 +369,7 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
     fs::remove_all(temp_ / "Settings");
     auto secrets =
         platform::make_layered_secret_store(keyring ? std::make_unique<RefusingKeyring>() : nullptr,
-                                            platform::make_file_secret_store(secrets_file));
+                                            secrets_file);
     SettingsStore store(ui_, *secrets, temp_.path());
     store.load_all();
     store.accounts() = {account("1")};
@@ -389,7 +389,7 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
   }
   // Without a keyring, the next start says it with the other start-up notices.
   auto secrets =
-      platform::make_layered_secret_store(nullptr, platform::make_file_secret_store(secrets_file));
+      platform::make_layered_secret_store(nullptr, secrets_file);
   SettingsStore restarted(ui_, *secrets, temp_.path());
   restarted.load_all();
   ASSERT_EQ(restarted.accounts().size(), 1u);

@@ -55,15 +55,15 @@ std::string take_message(GError* error) {
 // A keyring without an open default collection would ask for a password at every write, or
 // fail where no prompt can be shown: it counts as locked, and new secrets go to the file.
 // Reads still ask it, since a secret it holds is worth the unlock prompt.
-bool default_collection_open() {
+bool default_collection_open(GCancellable* cancellable) {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, cancellable, &error);
   if (!service) {
     if (error) g_error_free(error);
     return false;
   }
   SecretCollection* collection = secret_collection_for_alias_sync(
-      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
   if (error) g_error_free(error);
   bool open = false;
   if (collection) {
@@ -76,10 +76,15 @@ bool default_collection_open() {
 
 class LibsecretStore final : public SecretStore {
  public:
+  LibsecretStore() : cancellable_(g_cancellable_new()) {}
+  ~LibsecretStore() override { g_object_unref(cancellable_); }
+  LibsecretStore(const LibsecretStore&) = delete;
+  LibsecretStore& operator=(const LibsecretStore&) = delete;
+
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     GError* error = nullptr;
     gchar* value =
-        secret_password_lookupv_sync(schema(), Attributes(id, field).get(), nullptr, &error);
+        secret_password_lookupv_sync(schema(), Attributes(id, field).get(), cancellable_, &error);
     if (error) {
       g_error_free(error);
       return std::nullopt;
@@ -91,24 +96,33 @@ class LibsecretStore final : public SecretStore {
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
-    if (!default_collection_open())
+    if (!default_collection_open(cancellable_))
       throw std::runtime_error("Secret Service: the keyring is locked");
     GError* error = nullptr;
     std::string label = "FerrowSocial account secret (" + field + ")";
     gboolean ok = secret_password_storev_sync(schema(), Attributes(id, field).get(),
                                               SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                              value.c_str(), nullptr, &error);
+                                              value.c_str(), cancellable_, &error);
     if (!ok || error) throw std::runtime_error("Secret Service: " + take_message(error));
   }
 
+  // A locked keyring is not asked to remove: it might prompt for its password, and the layered
+  // store keeps the removal until it opens.
   void remove(const std::string& id, const std::string& field) override {
+    if (!default_collection_open(cancellable_))
+      throw std::runtime_error("Secret Service: the keyring is locked");
     GError* error = nullptr;
-    secret_password_clearv_sync(schema(), Attributes(id, field).get(), nullptr, &error);
-    if (error) g_error_free(error);
+    secret_password_clearv_sync(schema(), Attributes(id, field).get(), cancellable_, &error);
+    if (error) throw std::runtime_error("Secret Service: " + take_message(error));
   }
 
   std::string name() const override { return "Secret Service"; }
-  bool accepts_new_secrets() const override { return default_collection_open(); }
+  bool accepts_new_secrets() const override { return default_collection_open(cancellable_); }
+  // Every call under way and every later one ends at once with an error.
+  void stop_waiting() override { g_cancellable_cancel(cancellable_); }
+
+ private:
+  GCancellable* cancellable_;
 };
 
 // Without a session bus, libsecret would try to start one through X11 autolaunch; only ask it
