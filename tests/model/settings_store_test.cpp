@@ -6,6 +6,7 @@
 #include <future>
 
 #include "base/files.hpp"
+#include "support/fake_keyring.hpp"
 #include "support/private_files.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
@@ -367,9 +368,8 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
   const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
   for (bool keyring : {false, true}) {
     fs::remove_all(temp_ / "Settings");
-    auto secrets =
-        platform::make_layered_secret_store(keyring ? std::make_unique<RefusingKeyring>() : nullptr,
-                                            secrets_file);
+    auto secrets = platform::make_layered_secret_store(
+        keyring ? std::make_unique<RefusingKeyring>() : nullptr, secrets_file);
     SettingsStore store(ui_, *secrets, temp_.path());
     store.load_all();
     store.accounts() = {account("1")};
@@ -388,8 +388,7 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
     EXPECT_TRUE(testing::only_owner_may_open(temp_ / "Settings"));
   }
   // Without a keyring, the next start says it with the other start-up notices.
-  auto secrets =
-      platform::make_layered_secret_store(nullptr, secrets_file);
+  auto secrets = platform::make_layered_secret_store(nullptr, secrets_file);
   SettingsStore restarted(ui_, *secrets, temp_.path());
   restarted.load_all();
   ASSERT_EQ(restarted.accounts().size(), 1u);
@@ -652,6 +651,122 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
   if (auto keyring_left = asking.lock()) keyring_left->open();
   while (!asking.expired()) std::this_thread::yield();
   ui_.run_pending();  // the worker's answer finds the store gone
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+class LockedKeyringTest : public SettingsStoreTest {
+ protected:
+  std::unique_ptr<platform::SecretStore> layered() {
+    return platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(keyring_),
+                                               secrets_file_);
+  }
+  // What the private file holds: secrets as text, the removals it keeps as null.
+  Json in_file() {
+    return parse_json(read_file(secrets_file_).value_or("{}")).value_or(Json::object());
+  }
+
+  std::shared_ptr<testing::KeyringContents> keyring_ = std::make_shared<testing::KeyringContents>();
+  const fs::path secrets_file_ = temp_ / "Settings" / "secrets.json";
+};
+
+// Signing in again while the keyring is locked, then starting again, signs in with the new token,
+// not the keyring's revoked one; an account removed then stays removed. Once the keyring opens,
+// the next start moves the sign-in into it and takes the removed account's secrets out of it.
+TEST_F(LockedKeyringTest, ASignInAgainOrARemovalWhileLockedHoldsAtTheNextStart) {
+  {
+    auto secrets = layered();
+    testing::save_signed_in_accounts(temp_ / "Settings" / "accounts.json", *secrets);
+  }
+  keyring_->set_locked(true);
+  std::string removed_id;
+  {
+    auto secrets = layered();
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.load_all();
+    ASSERT_EQ(run.accounts().size(), 2u);
+    run.accounts()[0].access_token = "token 1 again";
+    run.accounts()[0].client_secret = "secret 1 again";
+    removed_id = run.accounts()[1].secret_id;
+    run.accounts().pop_back();
+    run.save_accounts();
+    run.flush_saves();
+  }
+  EXPECT_EQ(keyring_->get(removed_id, "access_token"), "token 2");  // locked: still there
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened);
+    keyring_->set_locked(!opened);
+    auto secrets = layered();
+    SettingsStore next(ui_, *secrets, temp_.path());
+    next.load_all();
+    next.flush_saves();
+    ASSERT_EQ(next.accounts().size(), 1u);
+    EXPECT_EQ(next.accounts()[0].access_token, "token 1 again");
+    EXPECT_EQ(next.accounts()[0].client_secret, "secret 1 again");
+    EXPECT_EQ(secrets->load(removed_id, "access_token"), std::nullopt);
+  }
+  EXPECT_EQ(keyring_->get(removed_id, "access_token"), std::nullopt);
+  EXPECT_EQ(in_file(), Json::object());
+}
+
+// Closing while a save is stuck in a keyring that does not answer (one asking for a password)
+// neither waits for it nor loses the sign-in: the private file holds it at the next start.
+TEST_F(LockedKeyringTest, ClosingDoesNotWaitForAKeyringStuckInASave) {
+  auto secrets = layered();
+  std::future<void> closing;
+  {
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.accounts() = {account("1")};
+    keyring_->set_hanging(true);
+    run.save_accounts();
+    while (!keyring_->writing()) std::this_thread::yield();
+    closing = std::async(std::launch::async, [&run] { run.flush_saves_for_exit(); });
+    const bool closed = closing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(closed);
+    keyring_->set_hanging(false);  // lets a store that still waits go on, so the test ends
+    closing.wait();
+  }
+  auto restarted = AccountStore(temp_ / "Settings" / "accounts.json", *layered()).load();
+  ASSERT_EQ(restarted.size(), 1u);
+  EXPECT_EQ(restarted[0].access_token, "t");
+  EXPECT_EQ(in_file().size(), 1u);
+}
+
+// A damaged accounts.json whose account has one secret in plain and the other in the keyring,
+// closed before the keyring answers: the account is written once, the plain secret goes to the
+// store and the one in the keyring stays as it is.
+TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersWritesAHalfPlainAccountOnce) {
+  fs::create_directories(temp_ / "Settings");
+  auto file = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
+  file->store("half", "access_token", "kept token");
+  std::ofstream(temp_ / "Settings" / "accounts.json") << R"([{"instance": "https://m.example",
+      "client_id": "c", "display_name": "zoe", "account_id": "1", "platform": "mastodon",
+      "secret_id": "half", "client_secret": "plain secret"}])";
+  auto keyring = std::make_shared<LockedUntilOpened>(*file);
+  std::weak_ptr<LockedUntilOpened> asking = keyring;
+  {
+    SettingsStore store(ui_, keyring, temp_.path());
+    store.load_all_in_background([](bool) {});
+    while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
+    ASSERT_EQ(store.accounts().size(), 1u);
+    store.accounts()[0].display_name = "renamed";
+    store.save_accounts();
+    store.flush_saves_for_exit();
+  }
+  const Json written = parse_json(read_file(temp_ / "Settings" / "accounts.json").value()).value();
+  ASSERT_EQ(written.size(), 1u) << written.dump();
+  EXPECT_EQ(text_field(written[0], "display_name"), "renamed");
+  EXPECT_FALSE(written[0].contains("client_secret"));
+  EXPECT_EQ(file->load("half", "access_token"), "kept token");
+  EXPECT_EQ(file->load("half", "client_secret"), "plain secret");
+  keyring->open();
+  keyring.reset();
+  while (!asking.expired()) std::this_thread::yield();
+  ui_.run_pending();
 }
 
 }  // namespace
