@@ -47,6 +47,7 @@ void AccountStore::forget_loaded_state() {
   stored_.clear();
   without_secrets_.clear();
   damaged_copy_.clear();
+  keyring_error_.clear();
   found_plain_secrets_ = false;
 }
 
@@ -110,9 +111,16 @@ AccountStore::FoundSecrets AccountStore::look_up_secrets(platform::SecretStore& 
     any_account |= described(element);
     const std::string id = text_field(element, "secret_id");
     if (id.empty() || found.by_id.count(id)) continue;
-    auto client_secret = secrets.load(id, "client_secret");
-    auto access_token = secrets.load(id, "access_token");
-    found.by_id[id] = {std::move(client_secret), std::move(access_token)};
+    try {
+      auto client_secret = secrets.load(id, "client_secret");
+      auto access_token = secrets.load(id, "access_token");
+      found.by_id[id] = {std::move(client_secret), std::move(access_token)};
+    } catch (const std::exception& error) {
+      // A keyring that did not answer refuses the next ones at once; the private file still
+      // answers for the secrets it holds.
+      found.answered = false;
+      if (found.error.empty()) found.error = error.what();
+    }
   }
   // Asked here rather than when the load finishes: for a keyring it is one more round trip.
   if (any_account) found.keeps_new_secrets_in_file = secrets.keeps_new_secrets_in_file();
@@ -140,6 +148,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   std::lock_guard lock(mutex_);
   forget_loaded_state();
   damaged_copy_ = listing.damaged_copy;
+  keyring_error_ = found.error;
   std::vector<Account> accounts;
   for (const Json& element : listing.elements) {
     if (!element.is_object()) {
@@ -151,7 +160,8 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
     found_plain_secrets_ |= has_plain_secret(element);
     const bool plain_client_secret = member(element, "client_secret").is_string();
     const bool plain_access_token = member(element, "access_token").is_string();
-    if (!found.answered && described(element) && !account.secret_id.empty()) {
+    if (!found.answered && described(element) && !account.secret_id.empty() &&
+        !found.by_id.count(account.secret_id)) {
       // Listed before the store answered, and saved as listed (listed_accounts()): a secret it
       // carries in plain goes to the store, one not read stays as the store holds it.
       known_secret_ids_.insert(account.secret_id);
@@ -195,7 +205,10 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   }
   // Said at start when the secrets already are, or are about to be, in the file, so the notice
   // comes with the other start-up notices rather than some time later.
-  if (!accounts.empty() && found.keeps_new_secrets_in_file) say_private_file_once(true);
+  if (!found.error.empty())
+    said_private_file_ = true;  // the keyring's error is said instead, naming the file
+  else if (!accounts.empty() && found.keeps_new_secrets_in_file)
+    say_private_file_once(true);
   say_private_file_once();
   return accounts;
 }

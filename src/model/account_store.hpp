@@ -48,6 +48,9 @@ class AccountStore {
     // listed_accounts() lists is kept as listed, its secrets not read left as the store holds
     // them, and only those it carries in plain are written.
     bool answered = true;
+    // The keyring's words when it did not answer (answered is then false): the accounts whose
+    // secrets it was asked for are kept as listed, the others as found.
+    std::string error;
   };
   Listing read_listing();
   static FoundSecrets look_up_secrets(platform::SecretStore& secrets, const Listing& listing);
@@ -67,6 +70,8 @@ class AccountStore {
   bool found_plain_secrets() const { return found_plain_secrets_; }
   // Labels of the accounts the last load listed without their secrets.
   const std::vector<std::string>& accounts_without_secrets() const { return without_secrets_; }
+  // Why the last load could not read the secrets of some accounts; empty when it could.
+  const std::string& keyring_error() const { return keyring_error_; }
   // The copy the last load kept of a damaged accounts.json; empty when there was none.
   const std::filesystem::path& damaged_copy() const { return damaged_copy_; }
 
@@ -99,6 +104,7 @@ class AccountStore {
   bool found_plain_secrets_ = false;
   std::vector<std::string> without_secrets_;
   std::filesystem::path damaged_copy_;
+  std::string keyring_error_;
   NoticeHandler notice_;
   bool said_private_file_ = false;
 };

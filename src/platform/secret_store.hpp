@@ -2,6 +2,7 @@
 // Account secrets are kept out of accounts.json in a per-user protected store. Each secret is
 // addressed by the account's secret id (a random id stored beside the account) and a field name.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -64,9 +65,18 @@ class SecretStore {
 // ("<name>.damaged-<unix seconds>") and is never written over unless that copy exists.
 std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path file);
 
+// How long one call waits for the keyring. A read may wait for the user to unlock it; a write
+// never does (a locked keyring refuses it at once).
+struct KeyringLimits {
+  std::chrono::milliseconds read{60'000};
+  std::chrono::milliseconds write{10'000};
+};
+
 // The desktop's Secret Service (libsecret) when one answers, else nullptr. While its default
-// collection is locked or missing it refuses writes.
-std::unique_ptr<SecretStore> make_system_secret_store();
+// collection is locked or missing it refuses writes. A call it does not answer within its limit
+// throws "The keyring did not answer within N seconds.", and so does every later call, at once:
+// the layered store then keeps new secrets in the private file.
+std::unique_ptr<SecretStore> make_system_secret_store(KeyringLimits limits = {});
 
 // `system` (may be null) with a private file at `file` (as make_file_secret_store) used when it
 // is missing or refuses a write or a removal. The file holds a secret only while it is newer than

@@ -490,7 +490,9 @@ Outcome start(const fs::path& folder, bool in_background, testing::ManualUiLoop&
   if (in_background) {
     testing::WorkerQueue workers;
     std::vector<bool> arrived;
-    store.load_all_in_background([&](bool changed) { arrived.push_back(changed); });
+    store.load_all_in_background([&](const SettingsStore::SecretsArrival& arrival) {
+      arrived.push_back(arrival.list_changed);
+    });
     EXPECT_TRUE(store.secrets_pending());
     // Listed at once, with no secret yet.
     EXPECT_EQ(store.accounts().size(), 2u);
@@ -566,7 +568,7 @@ TEST_F(SettingsStoreTest, ChangesMadeWhileTheSecretsAreReadAreKept) {
   testing::WorkerQueue workers;
   auto secrets = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
   SettingsStore store(ui_, *secrets, temp_.path());
-  store.load_all_in_background([](bool) {});
+  store.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
   ASSERT_EQ(store.accounts().size(), 2u);
   // The second account signs in again and a new one is added before the keyring answers.
   store.accounts()[1].access_token = "token 2 again";
@@ -623,7 +625,9 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
   std::string removed_id;
   {
     SettingsStore store(ui_, keyring, temp_.path());
-    store.load_all_in_background([](bool) { ADD_FAILURE() << "secrets taken in after closing"; });
+    store.load_all_in_background([](const SettingsStore::SecretsArrival&) {
+      ADD_FAILURE() << "secrets taken in after closing";
+    });
     while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
     keyring.reset();
     ASSERT_EQ(store.accounts().size(), 2u);
@@ -665,6 +669,11 @@ class LockedKeyringTest : public SettingsStoreTest {
     return platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(keyring_),
                                                secrets_file_);
   }
+  // Two accounts as a run with an open keyring leaves them.
+  void save_signed_in_accounts() {
+    auto secrets = layered();
+    testing::save_signed_in_accounts(temp_ / "Settings" / "accounts.json", *secrets);
+  }
   // What the private file holds: secrets as text, the removals it keeps as null.
   Json in_file() {
     return parse_json(read_file(secrets_file_).value_or("{}")).value_or(Json::object());
@@ -678,10 +687,7 @@ class LockedKeyringTest : public SettingsStoreTest {
 // not the keyring's revoked one; an account removed then stays removed. Once the keyring opens,
 // the next start moves the sign-in into it and takes the removed account's secrets out of it.
 TEST_F(LockedKeyringTest, ASignInAgainOrARemovalWhileLockedHoldsAtTheNextStart) {
-  {
-    auto secrets = layered();
-    testing::save_signed_in_accounts(temp_ / "Settings" / "accounts.json", *secrets);
-  }
+  save_signed_in_accounts();
   keyring_->set_locked(true);
   std::string removed_id;
   {
@@ -750,7 +756,7 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersWritesAHalfPlainAccountO
   std::weak_ptr<LockedUntilOpened> asking = keyring;
   {
     SettingsStore store(ui_, keyring, temp_.path());
-    store.load_all_in_background([](bool) {});
+    store.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
     while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
     ASSERT_EQ(store.accounts().size(), 1u);
     store.accounts()[0].display_name = "renamed";
@@ -767,6 +773,109 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersWritesAHalfPlainAccountO
   keyring.reset();
   while (!asking.expired()) std::this_thread::yield();
   ui_.run_pending();
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// An account with neither id nor name is keyed by its token, which is in the keyring. The start
+// does not read the keyring on the GUI thread for it: the account is listed under a key made
+// from no token, and once the token is in it finds its saved state and, when it was the active
+// one, becomes active again. What was made under the passing key does not stay in the file.
+TEST_F(SettingsStoreTest, AnAccountKeyedByItsTokenStartsWithoutWaitingAndFindsItsSavedState) {
+  for (const bool token_keyed_active : {true, false}) {
+    SCOPED_TRACE(token_keyed_active);
+    testing::TempDir folder;
+    fs::create_directories(folder / "Settings");
+    auto secrets = platform::make_file_secret_store(folder / "Settings" / "secrets.json");
+    std::vector<Account> saved = {account("1"), account("")};
+    saved[1].access_token = "token b";
+    AccountStore(folder / "Settings" / "accounts.json", *secrets).save(saved);
+    const std::string named_key = account_key(saved[0]), token_key = account_key(saved[1]);
+    Account unread = saved[1];
+    unread.access_token.clear();
+    const std::string passing_key = account_key(unread);
+    ASSERT_NE(passing_key, token_key);
+    Json settings = Json::object();
+    settings["active_account"] = token_keyed_active ? token_key : named_key;
+    settings["accounts"][token_key]["timeline_order"] = Json::array({"Home", "Sent"});
+    settings["accounts"][token_key]["messages_timeline_seen"] = true;
+    std::ofstream(folder / "Settings" / "settings.json") << settings.dump();
+
+    testing::WorkerQueue workers;
+    SettingsStore store(ui_, *secrets, folder.path());
+    std::vector<SettingsStore::SecretsArrival> arrivals;
+    store.load_all_in_background(
+        [&](const SettingsStore::SecretsArrival& arrival) { arrivals.push_back(arrival); });
+    ASSERT_TRUE(store.secrets_pending());
+    ASSERT_EQ(store.accounts().size(), 2u);
+    EXPECT_EQ(store.accounts()[1].access_token, "");
+    EXPECT_EQ(store.active_account_key(), named_key);  // the first, until the token is in
+    store.load_timeline_order();  // the window shows the first account meanwhile
+    store.account_settings(passing_key)["selected_timeline"] = "Sent";
+    store.save_settings();
+
+    workers.run_all();
+    ui_.run_pending();
+    ASSERT_EQ(arrivals.size(), 1u);
+    using Renamed = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(arrivals[0].renamed_keys, (Renamed{{passing_key, token_key}}));
+    EXPECT_TRUE(arrivals[0].list_changed);
+    EXPECT_EQ(arrivals[0].active_changed, token_keyed_active);
+    EXPECT_EQ(store.active_account_key(), token_keyed_active ? token_key : named_key);
+    EXPECT_EQ(store.accounts()[1].access_token, "token b");
+    store.set_active_account_key(token_key);
+    EXPECT_EQ(store.load_timeline_order(), (Names{"Home", "Sent", "Mentions", "Notifications"}));
+    store.flush_saves();
+    const Json written = parse_json(read_file(store.settings_path()).value()).value();
+    EXPECT_FALSE(written["accounts"].contains(passing_key)) << written.dump();
+    EXPECT_EQ(text_field(written, "active_account"), token_keyed_active ? token_key : named_key);
+  }
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// A keyring that no longer answers is given up on, in its own words: the accounts stay listed
+// (not as lost sign-ins), a sign-in made meanwhile goes to the private file, and nothing the
+// keyring holds is written over. Once it answers again, the next start has every sign-in.
+TEST_F(LockedKeyringTest, AKeyringThatDoesNotAnswerIsSaidAndLosesNoSignIn) {
+  save_signed_in_accounts();
+  keyring_->set_unanswering(true);
+  {
+    testing::WorkerQueue workers;
+    auto secrets = layered();
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
+    workers.run_all();
+    ui_.run_pending();
+    ASSERT_FALSE(run.secrets_pending());
+    ASSERT_EQ(run.accounts().size(), 2u);
+    EXPECT_EQ(run.startup_notices(),
+              (Names{"The keyring did not answer within 1 second. The account sign-ins it holds "
+                     "were not read; they are kept, and read at the next start. New sign-ins are "
+                     "kept in a private file, Settings/secrets.json, that only you can read."}));
+    run.accounts()[0].access_token = "token 1 again";
+    run.accounts()[0].client_secret = "secret 1 again";
+    run.save_accounts();
+    run.flush_saves();
+    EXPECT_EQ(in_file().size(), 1u);
+    EXPECT_TRUE(testing::only_owner_may_open(secrets_file_));
+  }
+  keyring_->set_unanswering(false);
+  auto secrets = layered();
+  SettingsStore next(ui_, *secrets, temp_.path());
+  next.load_all();
+  ASSERT_EQ(next.accounts().size(), 2u);
+  EXPECT_EQ(next.accounts()[0].access_token, "token 1 again");
+  EXPECT_EQ(next.accounts()[1].access_token, "token 2");
+  EXPECT_EQ(next.accounts()[1].client_secret, "secret 2");
 }
 
 }  // namespace

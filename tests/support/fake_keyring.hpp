@@ -1,7 +1,8 @@
 #pragma once
 // A keyring in memory that outlives the stores made over it, as the desktop's does between two
 // runs. A test locks it (reads still answer, writes and removals are refused), lets it take only
-// a few more writes, or makes its writes hang until the store stops waiting for it.
+// a few more writes, makes its writes hang until the store stops waiting for it, or makes it a
+// keyring that no longer answers (every call fails as the system store's limit ends it).
 
 #include <condition_variable>
 #include <map>
@@ -38,6 +39,10 @@ struct KeyringContents {
     }
     changed.notify_all();
   }
+  void set_unanswering(bool value) {
+    std::lock_guard lock(mutex);
+    unanswering = value;
+  }
   bool writing() {
     std::lock_guard lock(mutex);
     return waiting_writes > 0;
@@ -49,6 +54,7 @@ struct KeyringContents {
   bool locked = false;
   int writes_left = -1;  // below zero: no end
   bool hanging = false;
+  bool unanswering = false;
   int waiting_writes = 0;
 };
 
@@ -57,7 +63,13 @@ class FakeKeyring final : public platform::SecretStore {
   explicit FakeKeyring(std::shared_ptr<KeyringContents> contents)
       : contents_(std::move(contents)) {}
 
+  static constexpr const char* UNANSWERED = "The keyring did not answer within 1 second.";
+
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
+    {
+      std::lock_guard lock(contents_->mutex);
+      if (contents_->unanswering) throw std::runtime_error(UNANSWERED);
+    }
     return contents_->get(id, field);
   }
   void store(const std::string& id, const std::string& field, const std::string& value) override {
@@ -75,7 +87,7 @@ class FakeKeyring final : public platform::SecretStore {
   std::string name() const override { return "fake keyring"; }
   bool accepts_new_secrets() const override {
     std::lock_guard lock(contents_->mutex);
-    return !contents_->locked;
+    return !contents_->locked && !contents_->unanswering;
   }
   void stop_waiting() override {
     {
@@ -91,6 +103,7 @@ class FakeKeyring final : public platform::SecretStore {
     contents_->changed.wait(lock, [this] { return !contents_->hanging || stopped_; });
     --contents_->waiting_writes;
     if (stopped_) throw std::runtime_error("fake keyring: given up");
+    if (contents_->unanswering) throw std::runtime_error(UNANSWERED);
     if (contents_->locked) throw std::runtime_error("fake keyring: locked");
   }
 
