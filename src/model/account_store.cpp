@@ -10,9 +10,10 @@ namespace ferrow {
 namespace {
 constexpr const char* SECRET_FIELDS[] = {"client_secret", "access_token"};
 
+// After the keyring's reason ("No keyring is available" when it gives none).
 constexpr const char* PRIVATE_FILE_NOTICE =
-    "No keyring is available, so account sign-ins are kept in a private file, "
-    "Settings/secrets.json, that only you can read.";
+    ", so account sign-ins are kept in a private file, Settings/secrets.json, that only you can "
+    "read.";
 
 Json account_element(const Account& account) {
   Json element = Json::object();
@@ -297,7 +298,8 @@ void AccountStore::write_snapshot(const std::filesystem::path& file,
 void AccountStore::say_private_file_once(bool in_file) {
   if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
   said_private_file_ = true;
-  notice_(PRIVATE_FILE_NOTICE);
+  const std::string reason = secrets_.refusal();
+  notice_((reason.empty() ? std::string("No keyring is available") : reason) + PRIVATE_FILE_NOTICE);
 }
 
 }  // namespace ferrow

@@ -59,6 +59,12 @@ struct Opening {
     if (now_open) now_open->stop_waiting();
   }
 
+  // The store if it is open already; never waits.
+  platform::SecretStore* open_store() {
+    std::lock_guard lock(mutex);
+    return step == Step::open ? result.get() : nullptr;
+  }
+
   bool step_is_open() {
     std::lock_guard lock(mutex);
     return step == Step::open;
@@ -99,6 +105,10 @@ class OpeningSystemStore final : public platform::SecretStore {
   bool accepts_new_secrets() const override {
     platform::SecretStore* store = opening_->store();
     return store && store->accepts_new_secrets();
+  }
+  std::string refusal() const override {
+    platform::SecretStore* store = opening_->open_store();
+    return store ? store->refusal() : std::string();
   }
   void stop_waiting() override { opening_->give_up(); }
 

@@ -323,6 +323,7 @@ class LayeredSecretStore final : public SecretStore {
   bool keeps_new_secrets_in_file() const override {
     return !system_ || stopped_ || !system_->accepts_new_secrets();
   }
+  std::string refusal() const override { return system_ ? system_->refusal() : std::string(); }
 
  private:
   bool system_takes_writes() const {

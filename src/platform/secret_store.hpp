@@ -51,6 +51,9 @@ class SecretStore {
   virtual bool keeps_new_secrets_in_file() const { return false; }
   // False while the store would refuse a write (a locked keyring).
   virtual bool accepts_new_secrets() const { return true; }
+  // Why the system store last refused, as the start of a sentence ("The keyring is locked");
+  // empty when it did not or does not say. Never waits for the keyring.
+  virtual std::string refusal() const { return {}; }
 
   // Secrets the private file holds because the system store refused them move into it when it
   // takes them again, and leave the file. May wait for the keyring: never on the GUI thread.

@@ -366,10 +366,27 @@ class RefusingKeyring final : public platform::SecretStore {
 
 TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivate) {
   const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
-  for (bool keyring : {false, true}) {
+  // The keyring's reason leads the notice, when it gives one.
+  struct Case {
+    const char* keyring;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {{"none", "No keyring is available"},
+                                   {"refusing", "No keyring is available"},
+                                   {"locked", "The keyring is locked"},
+                                   {"unanswering", "The keyring did not answer within 1 second"}};
+  for (const auto& [keyring, reason] : cases) {
+    SCOPED_TRACE(keyring);
     fs::remove_all(temp_ / "Settings");
-    auto secrets = platform::make_layered_secret_store(
-        keyring ? std::make_unique<RefusingKeyring>() : nullptr, secrets_file);
+    auto contents = std::make_shared<testing::KeyringContents>();
+    contents->locked = std::string(keyring) == "locked";
+    contents->unanswering = std::string(keyring) == "unanswering";
+    std::unique_ptr<platform::SecretStore> system;
+    if (std::string(keyring) == "refusing")
+      system = std::make_unique<RefusingKeyring>();
+    else if (std::string(keyring) != "none")
+      system = std::make_unique<testing::FakeKeyring>(contents);
+    auto secrets = platform::make_layered_secret_store(std::move(system), secrets_file);
     SettingsStore store(ui_, *secrets, temp_.path());
     store.load_all();
     store.accounts() = {account("1")};
@@ -380,10 +397,8 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
     store.flush_saves();
     ui_.run_pending();
     EXPECT_EQ(store.startup_notices(),
-              std::vector<std::string>{"No keyring is available, so account sign-ins are kept in "
-                                       "a private file, Settings/secrets.json, that only you can "
-                                       "read."})
-        << keyring;
+              std::vector<std::string>{reason + ", so account sign-ins are kept in a private file, "
+                                                "Settings/secrets.json, that only you can read."});
     EXPECT_TRUE(testing::only_owner_may_open(secrets_file));
     EXPECT_TRUE(testing::only_owner_may_open(temp_ / "Settings"));
   }

@@ -79,7 +79,7 @@ TEST(SystemSecretStore, AKeyringThatStopsAnsweringIsGivenUpOnAndTheSignInKept) {
   const long pid = keyring_daemon_pid();
   ASSERT_GT(pid, 0) << "no Secret Service answered on the session bus";
   using namespace std::chrono_literals;
-  const platform::KeyringLimits limits{.read = 1000ms, .write = 1000ms};
+  const platform::KeyringLimits limits{.read = 3000ms, .write = 3000ms};
   testing::TempDir temp;
   const auto file = temp / "Settings" / "secrets.json";
   auto layered =
@@ -102,8 +102,9 @@ TEST(SystemSecretStore, AKeyringThatStopsAnsweringIsGivenUpOnAndTheSignInKept) {
   EXPECT_EQ(layered->load(id, "access_token"), "second");
   const auto after = std::chrono::steady_clock::now();
   EXPECT_TRUE(layered->keeps_new_secrets_in_file());
+  EXPECT_EQ(layered->refusal(), "The keyring did not answer within 3 seconds");
   layered->store(id, "client_secret", "third");
-  EXPECT_LT(std::chrono::steady_clock::now() - after, 900ms) << "asked the keyring again";
+  EXPECT_LT(std::chrono::steady_clock::now() - after, 2500ms) << "asked the keyring again";
 
   kill(static_cast<pid_t>(pid), SIGCONT);
   auto next = platform::make_layered_secret_store(platform::make_system_secret_store(limits), file);

@@ -89,6 +89,11 @@ class FakeKeyring final : public platform::SecretStore {
     std::lock_guard lock(contents_->mutex);
     return !contents_->locked && !contents_->unanswering;
   }
+  std::string refusal() const override {
+    std::lock_guard lock(contents_->mutex);
+    if (contents_->unanswering) return "The keyring did not answer within 1 second";
+    return contents_->locked ? "The keyring is locked" : "";
+  }
   void stop_waiting() override {
     {
       std::lock_guard lock(contents_->mutex);

@@ -254,6 +254,11 @@ class LibsecretStore final : public SecretStore {
   }
 
   std::string name() const override { return "Secret Service"; }
+  std::string refusal() const override {
+    std::lock_guard lock(mutex_);
+    if (!unanswered_.empty()) return unanswered_.substr(0, unanswered_.find_last_not_of('.') + 1);
+    return locked_ ? "The keyring is locked" : "";
+  }
   bool accepts_new_secrets() const override {
     try {
       return collection_open();
@@ -271,7 +276,10 @@ class LibsecretStore final : public SecretStore {
   bool collection_open() const {
     refuse_when_unanswered();
     try {
-      return default_collection_open(*deadlines_, limits_.write);
+      const bool open = default_collection_open(*deadlines_, limits_.write);
+      std::lock_guard lock(mutex_);
+      locked_ = !open;
+      return open;
     } catch (const std::runtime_error& late) {
       fail(late.what());
     }
@@ -295,6 +303,7 @@ class LibsecretStore final : public SecretStore {
   std::atomic<bool> stopped_ = false;
   mutable std::mutex mutex_;
   mutable std::string unanswered_;  // guarded by mutex_
+  mutable bool locked_ = false;     // guarded by mutex_: as the last write found it
 };
 
 // Without a session bus, libsecret would try to start one through X11 autolaunch; only ask it
