@@ -35,7 +35,8 @@ class AccountStore {
 
   // load() in three steps, so the secrets can be read on another thread while the accounts are
   // already listed: read_listing() reads the file only, look_up_secrets() asks the protected
-  // store (any thread; slow for a keyring), finish_load() builds what load() would have.
+  // store (any thread; slow for a keyring; an account whose read fails, as one the keyring did
+  // not answer in time, is left unanswered), finish_load() builds what load() would have.
   struct Listing {
     Json elements = Json::array();  // the file's list; empty when missing or damaged
     std::filesystem::path damaged_copy;
