@@ -40,12 +40,12 @@ MainFrame::MainFrame(Services services, MainView& view)
       services.mastodon_sign_in ? std::move(*services.mastodon_sign_in) : real_mastodon_sign_in();
   const bool secrets_in_background = !secrets_ || services.secrets_in_background;
   if (!secrets_)
-    secrets_ = open_secret_store_in_background([file = data_folder_ / "Settings" / "secrets.json"] {
-      return platform::make_secret_store(file);
-    });
+    secrets_ = open_secret_store_in_background([] { return platform::make_system_secret_store(); },
+                                               data_folder_ / "Settings" / "secrets.json");
   store_ = std::make_unique<SettingsStore>(ui_, secrets_, data_folder_);
   if (secrets_in_background)
-    store_->load_all_in_background([this](bool list_changed) { on_secrets_arrived(list_changed); });
+    store_->load_all_in_background(
+        [this](const SettingsStore::SecretsArrival& arrival) { on_secrets_arrived(arrival); });
   else
     store_->load_all();
   BlueskySignIn bluesky_sign_in;
@@ -170,12 +170,22 @@ void MainFrame::wait_for_secrets_to_run(CommandId id) {
   waiting_command_ = waiting_command_now(id);
 }
 
-void MainFrame::on_secrets_arrived(bool list_changed) {
-  if (list_changed) {
+void MainFrame::on_secrets_arrived(const SettingsStore::SecretsArrival& arrival) {
+  // Caches and loads follow an account whose key was made from its token before it was in.
+  for (const auto& [before, now] : arrival.renamed_keys) engine_->rename_account_key(before, now);
+  if (arrival.list_changed) {
     refresh_accounts_list();
     apply_timeline_order(store_->load_timeline_order(), store_->current_area());
   }
-  create_client();
+  const std::vector<Account>& accounts = store_->accounts();
+  const auto active = std::find_if(accounts.begin(), accounts.end(), [&](const Account& account) {
+    return account_key(account) == store_->active_account_key();
+  });
+  if (arrival.active_changed && active != accounts.end())
+    // Its saved timelines, and a load with its client: the first load asked for another key.
+    accounts_->switch_account(static_cast<int>(active - accounts.begin()));
+  else
+    create_client();
   if (!first_client_given_) {
     first_client_given_ = true;
     first_client_promise_.set_value({store_->active_account_key(), client_});

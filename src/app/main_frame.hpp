@@ -256,7 +256,7 @@ class MainFrame : public ConfirmationPolicy,
     bool operator==(const WaitingCommand&) const = default;
   };
   WaitingCommand waiting_command_now(CommandId id) const;
-  void on_secrets_arrived(bool list_changed);
+  void on_secrets_arrived(const SettingsStore::SecretsArrival& arrival);
   // Runs `call` now, or once the secrets are in.
   void when_secrets_in(std::function<void()> call);
 

@@ -10,9 +10,10 @@ namespace ferrow {
 namespace {
 constexpr const char* SECRET_FIELDS[] = {"client_secret", "access_token"};
 
+// After the keyring's reason ("No keyring is available" when it gives none).
 constexpr const char* PRIVATE_FILE_NOTICE =
-    "No keyring is available, so account sign-ins are kept in a private file, "
-    "Settings/secrets.json, that only you can read.";
+    ", so account sign-ins are kept in a private file, Settings/secrets.json, that only you can "
+    "read.";
 
 Json account_element(const Account& account) {
   Json element = Json::object();
@@ -47,6 +48,7 @@ void AccountStore::forget_loaded_state() {
   stored_.clear();
   without_secrets_.clear();
   damaged_copy_.clear();
+  keyring_error_.clear();
   found_plain_secrets_ = false;
 }
 
@@ -110,9 +112,16 @@ AccountStore::FoundSecrets AccountStore::look_up_secrets(platform::SecretStore& 
     any_account |= described(element);
     const std::string id = text_field(element, "secret_id");
     if (id.empty() || found.by_id.count(id)) continue;
-    auto client_secret = secrets.load(id, "client_secret");
-    auto access_token = secrets.load(id, "access_token");
-    found.by_id[id] = {std::move(client_secret), std::move(access_token)};
+    try {
+      auto client_secret = secrets.load(id, "client_secret");
+      auto access_token = secrets.load(id, "access_token");
+      found.by_id[id] = {std::move(client_secret), std::move(access_token)};
+    } catch (const std::exception& error) {
+      // A keyring that did not answer refuses the next ones at once; the private file still
+      // answers for the secrets it holds.
+      found.answered = false;
+      if (found.error.empty()) found.error = error.what();
+    }
   }
   // Asked here rather than when the load finishes: for a keyring it is one more round trip.
   if (any_account) found.keeps_new_secrets_in_file = secrets.keeps_new_secrets_in_file();
@@ -140,6 +149,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   std::lock_guard lock(mutex_);
   forget_loaded_state();
   damaged_copy_ = listing.damaged_copy;
+  keyring_error_ = found.error;
   std::vector<Account> accounts;
   for (const Json& element : listing.elements) {
     if (!element.is_object()) {
@@ -147,6 +157,23 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
       continue;
     }
     Account account = account_from_element(element);
+    // An older file keeps the secrets in plain; the next save moves them to the store.
+    found_plain_secrets_ |= has_plain_secret(element);
+    const bool plain_client_secret = member(element, "client_secret").is_string();
+    const bool plain_access_token = member(element, "access_token").is_string();
+    if (!found.answered && described(element) && !account.secret_id.empty() &&
+        !found.by_id.count(account.secret_id)) {
+      // Listed before the store answered, and saved as listed (listed_accounts()): a secret it
+      // carries in plain goes to the store, one not read stays as the store holds it.
+      known_secret_ids_.insert(account.secret_id);
+      stored_[account.secret_id] = {
+          plain_client_secret ? std::nullopt : std::optional<std::string>(""),
+          plain_access_token ? std::nullopt : std::optional<std::string>("")};
+      account.client_secret = text_field(element, "client_secret");
+      account.access_token = text_field(element, "access_token");
+      accounts.push_back(std::move(account));
+      continue;
+    }
     // Members the record does not know are ignored; the account itself is kept.
     std::optional<std::string> client_secret, access_token;
     if (!account.secret_id.empty()) {
@@ -155,21 +182,16 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
         client_secret = it->second.first;
         access_token = it->second.second;
       }
-      if (client_secret && access_token)
-        stored_[account.secret_id] = {*client_secret, *access_token};
+      if (client_secret || access_token) stored_[account.secret_id] = {client_secret, access_token};
     }
-    // An older file keeps the secrets in plain; the next save moves them to the store.
-    found_plain_secrets_ |= has_plain_secret(element);
-    if (!client_secret && member(element, "client_secret").is_string())
-      client_secret = text_field(element, "client_secret");
-    if (!access_token && member(element, "access_token").is_string())
-      access_token = text_field(element, "access_token");
+    if (!client_secret && plain_client_secret) client_secret = text_field(element, "client_secret");
+    if (!access_token && plain_access_token) access_token = text_field(element, "access_token");
 
     if (described(element) && !account.secret_id.empty() && !client_secret && !access_token) {
       // Its secrets were lost (a damaged secrets file, a keyring that was cleared or would not
       // open): the account stays listed so the user can sign in again. Whatever the store
       // still holds is not overwritten with the blanks.
-      stored_.emplace(account.secret_id, Secrets{});
+      stored_[account.secret_id] = {"", ""};
       without_secrets_.push_back(account_label(account));
       accounts.push_back(std::move(account));
       continue;
@@ -184,7 +206,10 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   }
   // Said at start when the secrets already are, or are about to be, in the file, so the notice
   // comes with the other start-up notices rather than some time later.
-  if (!accounts.empty() && found.keeps_new_secrets_in_file) say_private_file_once(true);
+  if (!found.error.empty())
+    said_private_file_ = true;  // the keyring's error is said instead, naming the file
+  else if (!accounts.empty() && found.keeps_new_secrets_in_file)
+    say_private_file_once(true);
   say_private_file_once();
   return accounts;
 }
@@ -214,17 +239,22 @@ void AccountStore::save(std::vector<Account>& accounts) {
 void AccountStore::write_snapshot(const std::filesystem::path& file,
                                   const std::vector<Account>& accounts) {
   std::vector<platform::SecretEntry> changed;
-  std::map<std::string, Secrets> now_stored;
+  std::map<std::string, Known> now_stored;
   std::set<std::string> saved_ids;
   Json list = Json::array();
   for (const Account& account : accounts) {
-    Secrets secrets{account.client_secret, account.access_token};
     auto known = stored_.find(account.secret_id);
-    if (known == stored_.end() || known->second != secrets) {
-      changed.push_back({account.secret_id, "client_secret", account.client_secret});
-      changed.push_back({account.secret_id, "access_token", account.access_token});
-      now_stored[account.secret_id] = secrets;
-    }
+    Known now = known == stored_.end() ? Known{} : known->second;
+    // Only the fields that differ from what the store is known to hold.
+    auto write = [&](const char* field, const std::string& value,
+                     std::optional<std::string>& held) {
+      if (held == value) return;
+      changed.push_back({account.secret_id, field, value});
+      held = value;
+    };
+    write("client_secret", account.client_secret, now.first);
+    write("access_token", account.access_token, now.second);
+    if (known == stored_.end() || known->second != now) now_stored[account.secret_id] = now;
     saved_ids.insert(account.secret_id);
     list.push_back(account_element(account));
   }
@@ -268,7 +298,8 @@ void AccountStore::write_snapshot(const std::filesystem::path& file,
 void AccountStore::say_private_file_once(bool in_file) {
   if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
   said_private_file_ = true;
-  notice_(PRIVATE_FILE_NOTICE);
+  const std::string reason = secrets_.refusal();
+  notice_((reason.empty() ? std::string("No keyring is available") : reason) + PRIVATE_FILE_NOTICE);
 }
 
 }  // namespace ferrow

@@ -35,7 +35,8 @@ class AccountStore {
 
   // load() in three steps, so the secrets can be read on another thread while the accounts are
   // already listed: read_listing() reads the file only, look_up_secrets() asks the protected
-  // store (any thread; slow for a keyring), finish_load() builds what load() would have.
+  // store (any thread; slow for a keyring; an account whose read fails, as one the keyring did
+  // not answer in time, is left unanswered), finish_load() builds what load() would have.
   struct Listing {
     Json elements = Json::array();  // the file's list; empty when missing or damaged
     std::filesystem::path damaged_copy;
@@ -44,6 +45,13 @@ class AccountStore {
     // Secret id -> client_secret, access_token as the store holds them.
     std::map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> by_id;
     bool keeps_new_secrets_in_file = false;
+    // False when the store was never asked (closing before it answered): each account that
+    // listed_accounts() lists is kept as listed, its secrets not read left as the store holds
+    // them, and only those it carries in plain are written.
+    bool answered = true;
+    // The keyring's words when it did not answer (answered is then false): the accounts whose
+    // secrets it was asked for are kept as listed, the others as found.
+    std::string error;
   };
   Listing read_listing();
   static FoundSecrets look_up_secrets(platform::SecretStore& secrets, const Listing& listing);
@@ -63,6 +71,8 @@ class AccountStore {
   bool found_plain_secrets() const { return found_plain_secrets_; }
   // Labels of the accounts the last load listed without their secrets.
   const std::vector<std::string>& accounts_without_secrets() const { return without_secrets_; }
+  // Why the last load could not read the secrets of some accounts; empty when it could.
+  const std::string& keyring_error() const { return keyring_error_; }
   // The copy the last load kept of a damaged accounts.json; empty when there was none.
   const std::filesystem::path& damaged_copy() const { return damaged_copy_; }
 
@@ -75,7 +85,9 @@ class AccountStore {
   void set_file(std::filesystem::path file);
 
  private:
-  using Secrets = std::pair<std::string, std::string>;  // client_secret, access_token
+  // What the protected store is known to hold for an account: client_secret, access_token;
+  // nullopt where nothing is known to be there, so the account's value is written.
+  using Known = std::pair<std::optional<std::string>, std::optional<std::string>>;
 
   void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
   void forget_loaded_state();
@@ -89,10 +101,11 @@ class AccountStore {
   Json kept_elements_ = Json::array();
   std::set<std::string> known_secret_ids_;
   // Secret id -> the secrets the protected store is known to hold for it.
-  std::map<std::string, Secrets> stored_;
+  std::map<std::string, Known> stored_;
   bool found_plain_secrets_ = false;
   std::vector<std::string> without_secrets_;
   std::filesystem::path damaged_copy_;
+  std::string keyring_error_;
   NoticeHandler notice_;
   bool said_private_file_ = false;
 };

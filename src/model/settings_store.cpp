@@ -98,9 +98,11 @@ struct SettingsStore::SecretsLoad {
     AccountStore::FoundSecrets result;
     try {
       result = AccountStore::look_up_secrets(secrets, listing);
-    } catch (const std::exception&) {
-      // A store that fails to read holds nothing that can be read: as at a synchronous start,
-      // the accounts then ask to sign in again.
+    } catch (const std::exception& error) {
+      // Nothing is known of what the store holds: the accounts stay as listed, their secrets
+      // where they are.
+      result.answered = false;
+      result.error = error.what();
     }
     {
       std::lock_guard lock(mutex);
@@ -124,7 +126,10 @@ struct SettingsStore::SecretsLoad {
   const AccountStore::Listing listing;
   // GUI thread only: the secrets each listed account carried before the store answered.
   std::map<std::string, std::pair<std::string, std::string>> listed_secrets;
-  std::function<void(bool)> arrived;
+  // GUI thread only: the key each listed account had before the store answered.
+  std::map<std::string, std::string> listed_keys;
+  bool keyed_by_token = false;  // a listed account's key waits for its token
+  std::function<void(const SecretsArrival&)> arrived;
   bool abandoned = false;  // GUI thread only: the answer is not taken in
 
   explicit SecretsLoad(AccountStore::Listing from) : listing(std::move(from)) {}
@@ -245,7 +250,7 @@ void SettingsStore::load_accounts() {
   after_accounts_loaded();
 }
 
-void SettingsStore::after_accounts_loaded() {
+void SettingsStore::after_accounts_loaded(bool save_accounts) {
   if (!account_store_->damaged_copy().empty())
     notify(kept_aside_notice(accounts_path_, account_store_->damaged_copy()));
   const platform::SecretStore& secrets = account_store_->secrets();
@@ -254,9 +259,18 @@ void SettingsStore::after_accounts_loaded() {
         kept_aside_notice(accounts_path_.parent_path() / "secrets.json", secrets.damaged_copy()));
   if (!account_store_->accounts_without_secrets().empty())
     notify(sign_in_again_notice(account_store_->accounts_without_secrets()));
+  if (!account_store_->keyring_error().empty())
+    notify(sentence(account_store_->keyring_error()) +
+           " The account sign-ins it holds were not read; they are kept, and read at the next "
+           "start. New sign-ins are kept in a private file, Settings/secrets.json, that only you "
+           "can read.");
   // Secrets an older release wrote in plain move to the protected store now, not at some later
   // change of the accounts. A failure leaves the old file as it was, read the same way next time.
-  if (account_store_->found_plain_secrets()) account_store_->save(accounts_);
+  // One write also carries a save that waited for the secrets.
+  if (save_accounts || account_store_->found_plain_secrets()) account_store_->save(accounts_);
+  // Sign-ins kept in the private file while the keyring was locked move into it once it takes
+  // them, on the writer's thread, since that waits for the keyring.
+  writer_->run("kept secrets", [&secrets = secrets_] { secrets.move_kept_secrets(); });
 }
 
 void SettingsStore::save_accounts() {
@@ -278,13 +292,18 @@ void SettingsStore::flush_saves() {
 }
 
 void SettingsStore::flush_saves_for_exit() {
+  // Nothing at closing waits for the keyring: what a save would have stored or removed there is
+  // kept in the private file, and moves into the keyring at a later start.
+  secrets_.stop_waiting();
   if (secrets_load_ && !saves_without_secrets_) {
     secrets_load_->abandoned = true;
     secrets_load_->drop(/*wait=*/false);
-    // As a load that found no secret: each account whose secrets are not in keeps the ones the
-    // store holds, since a save writes only secrets that differ from those it knows of. What
-    // the user added, signed in again or removed meanwhile is saved as for a loaded list.
-    account_store_->finish_load(secrets_load_->listing, {});
+    // Each account as it was listed: those whose secrets are not in keep the ones the store
+    // holds, since a save writes only secrets that differ from those it knows of. What the user
+    // added, signed in again or removed meanwhile is saved as for a loaded list.
+    AccountStore::FoundSecrets unanswered;
+    unanswered.answered = false;
+    account_store_->finish_load(secrets_load_->listing, unanswered);
     saves_without_secrets_ = true;
     if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
   }
@@ -298,26 +317,32 @@ void SettingsStore::load_all() {
   if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
 }
 
-void SettingsStore::load_all_in_background(std::function<void(bool list_changed)> arrived) {
+namespace {
+// Its key is made from its token, which is not read yet.
+bool keyed_by_unread_token(const Account& account) {
+  return account.account_id.empty() && account.display_name.empty() &&
+         account.access_token.empty() && !account.secret_id.empty();
+}
+}  // namespace
+
+void SettingsStore::load_all_in_background(std::function<void(const SecretsArrival&)> arrived) {
   load_settings();
   AccountStore::Listing listing = account_store_->read_listing();
   std::vector<Account> listed = AccountStore::listed_accounts(listing);
+  // Any account makes the load ask the store (at least whether it takes new secrets).
   bool waits = false;
-  for (const Account& account : listed) {
-    waits |= !account.secret_id.empty();
-    // Without an id or a name the account's key is made from its token: the settings of the
-    // account cannot be found before the token is in.
-    if (account.account_id.empty() && account.display_name.empty()) {
-      waits = false;
-      break;
-    }
-  }
+  for (const Json& element : listing.elements) waits |= element.is_object();
+  bool keyed_by_token = false;
   if (waits) {
     auto load = std::make_shared<SecretsLoad>(std::move(listing));
     load->arrived = std::move(arrived);
-    for (const Account& account : listed)
-      if (!account.secret_id.empty())
-        load->listed_secrets[account.secret_id] = {account.client_secret, account.access_token};
+    for (const Account& account : listed) {
+      if (account.secret_id.empty()) continue;
+      load->listed_secrets[account.secret_id] = {account.client_secret, account.access_token};
+      load->listed_keys[account.secret_id] = account_key(account);
+      keyed_by_token |= keyed_by_unread_token(account);
+    }
+    load->keyed_by_token = keyed_by_token;
     accounts_ = std::move(listed);
     secrets_load_ = load;
     secrets_pending_ = true;
@@ -335,7 +360,9 @@ void SettingsStore::load_all_in_background(std::function<void(bool list_changed)
     after_accounts_loaded();
   }
   active_account_key_ = initial_active_account_key();
-  if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+  // A saved active account that is keyed by its token is found only once the token is in.
+  if (!active_account_key_.empty() && !keyed_by_token)
+    settings_["active_account"] = active_account_key_;
 }
 
 void SettingsStore::take_secrets_in() {
@@ -366,13 +393,40 @@ void SettingsStore::take_secrets_in() {
     it->access_token = found->second->access_token;
     ++it;
   }
-  after_accounts_loaded();
-  if (!account_by_key(active_account_key_)) {
+  SecretsArrival arrival;
+  const std::string active_before = active_account_key_;
+  if (load->keyed_by_token) arrival.renamed_keys = follow_token_keys(load->listed_keys);
+  after_accounts_loaded(save_accounts_when_loaded_.exchange(false));
+  if (load->keyed_by_token || !account_by_key(active_account_key_))
     active_account_key_ = initial_active_account_key();
-    if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+  if (!active_account_key_.empty()) settings_["active_account"] = active_account_key_;
+  arrival.active_changed = active_account_key_ != active_before;
+  arrival.list_changed = accounts_.size() != listed || !arrival.renamed_keys.empty();
+  if (!arrival.renamed_keys.empty()) save_settings();
+  if (load->arrived) load->arrived(arrival);
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsStore::follow_token_keys(
+    const std::map<std::string, std::string>& listed_keys) {
+  std::vector<std::pair<std::string, std::string>> renamed;
+  Json& all = ensure_member(settings_, "accounts", Json::object());
+  for (const Account& account : accounts_) {
+    auto listed = listed_keys.find(account.secret_id);
+    if (account.secret_id.empty() || listed == listed_keys.end()) continue;
+    const std::string& before = listed->second;
+    const std::string now = account_key(account);
+    if (now == before) continue;
+    renamed.emplace_back(before, now);
+    // The state made under the key from no token holds only what was chosen while the keyring
+    // was asked; a saved state of the account is worth more.
+    if (all.contains(before)) {
+      if (!all.contains(now)) all[now] = all[before];
+      all.erase(before);
+    }
+    if (active_account_key_ == before) active_account_key_ = now;
+    if (text_field(settings_, "active_account") == before) settings_["active_account"] = now;
   }
-  if (save_accounts_when_loaded_.exchange(false)) account_store_->save(accounts_);
-  if (load->arrived) load->arrived(accounts_.size() != listed);
+  return renamed;
 }
 
 void SettingsStore::save_position_soon() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,18 +66,30 @@ class SettingsStore {
   void flush_saves();
   // Closing: flush_saves(), with a save of the accounts that waits for the secrets written now.
   // Nothing waits for the keyring: an account whose secrets are not in keeps those the store
-  // holds. The secrets still out are never taken in, and later account saves go out at once.
+  // holds, and what a save would store in the keyring or remove from it is kept in the private
+  // file (the store stops waiting for the keyring for good). The secrets still out are never
+  // taken in, and later account saves go out at once.
   void flush_saves_for_exit();
   // Start-up: settings, accounts, then the active account written back as "active_account".
   void load_all();
+  // What taking the secrets in changed, for the window to show.
+  struct SecretsArrival {
+    // An account whose secrets were half lost is no longer listed, or an account's key changed.
+    bool list_changed = false;
+    // The active account is another key than before: it is shown again.
+    bool active_changed = false;
+    // Accounts keyed by their token (no id, no name) had a key made from no token until it was
+    // in: that key and the one they have now. Their settings already follow.
+    std::vector<std::pair<std::string, std::string>> renamed_keys;
+  };
   // The same without waiting for the protected store (a keyring answers in tens of
   // milliseconds, or not before the user unlocks it): the accounts are listed as accounts.json
   // describes them and their secrets are read on a worker. Until they are in, the accounts
   // carry no secrets read from the store and no account save goes out; then `arrived` runs on
-  // the GUI thread, told whether the list of accounts changed (an account whose secrets were
-  // half lost is not listed, as load_all() would not list it). Loads at once, as load_all(),
-  // when there is nothing to wait for or when a key is made from the secret itself.
-  void load_all_in_background(std::function<void(bool list_changed)> arrived);
+  // the GUI thread (an account whose secrets were half lost is not listed, as load_all() would
+  // not list it). Loads at once, as load_all(), when accounts.json lists nothing to ask the
+  // store about.
+  void load_all_in_background(std::function<void(const SecretsArrival&)> arrived);
   bool secrets_pending() const { return secrets_pending_; }
 
   // The debounced save of reading positions.
@@ -145,8 +158,13 @@ class SettingsStore {
   struct Notices;
   struct SecretsLoad;
   void notify(const std::string& text);
-  void after_accounts_loaded();
+  // Says what the load found, and saves the accounts when `save_accounts` or when secrets must
+  // move out of plain.
+  void after_accounts_loaded(bool save_accounts = false);
   void take_secrets_in();
+  // Accounts whose key changed once their token was in: their state and the active key follow.
+  std::vector<std::pair<std::string, std::string>> follow_token_keys(
+      const std::map<std::string, std::string>& listed_keys);
   void notify_failed_save(const std::string& key, const std::string& error);
 
   UiServices& ui_;

@@ -61,11 +61,9 @@ class FileSecretStore final : public SecretStore {
   }
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
-    std::lock_guard lock(mutex_);
-    const auto& all = current();
-    auto it = all.find(id);
-    if (it == all.end() || !member(it->second, field).is_string()) return std::nullopt;
-    return text_field(it->second, field);
+    std::string value;
+    if (find(id, field, value) != Kept::value) return std::nullopt;
+    return value;
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
@@ -88,19 +86,7 @@ class FileSecretStore final : public SecretStore {
     remove_all({{id, field, {}}});
   }
 
-  void remove_all(const std::vector<SecretEntry>& entries) override {
-    std::lock_guard lock(mutex_);
-    Entries all = current();
-    bool changed = false;
-    for (const auto& entry : entries) {
-      auto it = all.find(entry.secret_id);
-      if (it == all.end() || !it->second.is_object() || !it->second.contains(entry.field)) continue;
-      it->second.erase(entry.field);
-      if (it->second.empty()) all.erase(it);
-      changed = true;
-    }
-    if (changed) write(std::move(all));
-  }
+  void remove_all(const std::vector<SecretEntry>& entries) override { forget(entries, {}); }
 
   std::string name() const override { return "file"; }
 
@@ -111,6 +97,65 @@ class FileSecretStore final : public SecretStore {
   fs::path damaged_copy() const override {
     std::lock_guard lock(mutex_);
     return damaged_copy_;
+  }
+
+  // --- for the layered store ---------------------------------------------------------------
+  enum class Kept { absent, value, removed };
+  struct KeptEntry {
+    SecretEntry entry;
+    bool removed = false;
+  };
+
+  Kept find(const std::string& id, const std::string& field, std::string& value) {
+    std::lock_guard lock(mutex_);
+    const auto& all = current();
+    auto it = all.find(id);
+    if (it == all.end()) return Kept::absent;
+    const Json& kept = member(it->second, field);
+    if (kept.is_string()) {
+      value = kept.get<std::string>();
+      return Kept::value;
+    }
+    return it->second.is_object() && it->second.contains(field) && kept.is_null() ? Kept::removed
+                                                                                  : Kept::absent;
+  }
+
+  // Every secret the file holds, and every removal it keeps (a null member).
+  std::vector<KeptEntry> kept() {
+    std::lock_guard lock(mutex_);
+    std::vector<KeptEntry> out;
+    for (const auto& [id, secrets] : current()) {
+      if (!secrets.is_object()) continue;
+      for (const auto& [field, value] : secrets.items()) {
+        if (value.is_string())
+          out.push_back({{id, field, value.get<std::string>()}, false});
+        else if (value.is_null())
+          out.push_back({{id, field, {}}, true});
+      }
+    }
+    return out;
+  }
+
+  // In one write: `erase` leave the file, `removed` stay as removals in place of their values.
+  void forget(const std::vector<SecretEntry>& erase, const std::vector<SecretEntry>& removed) {
+    std::lock_guard lock(mutex_);
+    Entries all = current();
+    bool changed = false;
+    for (const auto& entry : erase) {
+      auto it = all.find(entry.secret_id);
+      if (it == all.end() || !it->second.is_object() || !it->second.contains(entry.field)) continue;
+      it->second.erase(entry.field);
+      if (it->second.empty()) all.erase(it);
+      changed = true;
+    }
+    for (const auto& entry : removed) {
+      Json& secrets = all[entry.secret_id];
+      if (!secrets.is_object()) secrets = Json::object();
+      if (secrets.contains(entry.field) && secrets[entry.field].is_null()) continue;
+      secrets[entry.field] = nullptr;
+      changed = true;
+    }
+    if (changed) write(std::move(all));
   }
 
  private:
@@ -174,20 +219,33 @@ class FileSecretStore final : public SecretStore {
   fs::path damaged_copy_;
 };
 
+// The system store with the private file beside it. A file member exists only where the system
+// store refused the last write or removal of that secret, so the file's answer is the newest:
+// every write that the system store takes first takes the file's copy away.
 class LayeredSecretStore final : public SecretStore {
  public:
-  LayeredSecretStore(std::unique_ptr<SecretStore> system, std::unique_ptr<SecretStore> file)
+  using Kept = FileSecretStore::Kept;
+
+  LayeredSecretStore(std::unique_ptr<SecretStore> system, fs::path file)
       : system_(std::move(system)), file_(std::move(file)) {}
 
-  void move_file(const fs::path& file) override { file_->move_file(file); }
+  // The file's lock only: a write waiting for the keyring must not hold up a data folder move.
+  void move_file(const fs::path& file) override { file_.move_file(file); }
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
-    if (system_) {
-      if (auto value = system_->load(id, field)) return value;
+    std::lock_guard lock(mutex_);
+    std::string value;
+    switch (file_.find(id, field, value)) {
+      case Kept::value:
+        used_file_ = true;
+        return value;
+      case Kept::removed:
+        return std::nullopt;
+      case Kept::absent:
+        break;
     }
-    auto value = file_->load(id, field);
-    if (value) used_file_ = true;
-    return value;
+    if (!system_ || stopped_) return std::nullopt;
+    return system_->load(id, field);
   }
 
   void store(const std::string& id, const std::string& field, const std::string& value) override {
@@ -195,23 +253,27 @@ class LayeredSecretStore final : public SecretStore {
   }
 
   void store_all(const std::vector<SecretEntry>& entries) override {
-    std::vector<SecretEntry> in_system, for_file;
-    for (const auto& entry : entries) {
-      if (system_) {
+    if (entries.empty()) return;
+    std::lock_guard lock(mutex_);
+    std::vector<SecretEntry> for_file;
+    if (system_takes_writes()) {
+      move_kept_locked();
+      // The file's copy goes before the keyring takes the new one: left behind, it would be
+      // read instead of it.
+      file_.remove_all(entries);
+      for (const auto& entry : entries) {
         try {
           system_->store(entry.secret_id, entry.field, entry.value);
-          in_system.push_back(entry);
-          continue;
         } catch (const std::exception&) {
           // A keyring that refuses the write (locked, gone) leaves the file as the only place.
+          for_file.push_back(entry);
         }
       }
-      for_file.push_back(entry);
+    } else {
+      for_file = entries;
     }
-    // The file must not keep an older copy once the protected store holds the secret.
-    if (!in_system.empty()) file_->remove_all(in_system);
     if (!for_file.empty()) {
-      file_->store_all(for_file);
+      file_.store_all(for_file);
       used_file_ = true;
     }
   }
@@ -221,22 +283,82 @@ class LayeredSecretStore final : public SecretStore {
   }
 
   void remove_all(const std::vector<SecretEntry>& entries) override {
-    if (system_) system_->remove_all(entries);
-    file_->remove_all(entries);
+    if (entries.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (!system_) return file_.remove_all(entries);
+    std::vector<SecretEntry> removed, refused;
+    if (system_takes_writes()) {
+      move_kept_locked();
+      for (const auto& entry : entries) {
+        try {
+          system_->remove(entry.secret_id, entry.field);
+          removed.push_back(entry);
+        } catch (const std::exception&) {
+          refused.push_back(entry);
+        }
+      }
+    } else {
+      refused = entries;
+    }
+    // The keyring's copy of a secret it would not remove is never read again: the file says it
+    // is gone, and passes the removal on once the keyring takes writes.
+    file_.forget(removed, refused);
   }
 
-  std::string name() const override { return system_ ? system_->name() : file_->name(); }
-  bool damaged() const override { return file_->damaged(); }
-  fs::path damaged_copy() const override { return file_->damaged_copy(); }
+  void move_kept_secrets() override {
+    std::lock_guard lock(mutex_);
+    if (!system_ || stopped_ || file_.kept().empty()) return;
+    if (system_->accepts_new_secrets()) move_kept_locked();
+  }
+
+  void stop_waiting() override {
+    stopped_ = true;
+    if (system_) system_->stop_waiting();
+  }
+
+  std::string name() const override { return system_ ? system_->name() : file_.name(); }
+  bool damaged() const override { return file_.damaged(); }
+  fs::path damaged_copy() const override { return file_.damaged_copy(); }
   bool uses_private_file() const override { return used_file_; }
   bool keeps_new_secrets_in_file() const override {
-    return !system_ || !system_->accepts_new_secrets();
+    return !system_ || stopped_ || !system_->accepts_new_secrets();
   }
+  std::string refusal() const override { return system_ ? system_->refusal() : std::string(); }
 
  private:
+  bool system_takes_writes() const {
+    return system_ && !stopped_ && system_->accepts_new_secrets();
+  }
+
+  // What the file keeps goes to the keyring, and leaves the file only once the keyring has it:
+  // a move cut short leaves the same secret in both, and the file's is still read first.
+  void move_kept_locked() {
+    std::vector<FileSecretStore::KeptEntry> kept = file_.kept();
+    if (kept.empty()) return;
+    std::vector<SecretEntry> moved;
+    for (const auto& [entry, removed] : kept) {
+      try {
+        if (removed)
+          system_->remove(entry.secret_id, entry.field);
+        else
+          system_->store(entry.secret_id, entry.field, entry.value);
+        moved.push_back(entry);
+      } catch (const std::exception&) {
+        // Stays in the file and moves at a later write.
+      }
+    }
+    try {
+      file_.remove_all(moved);
+    } catch (const std::exception&) {
+      // Both hold the same secrets; a later move takes them out of the file.
+    }
+  }
+
   std::unique_ptr<SecretStore> system_;
-  std::unique_ptr<SecretStore> file_;
+  FileSecretStore file_;
+  std::mutex mutex_;  // one write, removal or read at a time, so none sees another half done
   std::atomic<bool> used_file_ = false;
+  std::atomic<bool> stopped_ = false;
 };
 
 }  // namespace
@@ -246,13 +368,12 @@ std::unique_ptr<SecretStore> make_file_secret_store(fs::path file) {
 }
 
 std::unique_ptr<SecretStore> make_layered_secret_store(std::unique_ptr<SecretStore> system,
-                                                       std::unique_ptr<SecretStore> file) {
+                                                       fs::path file) {
   return std::make_unique<LayeredSecretStore>(std::move(system), std::move(file));
 }
 
 std::unique_ptr<SecretStore> make_secret_store(fs::path fallback_file) {
-  return make_layered_secret_store(make_system_secret_store(),
-                                   make_file_secret_store(std::move(fallback_file)));
+  return make_layered_secret_store(make_system_secret_store(), std::move(fallback_file));
 }
 
 }  // namespace ferrow::platform

@@ -2,11 +2,13 @@
 // first load and the live updates wait for them, and a command that needs them waits.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "app/data_folder.hpp"
 #include "app/main_frame.hpp"
+#include "base/files.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "support/frame_fixture.hpp"
 #include "support/store_fixture.hpp"
@@ -266,6 +268,48 @@ TEST_F(StartupSecretsTest, ClosingOrSavingTheOptionsWhileTheKeyringIsLockedWaits
     EXPECT_TRUE(prompts_.boxes.empty());
     frame.reset();
   }
+}
+
+// An account with neither id nor name is keyed by its token: the window opens without reading
+// the keyring, and once the token is in the account shows the timelines it saved, with a load by
+// its client.
+TEST_F(StartupSecretsTest, AnAccountKeyedByItsTokenOpensAtOnceAndThenShowsItsSavedTimelines) {
+  const auto settings = read_data_folder() / "Settings";
+  std::vector<Account> accounts = {{.instance = "https://m.example",
+                                    .client_id = "c",
+                                    .client_secret = "secret t",
+                                    .access_token = "token t"}};
+  {
+    auto file = platform::make_file_secret_store(root_ / "secrets.json");
+    AccountStore(settings / "accounts.json", *file).save(accounts);
+  }
+  const std::string key = account_key(accounts[0]);
+  Json saved = Json::object();
+  saved["active_account"] = key;
+  saved["accounts"][key] = {{"timeline_order", {"Home", "Sent", "Mentions", "Notifications"}},
+                            {"messages_timeline_seen", true},
+                            {"selected_timeline", "Sent"}};
+  std::ofstream(settings / "settings.json") << saved.dump();
+
+  auto frame = make_frame();
+  EXPECT_FALSE(keyring_->asked);
+  EXPECT_EQ(view_.accounts, Texts{"https://m.example on m.example"});
+  std::thread reading([this] { workers_.run_one(); });
+  keyring_->open();
+  reading.join();
+  loop_.run_pending();  // the secrets are in before the load that waits for them goes on
+  settle();
+  EXPECT_EQ(view_.timelines, (Texts{"Home", "Sent", "Mentions", "Notifications"}));
+  ASSERT_TRUE(view_.timeline_row);
+  EXPECT_EQ(view_.timelines[*view_.timeline_row], "Sent");
+  EXPECT_EQ(clients_made_, Texts{"token t"});
+  EXPECT_EQ(frame->store().active_account_key(), key);
+  EXPECT_EQ(view_.posts.size(), 1u);
+  EXPECT_TRUE(prompts_.boxes.empty());
+  frame->on_close();
+  const Json written = parse_json(read_file(settings / "settings.json").value()).value();
+  EXPECT_EQ(written["accounts"].size(), 1u) << written.dump();
+  EXPECT_EQ(text_field(written, "active_account"), key);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "base/files.hpp"
+#include "support/fake_keyring.hpp"
 #include "support/private_files.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
@@ -365,11 +366,27 @@ class RefusingKeyring final : public platform::SecretStore {
 
 TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivate) {
   const fs::path secrets_file = temp_ / "Settings" / "secrets.json";
-  for (bool keyring : {false, true}) {
+  // The keyring's reason leads the notice, when it gives one.
+  struct Case {
+    const char* keyring;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {{"none", "No keyring is available"},
+                                   {"refusing", "No keyring is available"},
+                                   {"locked", "The keyring is locked"},
+                                   {"unanswering", "The keyring did not answer within 1 second"}};
+  for (const auto& [keyring, reason] : cases) {
+    SCOPED_TRACE(keyring);
     fs::remove_all(temp_ / "Settings");
-    auto secrets =
-        platform::make_layered_secret_store(keyring ? std::make_unique<RefusingKeyring>() : nullptr,
-                                            platform::make_file_secret_store(secrets_file));
+    auto contents = std::make_shared<testing::KeyringContents>();
+    contents->locked = std::string(keyring) == "locked";
+    contents->unanswering = std::string(keyring) == "unanswering";
+    std::unique_ptr<platform::SecretStore> system;
+    if (std::string(keyring) == "refusing")
+      system = std::make_unique<RefusingKeyring>();
+    else if (std::string(keyring) != "none")
+      system = std::make_unique<testing::FakeKeyring>(contents);
+    auto secrets = platform::make_layered_secret_store(std::move(system), secrets_file);
     SettingsStore store(ui_, *secrets, temp_.path());
     store.load_all();
     store.accounts() = {account("1")};
@@ -380,16 +397,13 @@ TEST_F(SettingsStoreTest, SecretsInThePrivateFileAreSaidOnceAndTheFolderIsPrivat
     store.flush_saves();
     ui_.run_pending();
     EXPECT_EQ(store.startup_notices(),
-              std::vector<std::string>{"No keyring is available, so account sign-ins are kept in "
-                                       "a private file, Settings/secrets.json, that only you can "
-                                       "read."})
-        << keyring;
+              std::vector<std::string>{reason + ", so account sign-ins are kept in a private file, "
+                                                "Settings/secrets.json, that only you can read."});
     EXPECT_TRUE(testing::only_owner_may_open(secrets_file));
     EXPECT_TRUE(testing::only_owner_may_open(temp_ / "Settings"));
   }
   // Without a keyring, the next start says it with the other start-up notices.
-  auto secrets =
-      platform::make_layered_secret_store(nullptr, platform::make_file_secret_store(secrets_file));
+  auto secrets = platform::make_layered_secret_store(nullptr, secrets_file);
   SettingsStore restarted(ui_, *secrets, temp_.path());
   restarted.load_all();
   ASSERT_EQ(restarted.accounts().size(), 1u);
@@ -491,7 +505,9 @@ Outcome start(const fs::path& folder, bool in_background, testing::ManualUiLoop&
   if (in_background) {
     testing::WorkerQueue workers;
     std::vector<bool> arrived;
-    store.load_all_in_background([&](bool changed) { arrived.push_back(changed); });
+    store.load_all_in_background([&](const SettingsStore::SecretsArrival& arrival) {
+      arrived.push_back(arrival.list_changed);
+    });
     EXPECT_TRUE(store.secrets_pending());
     // Listed at once, with no secret yet.
     EXPECT_EQ(store.accounts().size(), 2u);
@@ -567,7 +583,7 @@ TEST_F(SettingsStoreTest, ChangesMadeWhileTheSecretsAreReadAreKept) {
   testing::WorkerQueue workers;
   auto secrets = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
   SettingsStore store(ui_, *secrets, temp_.path());
-  store.load_all_in_background([](bool) {});
+  store.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
   ASSERT_EQ(store.accounts().size(), 2u);
   // The second account signs in again and a new one is added before the keyring answers.
   store.accounts()[1].access_token = "token 2 again";
@@ -624,7 +640,9 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
   std::string removed_id;
   {
     SettingsStore store(ui_, keyring, temp_.path());
-    store.load_all_in_background([](bool) { ADD_FAILURE() << "secrets taken in after closing"; });
+    store.load_all_in_background([](const SettingsStore::SecretsArrival&) {
+      ADD_FAILURE() << "secrets taken in after closing";
+    });
     while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
     keyring.reset();
     ASSERT_EQ(store.accounts().size(), 2u);
@@ -652,6 +670,227 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
   if (auto keyring_left = asking.lock()) keyring_left->open();
   while (!asking.expired()) std::this_thread::yield();
   ui_.run_pending();  // the worker's answer finds the store gone
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+class LockedKeyringTest : public SettingsStoreTest {
+ protected:
+  std::unique_ptr<platform::SecretStore> layered() {
+    return platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(keyring_),
+                                               secrets_file_);
+  }
+  // Two accounts as a run with an open keyring leaves them.
+  void save_signed_in_accounts() {
+    auto secrets = layered();
+    testing::save_signed_in_accounts(temp_ / "Settings" / "accounts.json", *secrets);
+  }
+  // What the private file holds: secrets as text, the removals it keeps as null.
+  Json in_file() {
+    return parse_json(read_file(secrets_file_).value_or("{}")).value_or(Json::object());
+  }
+
+  std::shared_ptr<testing::KeyringContents> keyring_ = std::make_shared<testing::KeyringContents>();
+  const fs::path secrets_file_ = temp_ / "Settings" / "secrets.json";
+};
+
+// Signing in again while the keyring is locked, then starting again, signs in with the new token,
+// not the keyring's revoked one; an account removed then stays removed. Once the keyring opens,
+// the next start moves the sign-in into it and takes the removed account's secrets out of it.
+TEST_F(LockedKeyringTest, ASignInAgainOrARemovalWhileLockedHoldsAtTheNextStart) {
+  save_signed_in_accounts();
+  keyring_->set_locked(true);
+  std::string removed_id;
+  {
+    auto secrets = layered();
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.load_all();
+    ASSERT_EQ(run.accounts().size(), 2u);
+    run.accounts()[0].access_token = "token 1 again";
+    run.accounts()[0].client_secret = "secret 1 again";
+    removed_id = run.accounts()[1].secret_id;
+    run.accounts().pop_back();
+    run.save_accounts();
+    run.flush_saves();
+  }
+  EXPECT_EQ(keyring_->get(removed_id, "access_token"), "token 2");  // locked: still there
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened);
+    keyring_->set_locked(!opened);
+    auto secrets = layered();
+    SettingsStore next(ui_, *secrets, temp_.path());
+    next.load_all();
+    next.flush_saves();
+    ASSERT_EQ(next.accounts().size(), 1u);
+    EXPECT_EQ(next.accounts()[0].access_token, "token 1 again");
+    EXPECT_EQ(next.accounts()[0].client_secret, "secret 1 again");
+    EXPECT_EQ(secrets->load(removed_id, "access_token"), std::nullopt);
+  }
+  EXPECT_EQ(keyring_->get(removed_id, "access_token"), std::nullopt);
+  EXPECT_EQ(in_file(), Json::object());
+}
+
+// Closing while a save is stuck in a keyring that does not answer (one asking for a password)
+// neither waits for it nor loses the sign-in: the private file holds it at the next start.
+TEST_F(LockedKeyringTest, ClosingDoesNotWaitForAKeyringStuckInASave) {
+  auto secrets = layered();
+  std::future<void> closing;
+  {
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.accounts() = {account("1")};
+    keyring_->set_hanging(true);
+    run.save_accounts();
+    while (!keyring_->writing()) std::this_thread::yield();
+    closing = std::async(std::launch::async, [&run] { run.flush_saves_for_exit(); });
+    const bool closed = closing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(closed);
+    keyring_->set_hanging(false);  // lets a store that still waits go on, so the test ends
+    closing.wait();
+  }
+  auto restarted = AccountStore(temp_ / "Settings" / "accounts.json", *layered()).load();
+  ASSERT_EQ(restarted.size(), 1u);
+  EXPECT_EQ(restarted[0].access_token, "t");
+  EXPECT_EQ(in_file().size(), 1u);
+}
+
+// A damaged accounts.json whose account has one secret in plain and the other in the keyring,
+// closed before the keyring answers: the account is written once, the plain secret goes to the
+// store and the one in the keyring stays as it is.
+TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersWritesAHalfPlainAccountOnce) {
+  fs::create_directories(temp_ / "Settings");
+  auto file = platform::make_file_secret_store(temp_ / "Settings" / "secrets.json");
+  file->store("half", "access_token", "kept token");
+  std::ofstream(temp_ / "Settings" / "accounts.json") << R"([{"instance": "https://m.example",
+      "client_id": "c", "display_name": "zoe", "account_id": "1", "platform": "mastodon",
+      "secret_id": "half", "client_secret": "plain secret"}])";
+  auto keyring = std::make_shared<LockedUntilOpened>(*file);
+  std::weak_ptr<LockedUntilOpened> asking = keyring;
+  {
+    SettingsStore store(ui_, keyring, temp_.path());
+    store.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
+    while (!keyring->asked) std::this_thread::yield();  // a real worker, stuck in the keyring
+    ASSERT_EQ(store.accounts().size(), 1u);
+    store.accounts()[0].display_name = "renamed";
+    store.save_accounts();
+    store.flush_saves_for_exit();
+  }
+  const Json written = parse_json(read_file(temp_ / "Settings" / "accounts.json").value()).value();
+  ASSERT_EQ(written.size(), 1u) << written.dump();
+  EXPECT_EQ(text_field(written[0], "display_name"), "renamed");
+  EXPECT_FALSE(written[0].contains("client_secret"));
+  EXPECT_EQ(file->load("half", "access_token"), "kept token");
+  EXPECT_EQ(file->load("half", "client_secret"), "plain secret");
+  keyring->open();
+  keyring.reset();
+  while (!asking.expired()) std::this_thread::yield();
+  ui_.run_pending();
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// An account with neither id nor name is keyed by its token, which is in the keyring. The start
+// does not read the keyring on the GUI thread for it: the account is listed under a key made
+// from no token, and once the token is in it finds its saved state and, when it was the active
+// one, becomes active again. What was made under the passing key does not stay in the file.
+TEST_F(SettingsStoreTest, AnAccountKeyedByItsTokenStartsWithoutWaitingAndFindsItsSavedState) {
+  for (const bool token_keyed_active : {true, false}) {
+    SCOPED_TRACE(token_keyed_active);
+    testing::TempDir folder;
+    fs::create_directories(folder / "Settings");
+    auto secrets = platform::make_file_secret_store(folder / "Settings" / "secrets.json");
+    std::vector<Account> saved = {account("1"), account("")};
+    saved[1].access_token = "token b";
+    AccountStore(folder / "Settings" / "accounts.json", *secrets).save(saved);
+    const std::string named_key = account_key(saved[0]), token_key = account_key(saved[1]);
+    Account unread = saved[1];
+    unread.access_token.clear();
+    const std::string passing_key = account_key(unread);
+    ASSERT_NE(passing_key, token_key);
+    Json settings = Json::object();
+    settings["active_account"] = token_keyed_active ? token_key : named_key;
+    settings["accounts"][token_key]["timeline_order"] = Json::array({"Home", "Sent"});
+    settings["accounts"][token_key]["messages_timeline_seen"] = true;
+    std::ofstream(folder / "Settings" / "settings.json") << settings.dump();
+
+    testing::WorkerQueue workers;
+    SettingsStore store(ui_, *secrets, folder.path());
+    std::vector<SettingsStore::SecretsArrival> arrivals;
+    store.load_all_in_background(
+        [&](const SettingsStore::SecretsArrival& arrival) { arrivals.push_back(arrival); });
+    ASSERT_TRUE(store.secrets_pending());
+    ASSERT_EQ(store.accounts().size(), 2u);
+    EXPECT_EQ(store.accounts()[1].access_token, "");
+    EXPECT_EQ(store.active_account_key(), named_key);  // the first, until the token is in
+    store.load_timeline_order();  // the window shows the first account meanwhile
+    store.account_settings(passing_key)["selected_timeline"] = "Sent";
+    store.save_settings();
+
+    workers.run_all();
+    ui_.run_pending();
+    ASSERT_EQ(arrivals.size(), 1u);
+    using Renamed = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(arrivals[0].renamed_keys, (Renamed{{passing_key, token_key}}));
+    EXPECT_TRUE(arrivals[0].list_changed);
+    EXPECT_EQ(arrivals[0].active_changed, token_keyed_active);
+    EXPECT_EQ(store.active_account_key(), token_keyed_active ? token_key : named_key);
+    EXPECT_EQ(store.accounts()[1].access_token, "token b");
+    store.set_active_account_key(token_key);
+    EXPECT_EQ(store.load_timeline_order(), (Names{"Home", "Sent", "Mentions", "Notifications"}));
+    store.flush_saves();
+    const Json written = parse_json(read_file(store.settings_path()).value()).value();
+    EXPECT_FALSE(written["accounts"].contains(passing_key)) << written.dump();
+    EXPECT_EQ(text_field(written, "active_account"), token_keyed_active ? token_key : named_key);
+  }
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// A keyring that no longer answers is given up on, in its own words: the accounts stay listed
+// (not as lost sign-ins), a sign-in made meanwhile goes to the private file, and nothing the
+// keyring holds is written over. Once it answers again, the next start has every sign-in.
+TEST_F(LockedKeyringTest, AKeyringThatDoesNotAnswerIsSaidAndLosesNoSignIn) {
+  save_signed_in_accounts();
+  keyring_->set_unanswering(true);
+  {
+    testing::WorkerQueue workers;
+    auto secrets = layered();
+    SettingsStore run(ui_, *secrets, temp_.path());
+    run.load_all_in_background([](const SettingsStore::SecretsArrival&) {});
+    workers.run_all();
+    ui_.run_pending();
+    ASSERT_FALSE(run.secrets_pending());
+    ASSERT_EQ(run.accounts().size(), 2u);
+    EXPECT_EQ(run.startup_notices(),
+              (Names{"The keyring did not answer within 1 second. The account sign-ins it holds "
+                     "were not read; they are kept, and read at the next start. New sign-ins are "
+                     "kept in a private file, Settings/secrets.json, that only you can read."}));
+    run.accounts()[0].access_token = "token 1 again";
+    run.accounts()[0].client_secret = "secret 1 again";
+    run.save_accounts();
+    run.flush_saves();
+    EXPECT_EQ(in_file().size(), 1u);
+    EXPECT_TRUE(testing::only_owner_may_open(secrets_file_));
+  }
+  keyring_->set_unanswering(false);
+  auto secrets = layered();
+  SettingsStore next(ui_, *secrets, temp_.path());
+  next.load_all();
+  ASSERT_EQ(next.accounts().size(), 2u);
+  EXPECT_EQ(next.accounts()[0].access_token, "token 1 again");
+  EXPECT_EQ(next.accounts()[1].access_token, "token 2");
+  EXPECT_EQ(next.accounts()[1].client_secret, "secret 2");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class CredentialStore final : public SecretStore {
 
 }  // namespace
 
-std::unique_ptr<SecretStore> make_system_secret_store() {
+std::unique_ptr<SecretStore> make_system_secret_store(KeyringLimits /*limits*/) {
   return std::make_unique<CredentialStore>();
 }
 
