@@ -77,8 +77,9 @@ TEST(PreparedRecords, AgreeWithTheRowsReadTheSlowWay) {
     EXPECT_EQ(*fast, *slow) << text;
     EXPECT_EQ(*fast, row_item(item)) << text;
     // A row without a record of its own is a member of the delivered one, not a copy.
-    if (!is_pair_record(*fast))
+    if (!is_pair_record(*fast)) {
       EXPECT_TRUE(fast.get() == prepared.get() || fast.get() == &member(*prepared, "status"));
+    }
     RowFacts scratch;
     const RowFacts& worked = row_facts(fast, scratch);
     EXPECT_NE(&worked, &scratch);
