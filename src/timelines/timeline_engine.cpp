@@ -371,9 +371,10 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   const bool reverse = store_.reverse_timelines();
   SeenRows seen(items.size());
   current_statuses_.reserve(items.size());
+  const bool filtering = host_.filters_items(area);
   auto take = [&](const Record& item) {
     Record row = row_record(item);
-    if (host_.is_item_filtered(*row, area)) return;
+    if (filtering && host_.is_item_filtered(*row, area)) return;
     if (!seen.first(row)) return;
     current_statuses_.push_back(std::move(row));
   };
