@@ -1,9 +1,11 @@
 // From 200 delivered items to a filled Posts list, as the GUI thread does it when a load
 // arrives: row items, the duplicate rule, row texts and one fill. Then the same for a switch to
-// an area that is already cached. The plain texts are prepared beforehand, as the load's worker
-// does; a third case shows the cost when they are not.
+// an area that is already cached, and that switch with only the shown rows' texts asked for, at 200
+// and 5000 rows. The plain texts are prepared beforehand, as the load's worker does; a last case
+// shows the cost when they are not.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/secret_store.hpp"
@@ -43,9 +45,18 @@ class CountingHost : public TimelineHost, public TimelinesList, public PostsList
   }
   std::size_t post_row_count() const override { return count; }
   std::string row_text(const Json& row) override { return rows_.single_row_text(row); }
+  // As the window does it when `lazy`: only the rows that show are asked for their texts.
+  void fill_posts(const std::string& name, std::size_t rows, const PostRowTexts& texts) override {
+    if (!lazy) return PostsList::fill_posts(name, rows, texts);
+    count = rows;
+    for (std::size_t row = 0; row < std::min<std::size_t>(rows, SHOWN_ROWS); ++row)
+      benchmark::DoNotOptimize(texts(row));
+  }
 
+  static constexpr std::size_t SHOWN_ROWS = 30;
   int timeline_row = 0, selected = -1;
   std::size_t count = 0;
+  bool lazy = false;
 
  private:
   RowRenderer& rows_;
@@ -79,10 +90,10 @@ void BM_DeliveredItemsToFilledList(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(f.host.count);
 }
 
-void BM_CachedAreaSwitch(benchmark::State& state) {
-  Fixture f(true);
-  f.engine.timeline_cache()["Home"] = make_records(f.items);
-  f.engine.timeline_cache()["Mentions"] = make_records(f.items);
+// Switches between two cached areas holding `items`, once per iteration.
+void switch_between_cached(benchmark::State& state, Fixture& f, const std::vector<Json>& items) {
+  f.engine.timeline_cache()["Home"] = make_records(items);
+  f.engine.timeline_cache()["Mentions"] = make_records(items);
   int row = 0;
   for (auto _ : state) {
     f.host.timeline_row = row;
@@ -91,6 +102,36 @@ void BM_CachedAreaSwitch(benchmark::State& state) {
     // The refresh it starts is a worker's job; forget it so the next switch refreshes again.
     f.engine.loading_timelines().clear();
   }
+  state.counters["rows"] = static_cast<double>(f.host.count);
+}
+
+void BM_CachedAreaSwitch(benchmark::State& state) {
+  Fixture f(true);
+  switch_between_cached(state, f, f.items);
+}
+
+// The engine's own share of a switch, the rows asked for their texts as the window asks: what
+// grows with the rows is the engine's, the rest is the shown rows' texts.
+void BM_CachedAreaSwitchShownRows(benchmark::State& state) {
+  Fixture f(true);
+  f.host.lazy = true;
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<Json> items;
+  items.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Json item = f.items[i % f.items.size()];
+    std::string copy = "-";
+    copy += std::to_string(i / f.items.size());
+    for (Json* record : {&item, item.contains("reblog") ? &item["reblog"] : nullptr,
+                         item.contains("status") ? &item["status"] : nullptr}) {
+      if (!record || !record->is_object()) continue;
+      std::string id = text_field(*record, "id");
+      id.append(copy);
+      (*record)["id"] = std::move(id);
+    }
+    items.push_back(std::move(item));
+  }
+  switch_between_cached(state, f, items);
 }
 
 void BM_DeliveredItemsUnprepared(benchmark::State& state) {
@@ -101,6 +142,7 @@ void BM_DeliveredItemsUnprepared(benchmark::State& state) {
 
 BENCHMARK(BM_DeliveredItemsToFilledList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedAreaSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedAreaSwitchShownRows)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeliveredItemsUnprepared)->Unit(benchmark::kMillisecond);
 
 }  // namespace

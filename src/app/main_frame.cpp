@@ -606,6 +606,11 @@ void MainFrame::on_account_changed(int row) {
 
 void MainFrame::on_direct_message() { direct_messages_->on_direct_message(); }
 
+bool MainFrame::filters_items(const std::string& /*area*/) {
+  const Json& filters = stored_local_filters(*store_);
+  return filters.is_array() && !filters.empty();
+}
+
 bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
   return is_item_filtered_for_account(row, *store_, {}, [this] {
     // Without the id the kinds that need it do not hold; the fill goes on.

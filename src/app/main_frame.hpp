@@ -352,6 +352,7 @@ class MainFrame : public ConfirmationPolicy,
   std::string row_text(const Json& row) override { return rows_->single_row_text(row); }
   // The active account's local filters; the own id is asked only when a filter needs it.
   bool is_item_filtered(const Json& row, const std::string& area) override;
+  bool filters_items(const std::string& area) override;
 
   // --- FiltersManagerHost and NicknamesManagerHost ----------------------------------------
   FiltersWindowEnd run_filters_window(FiltersManagerModel& model) override {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
 
 namespace ferrow {
 namespace {
@@ -164,6 +168,115 @@ struct FaultPosition : nlohmann::json_sax<Json> {
   }
 };
 
+// Builds the value as nlohmann's own reader does, a duplicate key keeping its first place and
+// its last value, but cheaper for objects: their members gather in a list of movable pairs and
+// go into the object once, at its end, at their final size. The object's own list holds const
+// keys, so growing it member by member copies every member already read, and its insertion
+// looks for the key among all of them; here a key is looked for only when a mark of the
+// keys already seen says it may be one of them.
+class ValueBuilder : public nlohmann::json_sax<Json> {
+ public:
+  Json take() { return std::move(root_); }
+
+  bool null() override { return put(Json()); }
+  bool boolean(bool value) override { return put(Json(value)); }
+  bool number_integer(number_integer_t value) override { return put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
+  bool string(string_t& value) override { return put(Json(value)); }
+  bool binary(binary_t& value) override { return put(Json::binary(value)); }
+  bool start_object(std::size_t) override {
+    Frame& frame = open();
+    frame.object = true;
+    frame.marks[0] = frame.marks[1] = 0;
+    return true;
+  }
+  bool key(string_t& key) override {
+    Frame& frame = frames_[depth_ - 1];
+    const unsigned mark = key_mark(key);
+    std::uint64_t& word = frame.marks[mark >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (mark & 63);
+    if (word & bit) {
+      for (std::size_t i = 0; i < frame.members.size(); ++i) {
+        if (frame.members[i].first == key) {
+          frame.slot = i;
+          return true;
+        }
+      }
+    }
+    word |= bit;
+    frame.slot = frame.members.size();
+    frame.members.emplace_back(key, Json());
+    return true;
+  }
+  bool end_object() override {
+    Frame& frame = frames_[--depth_];
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    members.reserve(frame.members.size());
+    for (auto& [key, value] : frame.members)
+      members.std::vector<Json::object_t::value_type>::emplace_back(std::move(key),
+                                                                    std::move(value));
+    frame.members.clear();
+    return put(std::move(object));
+  }
+  bool start_array(std::size_t) override {
+    Frame& frame = open();
+    frame.object = false;
+    frame.array = Json::array();
+    return true;
+  }
+  bool end_array() override {
+    Frame& frame = frames_[--depth_];
+    return put(std::move(frame.array));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool object = false;
+    std::vector<std::pair<std::string, Json>> members;
+    std::size_t slot = 0;
+    std::uint64_t marks[2] = {0, 0};
+    Json array;
+  };
+
+  // One of 128 marks for a key, from its length and its first, middle and last bytes.
+  static unsigned key_mark(const std::string& key) {
+    std::uint64_t bytes = key.size();
+    if (!key.empty())
+      bytes |= (std::uint64_t{static_cast<unsigned char>(key.front())} << 16) |
+               (std::uint64_t{static_cast<unsigned char>(key.back())} << 24) |
+               (std::uint64_t{static_cast<unsigned char>(key[key.size() / 2])} << 32);
+    return static_cast<unsigned>((bytes * 0x9E3779B97F4A7C15ULL) >> 57);
+  }
+
+  // Frames are kept as the reader leaves them, so their lists' room serves the next object.
+  Frame& open() {
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    return frames_[depth_++];
+  }
+  bool put(Json value) {
+    if (depth_ == 0) {
+      root_ = std::move(value);
+      return true;
+    }
+    Frame& frame = frames_[depth_ - 1];
+    if (frame.object)
+      frame.members[frame.slot].second = std::move(value);
+    else
+      frame.array.get_ref<Json::array_t&>().push_back(std::move(value));
+    return true;
+  }
+
+  // A deque: a frame stays where it is while deeper ones are added.
+  std::deque<Frame> frames_;
+  std::size_t depth_ = 0;
+  Json root_;
+};
+
 }  // namespace
 
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
@@ -173,8 +286,8 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
                " levels deep at byte " + std::to_string(at + 1);
     return std::nullopt;
   }
-  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!parsed.is_discarded()) return parsed;
+  ValueBuilder builder;
+  if (Json::sax_parse(text.begin(), text.end(), &builder)) return builder.take();
   if (error) {
     // Read again only to learn where it failed: the parser reports a number too large for a
     // double as another kind of error than bad syntax, and only this way gives both a position.

@@ -76,7 +76,7 @@ void QuoteRefresh::schedule_pending_quote_refreshes(const std::string& area,
   const Account* account = store_.account_by_key(account_key);
   if (!account || account->is_bluesky()) return;
   for (const Record& item : items) {
-    if (!item) continue;
+    if (!item || !may_have_pending_quote(item)) continue;
     const Json& post = display_status_from_item(*item);
     if (!quote_is_pending(post)) continue;
     std::string id = id_field(post, "id");
@@ -168,7 +168,7 @@ void QuoteRefresh::rerender_rows(const std::string& id, const Json& fetched) {
     }
     Json copy = *row;
     replace_status_in_item(copy, id, fetched);
-    rows.push_back(std::make_shared<const Json>(std::move(copy)));
+    rows.push_back(prepared_row(std::move(copy)));
     changed = true;
   }
   if (!changed) return;
@@ -195,7 +195,7 @@ bool QuoteRefresh::replace_status_in_cache(const std::string& key, const std::st
     // Records are shared with the rows and never changed: a changed item is a new record.
     Json copy = *item;
     replace_status_in_item(copy, id, fetched);
-    item = std::make_shared<const Json>(std::move(copy));
+    item = prepared_record(std::move(copy));
     changed = true;
   }
   return changed;

@@ -17,9 +17,9 @@ namespace ferrow {
 
 namespace {
 
-// The rows already taken into a fill, by the key duplicate_key gives them. Ids held as text are
-// looked at in place, so a fill of thousands copies none; a notification's own ids are kept apart
-// from the posts' instead of prefixed.
+// The rows already taken into a fill, by the key duplicate_key gives them. The ids and their
+// hashes come with the records, so a fill of thousands reads no member of them and copies no id;
+// a notification's own ids are kept apart from the posts' instead of prefixed.
 class SeenRows {
  public:
   explicit SeenRows(std::size_t count) {
@@ -27,36 +27,31 @@ class SeenRows {
     notifications_.reserve(count);
   }
   // False when a row with the same key came before; a row without an id is always new.
-  bool first(const Json& row) {
-    const Json& notification = member(row, "notification");
-    const bool pair = notification.is_object();
-    const Json* shown = &notification;
-    if (!pair) {
-      const Json& reblog = member(row, "reblog");
-      shown = reblog.is_object() ? &reblog : &row;
-    }
-    const Json& id = member(*shown, "id");
-    std::string_view key;
-    if (id.is_string())
-      key = id.get_ref<const std::string&>();
-    else if (id.is_number_integer() || id.is_number_unsigned())
-      key = spelled_.emplace_back(id.dump());
-    if (key.empty()) return true;
-    return (pair ? notifications_ : posts_).insert(key).second;
+  bool first(const Record& row) {
+    RowFacts scratch;
+    const RowFacts& facts = row_facts(row, scratch);
+    if (facts.duplicate_id.empty()) return true;
+    Key key{facts.duplicate_id, facts.duplicate_hash};
+    // A row read the slow way may have spelled its id into the scratch facts.
+    if (&facts == &scratch &&
+        (!scratch.spelled_duplicate.empty() || !scratch.spelled_shown.empty()))
+      key.id = spelled_.emplace_back(facts.duplicate_id);
+    return (facts.notification ? notifications_ : posts_).insert(key).second;
   }
 
  private:
-  std::unordered_set<std::string_view> posts_, notifications_;
-  // Ids that are numbers, spelled out; a deque keeps them where the views point.
+  struct Key {
+    std::string_view id;
+    std::size_t hash;
+    bool operator==(const Key& other) const { return id == other.id; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const { return key.hash; }
+  };
+  std::unordered_set<Key, KeyHash> posts_, notifications_;
+  // Ids spelled out for rows without facts; a deque keeps them where the views point.
   std::deque<std::string> spelled_;
 };
-
-// Whether the status `row` shows has the id `id`, compared in place.
-bool shows_id(const Json& row, const std::string& id) {
-  const Json& found = member(displayed_status(row), "id");
-  if (found.is_string()) return found.get_ref<const std::string&>() == id;
-  return (found.is_number_integer() || found.is_number_unsigned()) && found.dump() == id;
-}
 
 }  // namespace
 
@@ -376,10 +371,11 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   const bool reverse = store_.reverse_timelines();
   SeenRows seen(items.size());
   current_statuses_.reserve(items.size());
+  const bool filtering = host_.filters_items(area);
   auto take = [&](const Record& item) {
     Record row = row_record(item);
-    if (host_.is_item_filtered(*row, area)) return;
-    if (!seen.first(*row)) return;
+    if (filtering && host_.is_item_filtered(*row, area)) return;
+    if (!seen.first(row)) return;
     current_statuses_.push_back(std::move(row));
   };
   if (reverse)
@@ -440,17 +436,10 @@ int TimelineEngine::selected_post_index() const {
 }
 
 std::string TimelineEngine::posts_control_name() {
-  std::set<std::string> kinds;
-  for (const Json& row : current_statuses_) {
-    const Json& item = member(row, "notification").is_object() ? member(row, "status") : row;
-    const Json& kind = member(item, "_result_type");
-    if (kind.is_string() && !kind.get_ref<const std::string&>().empty())
-      kinds.insert(kind.get_ref<const std::string&>());
-    // Rows of two kinds are Posts whatever the others are.
-    if (kinds.size() > 1) break;
-  }
-  if (kinds == std::set<std::string>{"user"}) return "Users";
-  if (kinds == std::set<std::string>{"hashtag"}) return "Hashtags";
+  // Rows of two kinds are Posts whatever the others are.
+  const std::string_view kind = current_statuses_.sole_result_type();
+  if (kind == "user") return "Users";
+  if (kind == "hashtag") return "Hashtags";
   if (const Json* config = host_.dynamic_timeline_config(store_.current_area())) {
     std::string label = text_field(*config, "label");
     if (label == "Posts" || label == "Users" || label == "Hashtags") return label;
@@ -477,8 +466,9 @@ void TimelineEngine::restore_timeline_position() {
   const std::string target = text_field(store_.timeline_positions(), store_.current_area());
   int chosen = -1;
   if (!target.empty()) {
+    RowFacts scratch;
     for (std::size_t i = 0; i < current_statuses_.size(); ++i) {
-      if (shows_id(current_statuses_[i], target)) {
+      if (row_facts(current_statuses_.record(i), scratch).shown_id == target) {
         chosen = static_cast<int>(i);
         break;
       }

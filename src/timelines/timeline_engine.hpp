@@ -43,6 +43,8 @@ class TimelineHost {
 
   // Hooks that later subsystems fill in.
   virtual bool is_item_filtered(const Json& /*row*/, const std::string& /*area*/) { return false; }
+  // False when no row of `area` can be filtered, so a fill asks is_item_filtered of none.
+  virtual bool filters_items(const std::string& /*area*/) { return true; }
   virtual const Json* dynamic_timeline_config(const std::string& /*area*/) { return nullptr; }
   virtual void refresh_dynamic_timeline(const std::string& /*area*/, bool /*announce*/) {}
   virtual std::vector<Json> load_dynamic_items_sync(const std::string& /*area*/) { return {}; }

@@ -41,6 +41,36 @@ TEST(DataFileFormat, ReadsBackWhatItWritesAndNeverThrowsOnBadBytes) {
   EXPECT_FALSE(parse_json(""));
 }
 
+// The reader builds objects its own way; what it gives must be what the library's reader gives,
+// member order and the dumped text included, and a repeated key keeps its first place and its
+// last value.
+TEST(DataFileFormat, ReadsValuesAsTheLibraryDoes) {
+  std::string many = "{";
+  for (int i = 0; i < 300; ++i)
+    many += "\"k" + std::to_string(i) + "\": [" + std::to_string(i) + "],";
+  many += R"("k7": "again", "": 0, "": {"x": 1}})";
+  const std::string texts[] = {
+      R"({"b": 1, "a": {"z": [1, 2, {"y": null}], "c": {}}, "d": [], "e": [[], [{}]]})",
+      R"({"a": 1, "b": 2, "a": {"n": true}, "c": [3, {"d": 4, "d": 5}]})",
+      R"([{"id": "1", "reblog": null}, {"id": 18446744073709551615, "f": -1.5e300, "i": -9}])",
+      R"("plain")",
+      "17",
+      "null",
+      R"({"\u00e9": "caf\u00e9 \ud83d\ude00", "e\u0301": 1})",
+      many,
+  };
+  for (const std::string& text : texts) {
+    const std::optional<Json> ours = parse_json(text);
+    ASSERT_TRUE(ours) << text;
+    const Json theirs = Json::parse(text);
+    EXPECT_EQ(*ours, theirs) << text;
+    EXPECT_EQ(ours->dump(), theirs.dump()) << text;
+  }
+  EXPECT_EQ(parse_json(R"({"a": 1, "b": 2, "a": 3})")->dump(), R"({"a":3,"b":2})");
+  for (const char* bad : {R"({"a": 1} {})", R"([1, 2,])", R"({"a" 1})", "[1e999]", "{\"a\": [}"})
+    EXPECT_FALSE(parse_json(bad)) << bad;
+}
+
 TEST(RecordAccess, MissingNullOrWrongTypedFieldsReadAsEmpty) {
   Json record = *parse_json(R"({"s": "text", "n": 7, "f": 2.0, "g": 2.5, "b": true, "z": null,
                                "o": {"k": "v"}, "l": [1], "id": 12345678901234})");
