@@ -33,6 +33,21 @@ constexpr int LEFT_COLUMN_WIDTH = 240;
 constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
 
 #ifdef __WXGTK__
+// A status bar that paints a new text with the window's next frame. wx's own paints the field at
+// once, a synchronous repaint in the middle of whatever action set the text.
+class FrameStatusBar final : public wxStatusBar {
+ public:
+  explicit FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {}
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    wxRect rect;
+    if (GetFieldRect(field, rect)) RefreshRect(rect);
+  }
+};
+#endif
+
+#ifdef __WXGTK__
 void drop_shortcuts(wxMenuItem* item) {
   GtkWidget* widget = item->GetMenuItem();
   if (!widget) return;
@@ -229,7 +244,11 @@ void MainWindow::build_ui() {
   posts_->Bind(wxEVT_KEY_DOWN, &MainWindow::on_posts_key, this);
   posts_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { core_->on_view_post(); });
 
+#ifdef __WXGTK__
+  SetStatusBar(new FrameStatusBar(this));
+#else
   CreateStatusBar();
+#endif
 }
 
 void MainWindow::install_accelerators() {
@@ -249,7 +268,7 @@ void MainWindow::set_status_text(const std::string& text) {
   status_posted_ = true;
   CallAfter([this] {
     status_posted_ = false;
-    SetStatusText(pending_status_);
+    if (GetStatusBar()->GetStatusText() != pending_status_) SetStatusText(pending_status_);
   });
 }
 
