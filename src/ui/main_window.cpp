@@ -35,15 +35,29 @@ constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
 #ifdef __WXGTK__
 // A status bar that paints a new text with the window's next frame. wx's own paints the field at
 // once, a synchronous repaint in the middle of whatever action set the text.
+// Its background is the theme's, as the frame's is: no erase step, which would set up a drawing
+// context for every paint only to find nobody erasing.
 class FrameStatusBar final : public wxStatusBar {
  public:
-  explicit FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {}
+  explicit FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+      theme_.forget();
+      event.Skip();
+    });
+  }
+  wxVisualAttributes GetDefaultAttributes() const override {
+    return theme_.get([this] { return wxStatusBar::GetDefaultAttributes(); });
+  }
 
  protected:
   void DoUpdateStatusText(int field) override {
     wxRect rect;
     if (GetFieldRect(field, rect)) RefreshRect(rect);
   }
+
+ private:
+  KeptThemeAttributes theme_;
 };
 #endif
 
@@ -114,6 +128,14 @@ MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
     : wxFrame(nullptr, wxID_ANY, APP_NAME, wxDefaultPosition, wxSize(900, 600)),
       prompts_(this, feedback) {
   Bind(wxEVT_MENU, &MainWindow::on_menu, this);
+#ifdef __WXGTK__
+  // The theme paints the window's background; nobody erases it.
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+#endif
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    theme_.forget();
+    event.Skip();
+  });
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { show_context_menu(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { core_->on_close(); });
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {

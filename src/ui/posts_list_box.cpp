@@ -462,11 +462,15 @@ void PostsListBox::on_cell_data(void*, void* renderer, GtkTreeModel* model, void
   ++self->cells_filled_;
   const std::size_t row = iter_row(static_cast<GtkTreeIter*>(iter));
   if (row >= row_count(model) || row >= self->rows_.size()) {
+    if (renderer == self->renderer_) self->renderer_row_ = NO_ROW;
     g_object_set(renderer, "text", "", nullptr);
     return;
   }
   self->rows_[row].seen = true;
+  // The view fills each painted row twice in a row; the cell holds its text from the first.
+  if (renderer == self->renderer_ && row == self->renderer_row_) return;
   g_object_set(renderer, "text", self->row_text(row).c_str(), nullptr);
+  if (renderer == self->renderer_) self->renderer_row_ = row;
 }
 
 void PostsListBox::on_selection_changed(void*, PostsListBox* self) {
@@ -493,6 +497,7 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
 }
 
 void PostsListBox::remove_rows_from(std::size_t count) {
+  renderer_row_ = NO_ROW;
   // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
   // keep a copy of the list's children) hear of every row that goes. Handing the view a new
   // model instead, even an empty one of the same kind, leaves the screen reader reading no rows.
@@ -517,6 +522,7 @@ void PostsListBox::drop_cursor() {
 }
 
 void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
   quiet_ = true;
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
   // Without a cursor, as a list emptied and filled again is: the row the cursor comes to next is
@@ -546,6 +552,7 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
 }
 
 void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
   index = std::min(index, rows_.size());
   quiet_ = true;
   if (index == rows_.size()) rows_.reserve(rows_.size() + count);

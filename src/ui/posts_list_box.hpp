@@ -115,6 +115,9 @@ class PostsListBox final : public wxControl {
   // The row last seen selected, so a selection event goes out once per change.
   int selected_ = -1;
   std::size_t cells_filled_ = 0;
+  // The row whose text the cell renderer holds, until the rows change.
+  static constexpr std::size_t NO_ROW = static_cast<std::size_t>(-1);
+  std::size_t renderer_row_ = NO_ROW;
 };
 
 #else
