@@ -530,18 +530,26 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   drop_cursor();
   remove_rows_from(count);
   // A kept row the view never filled a cell from holds nothing of its old text: the view reads
-  // it afresh when it paints it. The others are told they changed, so their painted rows and the
-  // screen reader's cells take the new texts.
+  // it afresh when it paints it. The others go and come back, as in a list emptied and filled
+  // again: the screen reader holds a cell of each, and a cell it knows is no news to it, so the
+  // row selected next would go unread.
   const std::size_t kept = rows_.size();
   for (std::size_t row = 0; row < kept; ++row) {
-    Row& slot = rows_[row];
-    const bool seen = slot.seen;
-    slot = texts ? Row{std::move(texts[row]), true} : Row{};
-    if (!seen) continue;
+    Row fresh = texts ? Row{std::move(texts[row]), true} : Row{};
+    if (!rows_[row].seen) {
+      rows_[row] = std::move(fresh);
+      continue;
+    }
+    const auto at = rows_.begin() + static_cast<std::ptrdiff_t>(row);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
+    rows_.erase(at);
+    count_rows(model_, rows_.size());
+    gtk_tree_model_row_deleted(model_, path);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), std::move(fresh));
+    count_rows(model_, rows_.size());
     GtkTreeIter iter;
     set_iter(model_, &iter, row);
-    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
-    gtk_tree_model_row_changed(model_, path, &iter);
+    gtk_tree_model_row_inserted(model_, path, &iter);
     gtk_tree_path_free(path);
   }
   // A new list starts at its top, as an emptied one does.

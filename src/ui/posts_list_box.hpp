@@ -92,8 +92,8 @@ class PostsListBox final : public wxControl {
   void insert_slots(std::size_t index, std::string* texts, std::size_t count);
   // The rows after the first `count` go, the last first.
   void remove_rows_from(std::size_t count);
-  // Makes the rows `count` new ones: the rows there are take their new texts in place and only
-  // the difference comes or goes.
+  // Makes the rows `count` new ones: the rows there are take their new texts in place, those the
+  // view has read coming anew, and only the difference comes or goes.
   void replace_rows(std::string* texts, std::size_t count);
   void drop_cursor();
 

@@ -201,9 +201,9 @@ TEST_F(PostsListBoxTest, AFillAndALiveRowReadOnlyTheVisibleRows) {
 }
 
 // A fill onto the rows there are keeps them and changes their texts: every cell the screen
-// reader holds reads the new text, the rows beyond come or go, the cursor and the selection are
-// gone as from an emptied list, and only the rows the view has filled a cell from are told they
-// changed.
+// reader holds reads the new text from a cell it has not seen before (a known cell selected
+// again goes unread), the rows beyond come or go, the cursor and the selection are gone as from
+// an emptied list, and only the rows the view has filled a cell from come anew.
 TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
   AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
   const auto cell_name = [&](int row) {
@@ -230,12 +230,10 @@ TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
   ASSERT_EQ(cell_name(0), "old 0");
 
   int changed = 0;
-  const gulong watch =
-      g_signal_connect(gtk_tree_view_get_model(view()), "row-changed",
-                       G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer count) {
-                         ++*static_cast<int*>(count);
-                       }),
-                       &changed);
+  const gulong watch = g_signal_connect(
+      gtk_tree_view_get_model(view()), "row-deleted",
+      G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, gpointer count) { ++*static_cast<int*>(count); }),
+      &changed);
   struct Case {
     const char* what;
     std::size_t count;
@@ -247,12 +245,17 @@ TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
     SCOPED_TRACE(c.what);
     const std::string prefix = std::string(c.what) + " ";
     changed = 0;
+    AtkObject* held = atk_table_ref_at(ATK_TABLE(table), 0, 0);
     list_->set_rows(numbered(c.count, prefix));
     EXPECT_EQ(list_->GetCount(), c.count);
     EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(cursor_row(), -1) << "the cursor stayed on a row whose text changed";
-    EXPECT_LT(changed, 100) << "rows never shown were told they changed";
+    EXPECT_LT(changed, 100) << "rows never shown went and came";
     settle();
+    AtkObject* now = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    EXPECT_NE(now, held) << "the screen reader's cell of a row whose text changed stayed";
+    g_object_unref(now);
+    g_object_unref(held);
     for (int row : c.rows) EXPECT_EQ(cell_name(row), prefix + std::to_string(row));
     EXPECT_EQ(list_->GetString(static_cast<unsigned>(c.count - 1)),
               prefix + std::to_string(c.count - 1));
