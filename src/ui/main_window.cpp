@@ -33,6 +33,35 @@ constexpr int LEFT_COLUMN_WIDTH = 240;
 constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
 
 #ifdef __WXGTK__
+// A status bar that paints a new text with the window's next frame. wx's own paints the field at
+// once, a synchronous repaint in the middle of whatever action set the text.
+// Its background is the theme's, as the frame's is: no erase step, which would set up a drawing
+// context for every paint only to find nobody erasing.
+class FrameStatusBar final : public wxStatusBar {
+ public:
+  explicit FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+      theme_.forget();
+      event.Skip();
+    });
+  }
+  wxVisualAttributes GetDefaultAttributes() const override {
+    return theme_.get([this] { return wxStatusBar::GetDefaultAttributes(); });
+  }
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    wxRect rect;
+    if (GetFieldRect(field, rect)) RefreshRect(rect);
+  }
+
+ private:
+  KeptThemeAttributes theme_;
+};
+#endif
+
+#ifdef __WXGTK__
 void drop_shortcuts(wxMenuItem* item) {
   GtkWidget* widget = item->GetMenuItem();
   if (!widget) return;
@@ -99,6 +128,14 @@ MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
     : wxFrame(nullptr, wxID_ANY, APP_NAME, wxDefaultPosition, wxSize(900, 600)),
       prompts_(this, feedback) {
   Bind(wxEVT_MENU, &MainWindow::on_menu, this);
+#ifdef __WXGTK__
+  // The theme paints the window's background; nobody erases it.
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+#endif
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    theme_.forget();
+    event.Skip();
+  });
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { show_context_menu(); });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { core_->on_close(); });
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
@@ -229,7 +266,11 @@ void MainWindow::build_ui() {
   posts_->Bind(wxEVT_KEY_DOWN, &MainWindow::on_posts_key, this);
   posts_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { core_->on_view_post(); });
 
+#ifdef __WXGTK__
+  SetStatusBar(new FrameStatusBar(this));
+#else
   CreateStatusBar();
+#endif
 }
 
 void MainWindow::install_accelerators() {
@@ -249,7 +290,7 @@ void MainWindow::set_status_text(const std::string& text) {
   status_posted_ = true;
   CallAfter([this] {
     status_posted_ = false;
-    SetStatusText(pending_status_);
+    if (GetStatusBar()->GetStatusText() != pending_status_) SetStatusText(pending_status_);
   });
 }
 

@@ -2,6 +2,7 @@
 // The main window as wx shows it; all decisions are MainFrame's.
 
 #include <memory>
+#include <optional>
 
 #include <wx/button.h>
 #include <wx/frame.h>
@@ -19,6 +20,22 @@
 namespace ferrow::ui {
 
 class FerrowSocialTaskBarIcon;
+
+// The theme's font and colours for a window wx paints itself. wx's GTK port asks the theme for
+// them on every paint of such a window, building a widget to read its style; they are kept here
+// until the theme changes.
+class KeptThemeAttributes {
+ public:
+  template <typename Ask>
+  wxVisualAttributes get(Ask ask) const {
+    if (!kept_) kept_ = ask();
+    return *kept_;
+  }
+  void forget() { kept_.reset(); }
+
+ private:
+  mutable std::optional<wxVisualAttributes> kept_;
+};
 
 class MainWindow final : public wxFrame,
                          public MainView,
@@ -79,6 +96,10 @@ class MainWindow final : public wxFrame,
   // ConfirmationPolicy
   bool should_provide_confirmations() override { return core_->should_provide_confirmations(); }
 
+  wxVisualAttributes GetDefaultAttributes() const override {
+    return theme_.get([this] { return wxFrame::GetDefaultAttributes(); });
+  }
+
  private:
   void on_menu(wxCommandEvent& event);
   void on_posts_key(wxKeyEvent& event);
@@ -95,6 +116,7 @@ class MainWindow final : public wxFrame,
   wxString pending_status_;
   bool status_posted_ = false;
   std::unique_ptr<MainFrame> core_;
+  KeptThemeAttributes theme_;
 };
 
 }  // namespace ferrow::ui

@@ -1,6 +1,8 @@
 #include "ui/posts_list_box.hpp"
 
 #include <algorithm>
+#include <list>
+#include <unordered_map>
 
 #include "ui/dialog_helpers.hpp"
 
@@ -186,12 +188,49 @@ void count_rows(GtkTreeModel* model, std::size_t count) {
 // A text cell that lays out only what can show. The toolkit shapes the whole text of a cell to
 // measure and paint it, even where the column cuts it, and a post is several times longer than
 // what shows. Its "text" stays the whole row: the accessibility bridge reads the row from there.
+// The rows' shown texts laid out lately, the least recently painted dropped first: a repaint, a
+// row inserted above the others and a switch back to a list just seen lay out only the texts
+// that are new. Laid out in the view's font; a new font or theme empties it.
+class Layouts {
+ public:
+  static constexpr std::size_t KEPT = 256;
+  ~Layouts() { clear(); }
+  PangoLayout* get(GtkWidget* widget, const std::string& text) {
+    if (auto found = index_.find(text); found != index_.end()) {
+      order_.splice(order_.begin(), order_, found->second);
+      return found->second->second;
+    }
+    if (order_.size() >= KEPT) {
+      g_object_unref(order_.back().second);
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+    ++made_;
+    order_.emplace_front(text, gtk_widget_create_pango_layout(widget, text.c_str()));
+    index_.emplace(order_.front().first, order_.begin());
+    return order_.front().second;
+  }
+  void clear() {
+    for (auto& [text, layout] : order_) g_object_unref(layout);
+    order_.clear();
+    index_.clear();
+  }
+  std::size_t made() const { return made_; }
+
+ private:
+  std::list<std::pair<std::string, PangoLayout*>> order_;
+  std::unordered_map<std::string_view, std::list<std::pair<std::string, PangoLayout*>>::iterator>
+      index_;
+  std::size_t made_ = 0;
+};
+
 struct RowRenderer {
   GtkCellRendererText parent;
   int width;
   // What the list's font gives ASCII, learnt at the first paint in it.
   bool measured;
   AsciiWidths ascii;
+  Layouts* layouts;
 };
 
 RowRenderer* row_renderer(GtkCellRenderer* cell) { return reinterpret_cast<RowRenderer*>(cell); }
@@ -221,6 +260,7 @@ void measure_ascii(RowRenderer* renderer, GtkWidget* widget) {
     renderer->ascii[c] =
         static_cast<std::uint8_t>(std::clamp(advance[c] / PANGO_SCALE * 3 / 4, 0, 255));
   renderer->measured = true;
+  renderer->layouts->clear();
 }
 
 struct RowRendererClass {
@@ -248,16 +288,58 @@ void with_shown_text(GtkCellRenderer* cell, GtkWidget* widget, Call call) {
   g_free(text);
 }
 
+// Paints the row's shown text as the text renderer places it (padding, alignment, the colours of
+// the row's state), from a layout made once for that text.
+void render_row(GtkCellRenderer* cell, cairo_t* cr, GtkWidget* widget, const GdkRectangle* area) {
+  RowRenderer* renderer = row_renderer(cell);
+  if (!renderer->measured) measure_ascii(renderer, widget);
+  gchar* text = nullptr;
+  g_object_get(cell, "text", &text, nullptr);
+  const std::string_view whole = text ? std::string_view(text) : std::string_view();
+  const std::string shown(
+      whole.substr(0, painted_prefix_bytes(whole, renderer->width, renderer->ascii)));
+  g_free(text);
+  PangoLayout* layout = renderer->layouts->get(widget, shown);
+  const bool rtl = gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL;
+  pango_layout_set_alignment(layout, rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+  gint xpad = 0, ypad = 0;
+  gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
+  gfloat xalign = 0, yalign = 0;
+  gtk_cell_renderer_get_alignment(cell, &xalign, &yalign);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  const int width = std::min(logical.width, area->width - 2 * xpad);
+  const int height = std::min(logical.height, area->height - 2 * ypad);
+  const int x = std::max(
+      0, static_cast<int>((rtl ? 1.0F - xalign : xalign) *
+                          static_cast<float>(area->width - (logical.x + width + 2 * xpad))));
+  const int y =
+      std::max(0, static_cast<int>(yalign * static_cast<float>(area->height - height - 2 * ypad)));
+  cairo_save(cr);
+  gdk_cairo_rectangle(cr, area);
+  cairo_clip(cr);
+  gtk_render_layout(gtk_widget_get_style_context(widget), cr, area->x + x + xpad,
+                    area->y + y + ypad, layout);
+  cairo_restore(cr);
+}
+
+void row_renderer_init(GTypeInstance* instance, gpointer) {
+  reinterpret_cast<RowRenderer*>(instance)->layouts = new Layouts;
+}
+
+GObjectClass* text_object_class = nullptr;
+
 void row_renderer_class_init(gpointer klass, gpointer) {
   text_renderer_class = GTK_CELL_RENDERER_CLASS(g_type_class_peek_parent(klass));
+  text_object_class = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
+  G_OBJECT_CLASS(klass)->finalize = [](GObject* object) {
+    delete reinterpret_cast<RowRenderer*>(object)->layouts;
+    text_object_class->finalize(object);
+  };
   auto* cell_class = GTK_CELL_RENDERER_CLASS(klass);
   cell_class->render = [](GtkCellRenderer* cell, cairo_t* cr, GtkWidget* widget,
-                          const GdkRectangle* background, const GdkRectangle* area,
-                          GtkCellRendererState flags) {
-    with_shown_text(cell, widget, [&] {
-      text_renderer_class->render(cell, cr, widget, background, area, flags);
-    });
-  };
+                          const GdkRectangle*, const GdkRectangle* area,
+                          GtkCellRendererState) { render_row(cell, cr, widget, area); };
   cell_class->get_preferred_width = [](GtkCellRenderer* cell, GtkWidget* widget, gint* minimum,
                                        gint* natural) {
     with_shown_text(cell, widget, [&] {
@@ -287,7 +369,7 @@ void row_renderer_class_init(gpointer klass, gpointer) {
 GType row_renderer_type() {
   static GType type = g_type_register_static_simple(
       GTK_TYPE_CELL_RENDERER_TEXT, "FerrowPostRowRenderer", sizeof(RowRendererClass),
-      row_renderer_class_init, sizeof(RowRenderer), nullptr, GTypeFlags(0));
+      row_renderer_class_init, sizeof(RowRenderer), row_renderer_init, GTypeFlags(0));
   return type;
 }
 
@@ -357,6 +439,8 @@ PostsListBox::~PostsListBox() {
   if (model_) g_object_unref(model_);
 }
 
+std::size_t PostsListBox::layouts_made() const { return row_renderer(renderer_)->layouts->made(); }
+
 GtkWidget* PostsListBox::GetConnectWidget() { return GTK_WIDGET(view_); }
 
 GdkWindow* PostsListBox::GTKGetWindow(wxArrayGdkWindows&) const {
@@ -377,11 +461,16 @@ void PostsListBox::on_cell_data(void*, void* renderer, GtkTreeModel* model, void
   auto* self = static_cast<PostsListBox*>(data);
   ++self->cells_filled_;
   const std::size_t row = iter_row(static_cast<GtkTreeIter*>(iter));
-  if (row >= row_count(model)) {
+  if (row >= row_count(model) || row >= self->rows_.size()) {
+    if (renderer == self->renderer_) self->renderer_row_ = NO_ROW;
     g_object_set(renderer, "text", "", nullptr);
     return;
   }
+  self->rows_[row].seen = true;
+  // The view fills each painted row twice in a row; the cell holds its text from the first.
+  if (renderer == self->renderer_ && row == self->renderer_row_) return;
   g_object_set(renderer, "text", self->row_text(row).c_str(), nullptr);
+  if (renderer == self->renderer_) self->renderer_row_ = row;
 }
 
 void PostsListBox::on_selection_changed(void*, PostsListBox* self) {
@@ -407,25 +496,71 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
   self->HandleWindowEvent(event);
 }
 
-void PostsListBox::remove_all_rows() {
-  quiet_ = true;
+void PostsListBox::remove_rows_from(std::size_t count) {
+  renderer_row_ = NO_ROW;
   // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
-  // keep a copy of the list's children) hear of every row that goes and comes. Handing the view
-  // a new model instead, even an empty one of the same kind, leaves the screen reader reading no
-  // rows. The view does not measure them, and nothing is copied.
-  while (!rows_.empty()) {
+  // keep a copy of the list's children) hear of every row that goes. Handing the view a new
+  // model instead, even an empty one of the same kind, leaves the screen reader reading no rows.
+  while (rows_.size() > count) {
     rows_.pop_back();
     count_rows(model_, rows_.size());
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
     gtk_tree_model_row_deleted(model_, path);
     gtk_tree_path_free(path);
   }
-  selected_ = -1;
-  quiet_ = false;
 }
 
-void PostsListBox::insert_slots(std::size_t index, std::vector<std::string>* texts,
-                                std::size_t count) {
+void PostsListBox::drop_cursor() {
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(view_, &cursor, nullptr);
+  if (!cursor) return;
+  gtk_tree_path_free(cursor);
+  // A place past the last row is no row: the view keeps no cursor.
+  GtkTreePath* beyond = gtk_tree_path_new_from_indices(static_cast<gint>(rows_.size()), -1);
+  gtk_tree_view_set_cursor(view_, beyond, nullptr, FALSE);
+  gtk_tree_path_free(beyond);
+}
+
+void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
+  quiet_ = true;
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
+  // Without a cursor, as a list emptied and filled again is: the row the cursor comes to next is
+  // news to the screen reader even where it held the cursor before.
+  drop_cursor();
+  remove_rows_from(count);
+  // A kept row the view never filled a cell from holds nothing of its old text: the view reads
+  // it afresh when it paints it. The others go and come back, as in a list emptied and filled
+  // again: the screen reader holds a cell of each, and a cell it knows is no news to it, so the
+  // row selected next would go unread.
+  const std::size_t kept = rows_.size();
+  for (std::size_t row = 0; row < kept; ++row) {
+    Row fresh = texts ? Row{std::move(texts[row]), true} : Row{};
+    if (!rows_[row].seen) {
+      rows_[row] = std::move(fresh);
+      continue;
+    }
+    const auto at = rows_.begin() + static_cast<std::ptrdiff_t>(row);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
+    rows_.erase(at);
+    count_rows(model_, rows_.size());
+    gtk_tree_model_row_deleted(model_, path);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), std::move(fresh));
+    count_rows(model_, rows_.size());
+    GtkTreeIter iter;
+    set_iter(model_, &iter, row);
+    gtk_tree_model_row_inserted(model_, path, &iter);
+    gtk_tree_path_free(path);
+  }
+  // A new list starts at its top, as an emptied one does.
+  gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view_)), 0);
+  selected_ = -1;
+  quiet_ = false;
+  insert_slots(kept, texts ? texts + kept : nullptr, count - kept);
+}
+
+void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
   index = std::min(index, rows_.size());
   quiet_ = true;
   if (index == rows_.size()) rows_.reserve(rows_.size() + count);
@@ -433,7 +568,7 @@ void PostsListBox::insert_slots(std::size_t index, std::vector<std::string>* tex
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = index + i;
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
-                 texts ? Row{std::move((*texts)[i]), true} : Row{});
+                 texts ? Row{std::move(texts[i]), true} : Row{});
     count_rows(model_, rows_.size());
     GtkTreeIter iter;
     set_iter(model_, &iter, at);
@@ -446,18 +581,17 @@ void PostsListBox::insert_slots(std::size_t index, std::vector<std::string>* tex
 }
 
 void PostsListBox::set_rows(std::vector<std::string> rows) {
-  remove_all_rows();
   texts_ = nullptr;
-  insert_rows(0, std::move(rows));
+  replace_rows(rows.data(), rows.size());
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::vector<std::string> rows) {
-  insert_slots(index, &rows, rows.size());
+  insert_slots(index, rows.data(), rows.size());
 }
 
 void PostsListBox::set_rows(std::size_t count, RowTexts texts) {
-  remove_all_rows();
-  insert_rows(0, count, std::move(texts));
+  texts_ = std::move(texts);
+  replace_rows(nullptr, count);
 }
 
 void PostsListBox::insert_rows(std::size_t index, std::size_t count, RowTexts texts) {

@@ -69,6 +69,8 @@ class PostsListBox final : public wxControl {
   // How many cells the view has filled from the rows so far: what a fill or an insertion costs
   // in the toolkit follows it.
   std::size_t cells_filled() const { return cells_filled_; }
+  // How many shown texts the list has laid out to paint them since it was made.
+  std::size_t layouts_made() const;
   // How many row texts the list has asked for since it was made.
   std::size_t texts_asked() const { return texts_asked_; }
   // The text of `row` (empty beyond the list), asked for now if it was not yet.
@@ -85,13 +87,21 @@ class PostsListBox final : public wxControl {
   static void on_cell_data(void* column, void* renderer, GtkTreeModel* model, void* iter,
                            void* self);
   void fit_column();
-  // Row slots before `index`, ready with `texts` or waiting for the source.
-  void insert_slots(std::size_t index, std::vector<std::string>* texts, std::size_t count);
-  void remove_all_rows();
+  // `count` row slots before `index`, ready with the `count` texts from `texts` or waiting for
+  // the source.
+  void insert_slots(std::size_t index, std::string* texts, std::size_t count);
+  // The rows after the first `count` go, the last first.
+  void remove_rows_from(std::size_t count);
+  // Makes the rows `count` new ones: the rows there are take their new texts in place, those the
+  // view has read coming anew, and only the difference comes or goes.
+  void replace_rows(std::string* texts, std::size_t count);
+  void drop_cursor();
 
   struct Row {
     std::string text;
     bool ready = false;
+    // The view has filled a cell with it: a painted row or a cell the screen reader holds.
+    bool seen = false;
   };
   // Filled in as the rows are asked for.
   mutable std::vector<Row> rows_;
@@ -105,6 +115,9 @@ class PostsListBox final : public wxControl {
   // The row last seen selected, so a selection event goes out once per change.
   int selected_ = -1;
   std::size_t cells_filled_ = 0;
+  // The row whose text the cell renderer holds, until the rows change.
+  static constexpr std::size_t NO_ROW = static_cast<std::size_t>(-1);
+  std::size_t renderer_row_ = NO_ROW;
 };
 
 #else

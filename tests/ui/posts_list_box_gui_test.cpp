@@ -199,6 +199,111 @@ TEST_F(PostsListBoxTest, AFillAndALiveRowReadOnlyTheVisibleRows) {
   EXPECT_EQ(list_->GetCount(), 5001u);
 }
 
+// A fill onto the rows there are keeps them and changes their texts: every cell the screen
+// reader holds reads the new text from a cell it has not seen before (a known cell selected
+// again goes unread), the rows beyond come or go, the cursor and the selection are gone as from
+// an emptied list, and only the rows the view has filled a cell from come anew.
+TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
+  AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
+  const auto cell_name = [&](int row) {
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, 0);
+    std::string name = cell && atk_object_get_name(cell) ? atk_object_get_name(cell) : "";
+    if (cell) g_object_unref(cell);
+    return name;
+  };
+  const auto cursor_row = [&] {
+    GtkTreePath* path = nullptr;
+    gtk_tree_view_get_cursor(view(), &path, nullptr);
+    const int row = path ? gtk_tree_path_get_indices(path)[0] : -1;
+    if (path) gtk_tree_path_free(path);
+    return row;
+  };
+  list_->set_rows(numbered(300, "old "));
+  settle();
+  list_->SetSelection(250);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(250, -1);
+  gtk_tree_view_set_cursor(view(), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+  settle();
+  ASSERT_EQ(cell_name(250), "old 250");
+  ASSERT_EQ(cell_name(0), "old 0");
+
+  int changed = 0;
+  const gulong watch = g_signal_connect(
+      gtk_tree_view_get_model(view()), "row-deleted",
+      G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, gpointer count) { ++*static_cast<int*>(count); }),
+      &changed);
+  struct Case {
+    const char* what;
+    std::size_t count;
+    std::vector<int> rows;
+  };
+  for (const Case& c :
+       {Case{"fewer rows", 260, {0, 1, 250, 259}}, Case{"more rows", 400, {0, 250, 259, 260, 399}},
+        Case{"as many", 400, {0, 250, 399}}}) {
+    SCOPED_TRACE(c.what);
+    const std::string prefix = std::string(c.what) + " ";
+    changed = 0;
+    AtkObject* held = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    list_->set_rows(numbered(c.count, prefix));
+    EXPECT_EQ(list_->GetCount(), c.count);
+    EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(cursor_row(), -1) << "the cursor stayed on a row whose text changed";
+    EXPECT_LT(changed, 100) << "rows never shown went and came";
+    settle();
+    AtkObject* now = atk_table_ref_at(ATK_TABLE(table), 0, 0);
+    EXPECT_NE(now, held) << "the screen reader's cell of a row whose text changed stayed";
+    g_object_unref(now);
+    g_object_unref(held);
+    for (int row : c.rows) EXPECT_EQ(cell_name(row), prefix + std::to_string(row));
+    EXPECT_EQ(list_->GetString(static_cast<unsigned>(c.count - 1)),
+              prefix + std::to_string(c.count - 1));
+  }
+  g_signal_handler_disconnect(gtk_tree_view_get_model(view()), watch);
+  EXPECT_TRUE(selected_.empty());
+}
+
+// A text is laid out once to be painted: a repaint lays out nothing, a live row on top lays out
+// its own text while the rows it pushes down keep theirs, and a fill of the texts just shown
+// lays out none of them again.
+TEST_F(PostsListBoxTest, APaintLaysOutOnlyTheTextsItHasNotShown) {
+  int draws = 0;
+  const gulong watch = g_signal_connect(
+      view(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return FALSE;
+      }),
+      &draws);
+  // Until the view has painted once more, with the frame clock's pace.
+  const auto paint = [&] {
+    const int before = draws;
+    gtk_widget_queue_draw(GTK_WIDGET(view()));
+    for (int i = 0; i < 400 && draws == before; ++i) {
+      wxTheApp->Yield(true);
+      g_usleep(5000);
+    }
+    ASSERT_GT(draws, before) << "the view never painted";
+  };
+  list_->set_rows(numbered(50, "row "));
+  paint();
+  const std::size_t first = list_->layouts_made();
+  ASSERT_GT(first, 5u);
+  paint();
+  EXPECT_EQ(list_->layouts_made(), first) << "a repaint laid the rows out again";
+  list_->insert_rows(0, {"live"});
+  list_->SetSelection(0);
+  paint();
+  EXPECT_EQ(list_->layouts_made(), first + 1);
+  list_->set_rows(numbered(50, "other "));
+  paint();
+  const std::size_t other = list_->layouts_made();
+  EXPECT_GT(other, first + 1);
+  list_->set_rows(numbered(50, "row "));
+  paint();
+  EXPECT_EQ(list_->layouts_made(), other) << "a fill of texts just shown laid them out again";
+  g_signal_handler_disconnect(view(), watch);
+}
+
 // Rows whose texts come when asked: a fill of thousands asks for the rows that show, each row
 // asks once whoever reads it (the view, the screen reader's cell, the selection), and a live row
 // on top asks for its own text by its new place while the rows below keep theirs.
