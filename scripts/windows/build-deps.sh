@@ -196,6 +196,24 @@ configure_lib() {  # source-dir build-name configure-options...
       --enable-static "$@" && make -j "$jobs" && make install
 }
 
+# The parts of wxWidgets the program does not use (it uses plain controls, the notebook, menus,
+# the file, folder and message dialogs, the tray icon, the clipboard and the UI action simulator).
+# Their sources still compile, to nearly empty objects.
+wx_unused=(--disable-grid --disable-dataviewctrl --disable-listctrl --disable-treectrl
+  --disable-treebook --disable-listbook --disable-toolbook --disable-choicebook --disable-calendar
+  --disable-datepick --disable-timepick --disable-animatectrl --disable-bannerwindow
+  --disable-bmpcombobox --disable-collpane --disable-colourpicker --disable-commandlinkbutton
+  --disable-dirpicker --disable-filepicker --disable-fontpicker --disable-filectrl
+  --disable-headerctrl --disable-hyperlink --disable-infobar --disable-odcombobox
+  --disable-rearrangectrl --disable-searchctrl --disable-spinctrl --disable-spinbtn
+  --disable-splitter --disable-tipwindow --disable-treelist --disable-richtooltip
+  --disable-richmsgdlg --disable-aboutdlg --disable-choicedlg --disable-coldlg --disable-finddlg
+  --disable-fontdlg --disable-numberdlg --disable-splash --disable-textdlg --disable-tipdlg
+  --disable-progressdlg --disable-wizarddlg --disable-docview --disable-mdi --disable-mdidoc
+  --disable-dragimage --disable-splines --disable-busyinfo --disable-notifmsg
+  --disable-addremovectrl --disable-gauge --disable-toolbar --disable-debugreport
+  --disable-fswatcher --disable-dialupman --disable-logwin --disable-logdialog --disable-checklst
+  --disable-sash --disable-miniframe --disable-metafile --disable-secretstore)
 # wxWidgets' own precompiled header (wx/wxprec.h, once per library) makes its build about three
 # times faster: every source file otherwise parses windows.h and the wx headers again.
 build_wx() {
@@ -210,7 +228,7 @@ build_wx() {
       --disable-sound --disable-joystick --disable-help --disable-mshtmlhelp --disable-webrequest \
       --disable-printarch --disable-postscript --disable-ipc --disable-gif --disable-pcx \
       --disable-iff --disable-pnm --disable-tga --disable-xpm --disable-ico_cur \
-      --disable-tests --enable-pch &&
+      "${wx_unused[@]}" --disable-tests --enable-pch &&
     make -j "$jobs" && make install
 }
 
