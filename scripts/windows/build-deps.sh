@@ -198,8 +198,9 @@ configure_lib() {  # source-dir build-name configure-options...
 
 # The parts of wxWidgets the program does not use (it uses plain controls, the notebook, menus,
 # the file, folder and message dialogs, the tray icon, the clipboard and the UI action simulator).
-# Their sources still compile, to nearly empty objects.
-wx_unused=(--disable-grid --disable-dataviewctrl --disable-listctrl --disable-treectrl
+# Their sources still compile, to nearly empty objects. The tree control stays: wxWidgets' own
+# folder control, built with the folder dialog, is one.
+wx_unused=(--disable-grid --disable-dataviewctrl --disable-listctrl
   --disable-treebook --disable-listbook --disable-toolbook --disable-choicebook --disable-calendar
   --disable-datepick --disable-timepick --disable-animatectrl --disable-bannerwindow
   --disable-bmpcombobox --disable-collpane --disable-colourpicker --disable-commandlinkbutton
