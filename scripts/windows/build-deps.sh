@@ -214,7 +214,7 @@ wx_unused=(--disable-grid --disable-dataviewctrl --disable-listctrl
   --disable-dragimage --disable-splines --disable-busyinfo --disable-notifmsg
   --disable-addremovectrl --disable-gauge --disable-toolbar --disable-debugreport
   --disable-fswatcher --disable-dialupman --disable-logwin --disable-logdialog --disable-checklst
-  --disable-sash --disable-miniframe --disable-metafile --disable-secretstore)
+  --disable-sash --disable-miniframe --disable-metafile --disable-secretstore --disable-editablebox)
 # wxWidgets' own precompiled header (wx/wxprec.h, once per library) makes its build about three
 # times faster: every source file otherwise parses windows.h and the wx headers again.
 build_wx() {
