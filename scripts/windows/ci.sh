@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows step of CI (after scripts/check-windows.sh): the libraries (built once per
+# The Windows step of CI (its last): the libraries (built once per
 # machine into a cache outside the clone; the first lines say whether it was cold or warm), the
 # program and its core tests under Wine, the program's start-up check, and the installer.
 set -euo pipefail

@@ -16,7 +16,7 @@ namespace ferrow {
 
 namespace {
 
-const char* const CRLF = "\r\n";
+const char* const LINE_END = "\r\n";
 const char* const APP = "FerrowSocial";
 const char* const EXPORT_TITLE = "Export timeline";
 const char* const ALL_TIMELINES_NAME = "FerrowSocial All Timelines";
@@ -51,7 +51,7 @@ std::string timeline_export_text(const std::string& name, const std::vector<std:
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!items[i].empty()) lines.push_back(std::to_string(i + 1) + ". " + items[i]);
   if (lines.size() == 2) lines.push_back("No items.");
-  return join(lines, CRLF);
+  return join(lines, LINE_END);
 }
 
 std::string export_file_name(const std::string& default_name, const std::tm& local_time) {

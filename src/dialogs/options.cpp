@@ -1,9 +1,9 @@
 #include "dialogs/options.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
+#include "base/utf8.hpp"
 #include "dialogs/data_move.hpp"
 #include "output/global_shortcuts.hpp"
 #include "output/sound_events.hpp"
@@ -31,12 +31,6 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
 bool flag_of(const Json& map, const std::string& name) {
   const Json& value = member(map, name);
   return !value.is_boolean() || value.get<bool>();
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 std::vector<std::string> valid_columns(const std::vector<std::string>& given) {
@@ -73,7 +67,7 @@ std::string options_where_am_i(const std::string& page, const std::string& accou
                                const std::string& control_name) {
   std::string name = page.empty()              ? "Options"
                      : page == "Shortcut keys" ? "shortcut key"
-                                               : lower(page);
+                                               : utf8::ascii_lower(page);
   std::string text = "Configuring " + name + " settings for " + account_label;
   if (!control_name.empty()) text += ", " + control_name;
   return text;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 #include "output/sound_manager.hpp"
 
 namespace ferrow {
@@ -16,18 +17,12 @@ namespace {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::string trim(const std::string& text) {
+std::string trim_ascii_space(const std::string& text) {
   std::size_t start = 0;
   std::size_t end = text.size();
   while (start < end && is_space(text[start])) ++start;
   while (end > start && is_space(text[end - 1])) --end;
   return text.substr(start, end - start);
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 const char* const PLAYER_EXTENSIONS[] = {".wav", ".ogg", ".mp3"};
@@ -50,11 +45,11 @@ std::string clean_sound_pack_name(const std::string& text) {
 }
 
 bool is_default_sound_pack(const std::string& name) {
-  return lower(name) == lower(DEFAULT_SOUND_PACK);
+  return utf8::ascii_lower(name) == utf8::ascii_lower(DEFAULT_SOUND_PACK);
 }
 
 std::string clean_sound_path(const std::string& typed) {
-  std::string text = trim(typed);
+  std::string text = trim_ascii_space(typed);
   while (!text.empty() && text.front() == '"') text.erase(0, 1);
   while (!text.empty() && text.back() == '"') text.pop_back();
   std::string out;
@@ -201,7 +196,7 @@ bool SoundPackEditor::save(const std::string& name_text, const std::string& path
       return false;
     }
     const std::string stem = sound_event_stem(SOUND_EVENT_LABELS[i].first);
-    std::string extension = lower(source.extension().string());
+    std::string extension = utf8::ascii_lower(source.extension().string());
     if (std::find(std::begin(PLAYER_EXTENSIONS), std::end(PLAYER_EXTENSIONS), extension) ==
         std::end(PLAYER_EXTENSIONS))
       extension = ".wav";

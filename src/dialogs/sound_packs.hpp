@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace ferrow {
+#include "app/sound_pack_install.hpp"
 
-inline constexpr const char* DEFAULT_SOUND_PACK = "Default";
+namespace ferrow {
 
 // A usable folder name: runs of < > : " / \ | ? * become one space, white space is trimmed and
 // collapsed. May be empty.

@@ -12,6 +12,7 @@
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
+#include "net/curl_handles.hpp"
 
 namespace ferrow {
 
@@ -229,13 +230,6 @@ RequestCancellation::RequestCancellation(std::function<bool()> cancelled)
 RequestCancellation::~RequestCancellation() { request_cancelled = std::move(outer_); }
 
 namespace {
-
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct MimeDeleter {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
 
 void ensure_curl_initialized() {
   static std::once_flag once;
@@ -475,10 +469,6 @@ std::string failure_text(CURLcode code, const std::string& url, double timeout_s
       return "Could not reach the server " + host + " (" + why + ").";
   }
 }
-
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 
 // curl_easy_perform looks at a progress callback only about once a second while nothing
 // arrives, so a cancellable transfer runs in a multi handle of its own with a short wait. Its

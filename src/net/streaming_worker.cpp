@@ -11,6 +11,7 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "net/curl_handles.hpp"
 #include "net/http.hpp"
 #include "net/websocket_stream.hpp"
 
@@ -278,23 +279,13 @@ void StreamingWorker::State::handle_line(std::string_view raw) {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-struct Reception {
+struct LineReception {
   std::string buffer;
   bool too_long = false;
 };
 
 size_t receive(char* data, size_t size, size_t count, void* user) {
-  auto* reception = static_cast<Reception*>(user);
+  auto* reception = static_cast<LineReception*>(user);
   const std::size_t bytes = size * count;
   if (reception->buffer.size() + bytes > MAX_LINE_BYTES &&
       reception->buffer.find('\n') == std::string::npos) {
@@ -317,7 +308,7 @@ StreamEnd StreamingWorker::State::run_event_stream() {
        {"Authorization: Bearer " + account.access_token, std::string("Accept: text/event-stream"),
         "User-Agent: " + std::string(USER_AGENT)})
     headers.reset(curl_slist_append(headers.release(), header.c_str()));
-  Reception reception;
+  LineReception reception;
   char error_buffer[CURL_ERROR_SIZE] = {0};
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 // A message longer than this ends the connection rather than the memory.
 constexpr std::size_t MAX_MESSAGE_BYTES = 8 * 1024 * 1024;
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(200);
+constexpr auto RUN_INTERVAL = std::chrono::milliseconds(200);
 
 struct Address {
   bool tls = false;
@@ -87,7 +87,7 @@ void run_until(asio::io_context& io, const bool& done, Clock::time_point deadlin
       throw NetworkError(what + " timed out.");
     }
     io.restart();
-    io.run_for(POLL_INTERVAL);
+    io.run_for(RUN_INTERVAL);
   }
 }
 

@@ -106,7 +106,7 @@ std::optional<ParsedTime> parse_iso_datetime(std::string_view text) {
   return parsed;
 }
 
-std::string two_digits(int value) {
+std::string zero_padded(int value) {
   std::string text = std::to_string(value);
   return text.size() < 2 ? "0" + text : text;
 }
@@ -173,8 +173,8 @@ LocalClock local_clock_now() {
 }
 
 std::string format_regional_datetime(const std::tm& local, const DateStyle& style) {
-  return format_regional_date(local, style) + " " + two_digits(local.tm_hour) + ":" +
-         two_digits(local.tm_min);
+  return format_regional_date(local, style) + " " + zero_padded(local.tm_hour) + ":" +
+         zero_padded(local.tm_min);
 }
 
 std::string format_regional_datetime(const std::tm& local) {

@@ -17,7 +17,7 @@ namespace ferrow {
 
 namespace {
 
-bool contains_name(const std::vector<std::string>& names, const std::string& name) {
+bool is_listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -78,7 +78,7 @@ void DynamicTimelines::drop_unlisted_dynamic_timelines(const std::vector<std::st
   Json& map = dynamic_timelines();
   std::vector<std::string> unlisted;
   for (auto entry = map.begin(); entry != map.end(); ++entry)
-    if (!contains_name(order, entry.key())) unlisted.push_back(entry.key());
+    if (!is_listed(order, entry.key())) unlisted.push_back(entry.key());
   for (const std::string& name : unlisted) map.erase(name);
 }
 
@@ -86,7 +86,7 @@ void DynamicTimelines::restore_dynamic_timeline_entries() {
   std::vector<std::string> order = store_.timeline_order();
   const Json& map = dynamic_timelines();
   for (auto entry = map.begin(); entry != map.end(); ++entry)
-    if (entry->is_object() && !contains_name(order, entry.key())) order.push_back(entry.key());
+    if (entry->is_object() && !is_listed(order, entry.key())) order.push_back(entry.key());
   host_.apply_timeline_order(order, store_.saved_selected_timeline(order));
 }
 
@@ -106,7 +106,7 @@ std::string DynamicTimelines::source_area_for(const std::string& name) {
 
 void DynamicTimelines::select_new_area(const std::string& name) {
   std::vector<std::string> order = store_.timeline_order();
-  if (!contains_name(order, name)) {
+  if (!is_listed(order, name)) {
     order.push_back(name);
     store_timeline_order(order);
   }
@@ -303,7 +303,7 @@ void DynamicTimelines::on_search() {
   const std::string query = trim(answer->query);
   if (query.empty()) return ferrow::answer(host_, NO_SEARCH_TEXT_MESSAGE);
   const std::string label =
-      contains_name(SEARCH_LABELS, answer->label) ? answer->label : SEARCH_LABELS.front();
+      is_listed(SEARCH_LABELS, answer->label) ? answer->label : SEARCH_LABELS.front();
   Json config = configuration("search", query);
   config["search_type"] = search_type_for_label(label);
   config["label"] = label;
@@ -393,7 +393,7 @@ void DynamicTimelines::close_timeline(const std::string& name) {
   if (is_base_timeline(name)) return;
   std::vector<std::string> order = store_.timeline_order();
   const Json* config = dynamic_timeline_config(name);
-  if (!config && !contains_name(order, name)) return;
+  if (!config && !is_listed(order, name)) return;
   const std::string source = config ? text_field(*config, "source_area") : std::string();
   const bool shown = engine_.selected_area() == name;
   remove_dynamic_timeline(name);
@@ -406,7 +406,7 @@ void DynamicTimelines::close_timeline(const std::string& name) {
     return;
   }
   const std::string select =
-      contains_name(order, source) ? source : (order.empty() ? std::string() : order.front());
+      is_listed(order, source) ? source : (order.empty() ? std::string() : order.front());
   host_.apply_timeline_order(order, select);
   store_.remember_selected_timeline();
   host_.play_sound_event("close");

@@ -6,17 +6,12 @@
 #include "base/strings.hpp"
 #include "base/url.hpp"
 #include "base/utf8.hpp"
+#include "compose/posting.hpp"
 #include "model/account.hpp"
 
 namespace ferrow {
 
 namespace {
-
-std::string strip_leading_at(std::string text) {
-  std::size_t start = 0;
-  while (start < text.size() && text[start] == '@') ++start;
-  return text.substr(start);
-}
 
 bool shares_key(const Json& account, const std::set<std::string>& keys) {
   for (const std::string& key : follow_graph_account_keys(account))

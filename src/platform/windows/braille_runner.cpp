@@ -4,6 +4,7 @@
 
 #include "base/strings.hpp"
 #include "base/utf8.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace ferrow::platform {
 namespace {
@@ -12,11 +13,6 @@ const std::filesystem::path POWERSHELL_32 =
     L"C:\\Windows\\SysWOW64\\WindowsPowerShell\\v1.0\\powershell.exe";
 
 using RunScriptFunction = BOOL(WINAPI*)(const char*);
-
-std::wstring wide(const std::string& text) {
-  std::u16string utf16 = utf8::to_utf16(text);
-  return std::wstring(utf16.begin(), utf16.end());
-}
 
 std::string ansi(const std::string& text) {
   std::wstring w = wide(text);

@@ -12,16 +12,12 @@
 
 #include "base/utf8.hpp"
 #include "platform/queued_speech.hpp"
+#include "platform/windows/wide_text.hpp"
 
 namespace ferrow::platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto RECONNECT_PAUSE = std::chrono::seconds(5);
-
-std::wstring wide(const std::string& text) {
-  std::u16string utf16 = utf8::to_utf16(text);
-  return std::wstring(utf16.begin(), utf16.end());
-}
 
 class JawsSpeechService final : public SpeechService {
  public:
