@@ -162,8 +162,10 @@ void PostReading::move_spoken_column(int direction) {
 }
 
 void PostReading::on_find() {
-  auto entered = host_.ask_find_text(find_text_);
+  // Empty text is in every row: there would be nothing to find.
+  auto entered = host_.ask_find_text(find_text_, refuse_blank(NO_FIND_TEXT_MESSAGE));
   if (!entered) return;
+  if (trim(*entered).empty()) return answer(host_, NO_FIND_TEXT_MESSAGE);
   find_text_ = *entered;
   find_in_current_list(/*forward=*/true);
 }

@@ -67,7 +67,7 @@ struct WindowPrompts : testing::FakePrompts {
     return FiltersWindowEnd::close;
   }
   void run_nicknames_manager(NicknamesManagerModel&) override { note("window nicknames"); }
-  std::optional<SearchAnswer> ask_search() override {
+  std::optional<SearchAnswer> ask_search(const FieldCheck&) override {
     note("window search");
     return std::nullopt;
   }

@@ -1,6 +1,6 @@
-// OK in the hashtag, instance, search and user choice prompts with nothing usable typed: the
-// dialog stays open and says what is missing; with something to open, OK closes it. Other
-// one-field dialogs take what they get.
+// OK in a text prompt whose command handed it a check, with nothing usable typed: the dialog
+// stays open and says what is missing; with something to open, OK closes it. A prompt without a
+// check, and the user choice prompt with a handle, take what they get.
 
 #include <gtest/gtest.h>
 
@@ -39,41 +39,40 @@ class EmptyPromptTest : public testing::WxTest<> {
 };
 
 TEST_F(EmptyPromptTest, OkWithNothingToOpenKeepsTheDialogAndSaysWhatIsMissing) {
+  enum Dialog { single_field, search, user_choice };
   struct Case {
-    // "Search" is the search dialog, a "Username" field the user choice dialog, the rest
-    // one-field dialogs.
-    const char* title;
-    const char* label;
+    Dialog dialog;
+    bool checked;  // the command handed a check refusing blank text
     const char* typed;
     const char* said;  // nullptr: OK closes the dialog
   };
+  const char* const missing = "Type something.";
   const Case cases[] = {
-      {"Open Hashtag Timeline", "Hashtag", "   ", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", " ## ", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", "@#", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", "#rust", nullptr},
-      {"Instance Timeline", "Instance", "", NO_INSTANCE_TYPED_MESSAGE},
-      {"Instance Timeline", "Instance", "m.example", nullptr},
-      {"Search", "Search text", " \t ", NO_SEARCH_TEXT_MESSAGE},
-      {"Search", "Search text", "#", nullptr},
-      {"User Timeline", "Username", " @ ", NO_USERNAME_TYPED_MESSAGE},
-      {"User Timeline", "Username", "Author: ", NO_USERNAME_TYPED_MESSAGE},
-      {"User Timeline", "Username", "Author: ann", nullptr},
-      {"Find", "Find text", "", nullptr},
+      {single_field, true, " \t ", missing},
+      {single_field, true, " @@ ", missing},  // checked as the dialog gives it, without "@"
+      {single_field, true, "m.example", nullptr},
+      {single_field, false, "", nullptr},
+      {search, true, " \t ", missing},
+      {search, true, "#", nullptr},
+      {search, false, "", nullptr},
+      {user_choice, false, " @ ", NO_USERNAME_TYPED_MESSAGE},
+      {user_choice, false, "Author: ", NO_USERNAME_TYPED_MESSAGE},
+      {user_choice, false, "Author: ann", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.title) + " [" + c.typed + "]");
+    SCOPED_TRACE(std::to_string(c.dialog) + (c.checked ? " checked [" : " [") + c.typed + "]");
     feedback.spoken.clear();
+    const FieldCheck check = c.checked ? refuse_blank(missing) : FieldCheck();
     int code = 0;
-    if (std::string(c.label) == "Username") {
-      ui::UserChoiceDialog dialog(nullptr, feedback, c.title, {"Author: zoe"});
-      code = press_ok(dialog, testing::find_named<wxComboBox>(dialog, c.label), c.typed);
-    } else if (std::string(c.title) == "Search") {
-      ui::SearchDialog dialog(nullptr, feedback);
-      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, c.label), c.typed);
+    if (c.dialog == user_choice) {
+      ui::UserChoiceDialog dialog(nullptr, feedback, "User Timeline", {"Author: zoe"});
+      code = press_ok(dialog, testing::find_named<wxComboBox>(dialog, "Username"), c.typed);
+    } else if (c.dialog == search) {
+      ui::SearchDialog dialog(nullptr, feedback, check);
+      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, "Search text"), c.typed);
     } else {
-      ui::SingleFieldDialog dialog(nullptr, feedback, c.title, c.label);
-      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, c.label), c.typed);
+      ui::SingleFieldDialog dialog(nullptr, feedback, "Instance Timeline", "Instance", {}, check);
+      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, "Instance"), c.typed);
     }
     if (c.said) {
       EXPECT_EQ(code, wxID_CANCEL) << "OK closed the dialog";

@@ -50,7 +50,9 @@ class FakeWindow : public TimelineHost,
   bool has_audio_attachments(const Json&) override { return false; }
   std::vector<std::string> status_columns(const Json&) override { return {}; }
   std::string copyable_post_text(const Json&, const Json*) override { return {}; }
-  std::optional<std::string> ask_find_text(const std::string&) override { return {}; }
+  std::optional<std::string> ask_find_text(const std::string&, const FieldCheck&) override {
+    return {};
+  }
   bool put_on_clipboard(const std::string&) override { return true; }
   FocusPlace focus_place() const override { return FocusPlace::Elsewhere; }
   std::string focused_control_name() const override { return {}; }
