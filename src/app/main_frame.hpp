@@ -333,7 +333,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_export_all_timelines();
   void on_lists_manager();
   void on_view_profile();
-  void on_start_streaming() { live_updates_->start_streaming(); }
+  void on_start_streaming();
   void on_stop_streaming() { live_updates_->stop_streaming(); }
 
   // Ctrl+1..9: ignored when `row` is out of range.
