@@ -144,12 +144,12 @@ bool PostReading::on_post_key(PostKey key, bool ctrl) {
 }
 
 void PostReading::move_spoken_column(int direction) {
-  if (engine_.posts_count() == 0) return;
+  if (engine_.posts_count() == 0) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::vector<std::string> chosen = store_.post_columns();
   const int last = static_cast<int>(chosen.size()) - 1;
   engine_.set_current_column(std::clamp(engine_.current_column() + direction, 0, last));
   const Json* row = row_at(engine_.selected_post_index());
-  if (!row) return;
+  if (!row) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::string& heading = chosen[static_cast<std::size_t>(engine_.current_column())];
   const auto index = static_cast<std::size_t>(
       std::find(POST_COLUMNS.begin(), POST_COLUMNS.end(), heading) - POST_COLUMNS.begin());

@@ -226,9 +226,11 @@ TEST_F(GlobalShortcutsTest, RowMovesDoNotPlayRowSounds) {
 
 TEST_F(GlobalShortcutsTest, EveryRowMoveInAnEmptyTimelineSaysNoPosts) {
   show(0);
+  window_.statuses.clear();
   for (const char* action : {"timeline_up", "timeline_down", "timeline_start", "timeline_end"})
     shortcuts_.perform_global_shortcut(action);
   EXPECT_EQ(window_.spoken, Texts(4, "No posts"));
+  EXPECT_EQ(window_.statuses, Texts(4, "No posts."));
   EXPECT_TRUE(window_.sounds.empty());
   EXPECT_FALSE(window_.selected);
 }

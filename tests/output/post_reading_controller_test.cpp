@@ -204,6 +204,11 @@ TEST_F(PostReadingTest, ColumnReadingHoldsAtTheEnds) {
                                    "Post: first post", "Post: first post", "Client"}));
   EXPECT_EQ(window_.statuses.back(), "Client");
   EXPECT_FALSE(reading_.on_post_key(PostKey::Right, false));
+  show({});  // no row to read a column of
+  window_.spoken.clear();
+  reading_.move_spoken_column(1);
+  EXPECT_EQ(window_.spoken, Texts{NO_POST_SELECTED_MESSAGE});
+  EXPECT_EQ(window_.statuses.back(), NO_POST_SELECTED_MESSAGE);
 }
 
 TEST_F(PostReadingTest, FindWrapsIsCaseInsensitiveAndSaysNotFound) {
