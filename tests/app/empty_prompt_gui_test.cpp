@@ -1,6 +1,7 @@
 // OK in a text prompt whose command handed it a check, with nothing usable typed: the dialog
 // stays open and says what is missing; with something to open, OK closes it. A prompt without a
-// check, and the user choice prompt with a handle, take what they get.
+// check, and the user choice prompt with a handle, take what they get. The command palette says
+// when its query matches nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,11 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include "app/commands.hpp"
 #include "base/answers.hpp"
 #include "support/fake_feedback.hpp"
 #include "support/wx_test.hpp"
+#include "ui/command_palette_dialog.hpp"
 #include "ui/compose/action_dialogs.hpp"
 #include "ui/search_dialog.hpp"
 #include "ui/single_field_dialog.hpp"
@@ -81,6 +84,20 @@ TEST_F(EmptyPromptTest, OkWithNothingToOpenKeepsTheDialogAndSaysWhatIsMissing) {
       EXPECT_EQ(code, wxID_OK);
       EXPECT_TRUE(feedback.spoken.empty());
     }
+  }
+}
+
+// Enter in the command palette with a query that matches nothing keeps it open and says so.
+TEST_F(EmptyPromptTest, PaletteEnterWithNoMatchSaysSo) {
+  ui::CommandPaletteDialog palette(nullptr, command_palette_commands(), feedback);
+  for (const char* query : {"no such command", "stream"}) {
+    SCOPED_TRACE(query);
+    feedback.spoken.clear();
+    const int code = press_ok(palette, palette.query_field(), query);
+    const bool matches = std::string(query) == "stream";
+    EXPECT_EQ(code, matches ? wxID_OK : wxID_CANCEL);
+    EXPECT_EQ(feedback.spoken, matches ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"No matching commands."});
   }
 }
 
