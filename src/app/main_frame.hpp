@@ -333,7 +333,7 @@ class MainFrame : public ConfirmationPolicy,
   void on_export_all_timelines();
   void on_lists_manager();
   void on_view_profile();
-  void on_start_streaming() { live_updates_->start_streaming(); }
+  void on_start_streaming();
   void on_stop_streaming() { live_updates_->stop_streaming(); }
 
   // Ctrl+1..9: ignored when `row` is out of range.
@@ -377,11 +377,13 @@ class MainFrame : public ConfirmationPolicy,
   }
 
   // --- DynamicTimelinesHost ----------------------------------------------------------------
-  std::optional<std::string> ask_single_field(const std::string& title,
-                                              const std::string& label) override {
-    return prompts_.ask_single_field(title, label);
+  std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
+                                              const FieldCheck& check) override {
+    return prompts_.ask_single_field(title, label, {}, check);
   }
-  std::optional<SearchAnswer> ask_search() override { return prompts_.ask_search(); }
+  std::optional<SearchAnswer> ask_search(const FieldCheck& check) override {
+    return prompts_.ask_search(check);
+  }
   void restore_dynamic_timeline_entries() override { dynamic_->restore_dynamic_timeline_entries(); }
 
   // --- PostingHost -------------------------------------------------------------------------
@@ -427,8 +429,9 @@ class MainFrame : public ConfirmationPolicy,
   std::string copyable_post_text(const Json& post, const Json* notification) override {
     return rows_->copyable_post_text(post, notification);
   }
-  std::optional<std::string> ask_find_text(const std::string& initial) override {
-    return prompts_.ask_single_field("Find", "Find text", initial);
+  std::optional<std::string> ask_find_text(const std::string& initial,
+                                           const FieldCheck& check) override {
+    return prompts_.ask_single_field("Find", "Find text", initial, check);
   }
 
   // --- IntegrationsHost --------------------------------------------------------------------

@@ -2,7 +2,21 @@
 // built yet have no handler in the table, and say so when chosen.
 #include "app/main_frame.hpp"
 
+#include "base/answers.hpp"
+
 namespace ferrow {
+
+void MainFrame::on_start_streaming() {
+  // Started at start-up without a word; chosen by the user it is answered, also when every
+  // account already streams and nothing starts.
+  const int started = live_updates_->start_streaming();
+  if (store_->accounts().empty()) return;  // answered with why it cannot start
+  const std::size_t n = live_updates_->stream_threads().size();
+  if (n == 0) return answer(*this, "Streaming could not start.");
+  const std::string accounts = std::to_string(n) + " account" + (n == 1 ? "" : "s") + ".";
+  if (started > 0) return speak("Streaming " + accounts);  // on the status bar already
+  answer(*this, "Already streaming " + accounts);
+}
 
 void MainFrame::on_speak_reference_post() { reading_->on_speak_reference_post(); }
 void MainFrame::on_find() { reading_->on_find(); }

@@ -1,19 +1,6 @@
 #include "app/prompts.hpp"
 
-#include "base/answers.hpp"
-#include "base/strings.hpp"
-
 namespace ferrow {
-
-std::optional<std::string> missing_field_answer(const std::string& title,
-                                                const std::string& value) {
-  // Each read as its command reads it: a hashtag of number signs alone is no hashtag.
-  if (title == "Open Hashtag Timeline" && clean_hashtag(value).empty())
-    return NO_HASHTAG_TYPED_MESSAGE;
-  if (title == "Instance Timeline" && trim(value).empty()) return NO_INSTANCE_TYPED_MESSAGE;
-  if (title == "Search" && trim(value).empty()) return NO_SEARCH_TEXT_MESSAGE;
-  return std::nullopt;
-}
 
 std::optional<AddAccountAnswer> Prompts::ask_add_account(const AddAccountForm&) {
   return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "app/accounts/account_prompts.hpp"
 #include "app/commands.hpp"
+#include "base/answers.hpp"
 #include "compose/actions.hpp"
 #include "compose/compose_request.hpp"
 #include "compose/direct_messages.hpp"
@@ -26,11 +27,6 @@
 namespace ferrow {
 
 enum class MessageIcon { information, warning, error, question };
-
-// What OK says, keeping the dialog open, when the dialog titled `title` holds `value` (as the
-// dialog gives it) and the command it serves would have nothing to open: the hashtag, instance
-// and search prompts. Nothing for dialogs that take any text, and for a usable value.
-std::optional<std::string> missing_field_answer(const std::string& title, const std::string& value);
 
 class ConfirmationPolicy;
 
@@ -68,10 +64,12 @@ class Prompts {
   // A Yes/No question; true only for Yes.
   virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
   // A dialog with one text field under `label`; the text trimmed and without leading "@", or
-  // nullopt when cancelled.
+  // nullopt when cancelled. OK runs `check` on that text and, when it answers, says the answer
+  // and keeps the dialog open.
   virtual std::optional<std::string> ask_single_field(const std::string& title,
                                                       const std::string& label,
-                                                      const std::string& initial = {}) = 0;
+                                                      const std::string& initial = {},
+                                                      const FieldCheck& check = {}) = 0;
   // The command palette; the chosen command, or nullopt when it was cancelled.
   virtual std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) = 0;
 
@@ -133,8 +131,11 @@ class Prompts {
   // The Nicknames Manager over `model`; returns when it closed.
   virtual void run_nicknames_manager(NicknamesManagerModel& /*model*/) {}
   // --- timelines opened on demand (answers as if cancelled unless a window implements it) ---
-  // The Search dialog; nullopt when cancelled.
-  virtual std::optional<SearchAnswer> ask_search() { return std::nullopt; }
+  // The Search dialog; nullopt when cancelled. OK runs `check` on the trimmed search text, as
+  // ask_single_field does.
+  virtual std::optional<SearchAnswer> ask_search(const FieldCheck& /*check*/) {
+    return std::nullopt;
+  }
   // --- post view and export (each answers as if cancelled unless a window implements it) ---
   // The modal post view; its buttons run `request.on_action` while it is open.
   virtual void show_post_details(const PostDetailsRequest& /*request*/) {}

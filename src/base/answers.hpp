@@ -3,7 +3,11 @@
 // by the user is answered in the same words: a command that ends without a word is a command a
 // screen reader user cannot tell from a key that did nothing.
 
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "base/strings.hpp"
 
 namespace ferrow {
 
@@ -28,8 +32,22 @@ inline constexpr const char* NO_INSTANCE_TYPED_MESSAGE = "Type the address of an
 inline constexpr const char* NO_SEARCH_TEXT_MESSAGE = "Type something to search for.";
 // OK in the user choice dialog with no handle in its field: the dialog stays open.
 inline constexpr const char* NO_USERNAME_TYPED_MESSAGE = "Type a username.";
+// OK in the Find dialog with nothing typed: every row would match, so nothing is searched.
+inline constexpr const char* NO_FIND_TEXT_MESSAGE = "Type something to find.";
 // View pressed again on the same row while the first press still waits for the server.
 inline constexpr const char* POST_VIEW_OPENING_MESSAGE = "The post is still opening.";
+
+// What a prompt's OK would give, checked by the command that opened the prompt: the answer that
+// keeps the dialog open, or nothing to let OK close it. An empty check takes any text.
+using FieldCheck = std::function<std::optional<std::string>(const std::string& value)>;
+
+// A check that refuses text that is empty once trimmed, answering `text`.
+inline FieldCheck refuse_blank(const char* text) {
+  return [text](const std::string& value) -> std::optional<std::string> {
+    if (trim(value).empty()) return std::string(text);
+    return std::nullopt;
+  };
+}
 
 // Alt and a number past the last account.
 inline std::string no_account_number_message(int number) {

@@ -31,6 +31,9 @@ bool is_unoffered(const std::exception& error) {
   return http && http->status() == 404;
 }
 
+// Edit or Delete with the local list empty.
+constexpr const char* NO_FILTER_SELECTED = "No filter is selected.";
+
 }  // namespace
 
 std::string local_filter_row(const Json& filter) {
@@ -107,7 +110,9 @@ void FiltersManagerModel::on_new_local_filter() {
 }
 
 void FiltersManagerModel::on_edit_local_filter() {
-  if (!view_ || !local_selected_ || *local_selected_ >= local_.size()) return;
+  if (!view_) return;
+  if (!local_selected_ || *local_selected_ >= local_.size())
+    return view_->speak(NO_FILTER_SELECTED);
   const std::size_t row = *local_selected_;
   std::optional<LocalFilterAnswer> answer =
       view_->edit_local_filter("Edit FerrowSocial Filter", &local_[row]);
@@ -125,7 +130,9 @@ void FiltersManagerModel::on_edit_local_filter() {
 }
 
 void FiltersManagerModel::on_delete_local_filter() {
-  if (!view_ || !local_selected_ || *local_selected_ >= local_.size()) return;
+  if (!view_) return;
+  if (!local_selected_ || *local_selected_ >= local_.size())
+    return view_->speak(NO_FILTER_SELECTED);
   const std::size_t row = *local_selected_;
   const std::string name = name_or_unnamed(text_field(local_[row], "name"));
   if (!view_->confirm("Delete " + name + "?", "Delete Filter")) return;

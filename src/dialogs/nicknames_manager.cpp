@@ -8,6 +8,9 @@ namespace {
 
 std::string or_blank(const std::string& text) { return text.empty() ? std::string("Blank") : text; }
 
+// Edit or Delete with the list empty.
+constexpr const char* NO_NICKNAME_SELECTED = "No nickname is selected.";
+
 }  // namespace
 
 std::string nickname_row(const Json& nickname) {
@@ -62,7 +65,8 @@ void NicknamesManagerModel::on_new() {
 }
 
 void NicknamesManagerModel::on_edit() {
-  if (!view_ || !selected_ || *selected_ >= nicknames_.size()) return;
+  if (!view_) return;
+  if (!selected_ || *selected_ >= nicknames_.size()) return view_->speak(NO_NICKNAME_SELECTED);
   Json& nickname = nicknames_[*selected_];
   std::optional<NicknameAnswer> answer = view_->edit_nickname(
       "Edit Nickname", {text_field(nickname, "original"), text_field(nickname, "substitute")});
@@ -73,7 +77,8 @@ void NicknamesManagerModel::on_edit() {
 }
 
 void NicknamesManagerModel::on_delete() {
-  if (!view_ || !selected_ || *selected_ >= nicknames_.size()) return;
+  if (!view_) return;
+  if (!selected_ || *selected_ >= nicknames_.size()) return view_->speak(NO_NICKNAME_SELECTED);
   const std::string original = text_field(nicknames_[*selected_], "original");
   if (!view_->confirm("Delete " + original + "?", "Delete Nickname")) return;
   nicknames_.erase(nicknames_.begin() + static_cast<std::ptrdiff_t>(*selected_));

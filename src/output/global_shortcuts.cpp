@@ -233,12 +233,14 @@ void GlobalShortcuts::move_timeline_by(int direction) {
   engine_.select_timeline(((current + direction) % count + count) % count);
 }
 
+void GlobalShortcuts::say_no_posts() {
+  host_.set_status_text("No posts.");
+  host_.speak("No posts");
+}
+
 void GlobalShortcuts::move_post_by(int direction) {
   const int count = static_cast<int>(engine_.posts_count());
-  if (count == 0) {
-    host_.speak("No posts");
-    return;
-  }
+  if (count == 0) return say_no_posts();
   const int current = engine_.selected_post_index();
   const int target = std::clamp(current + direction, 0, count - 1);
   engine_.select_post_row(target, /*focus=*/false, /*speak=*/true);
@@ -248,10 +250,7 @@ void GlobalShortcuts::move_post_by(int direction) {
 
 void GlobalShortcuts::move_post_to_edge(bool start) {
   const int count = static_cast<int>(engine_.posts_count());
-  if (count == 0) {
-    host_.speak("No posts");
-    return;
-  }
+  if (count == 0) return say_no_posts();
   const int target = start ? 0 : count - 1;
   engine_.select_post_row(target, /*focus=*/false, /*speak=*/true);
   reading_.play_boundary_sound_if_needed(target, /*force=*/true);

@@ -103,6 +103,9 @@ class GlobalShortcuts {
   bool in_tray() const { return in_tray_; }
 
  private:
+  // A move in an empty timeline.
+  void say_no_posts();
+
   GlobalShortcutsHost& host_;
   TimelineEngine& engine_;
   PostReading& reading_;

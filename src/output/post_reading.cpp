@@ -144,12 +144,12 @@ bool PostReading::on_post_key(PostKey key, bool ctrl) {
 }
 
 void PostReading::move_spoken_column(int direction) {
-  if (engine_.posts_count() == 0) return;
+  if (engine_.posts_count() == 0) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::vector<std::string> chosen = store_.post_columns();
   const int last = static_cast<int>(chosen.size()) - 1;
   engine_.set_current_column(std::clamp(engine_.current_column() + direction, 0, last));
   const Json* row = row_at(engine_.selected_post_index());
-  if (!row) return;
+  if (!row) return answer(host_, NO_POST_SELECTED_MESSAGE);
   const std::string& heading = chosen[static_cast<std::size_t>(engine_.current_column())];
   const auto index = static_cast<std::size_t>(
       std::find(POST_COLUMNS.begin(), POST_COLUMNS.end(), heading) - POST_COLUMNS.begin());
@@ -162,8 +162,10 @@ void PostReading::move_spoken_column(int direction) {
 }
 
 void PostReading::on_find() {
-  auto entered = host_.ask_find_text(find_text_);
+  // Empty text is in every row: there would be nothing to find.
+  auto entered = host_.ask_find_text(find_text_, refuse_blank(NO_FIND_TEXT_MESSAGE));
   if (!entered) return;
+  if (trim(*entered).empty()) return answer(host_, NO_FIND_TEXT_MESSAGE);
   find_text_ = *entered;
   find_in_current_list(/*forward=*/true);
 }

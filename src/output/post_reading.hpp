@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "base/answers.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "model/settings_store.hpp"
@@ -40,8 +41,10 @@ class ReadingHost {
   virtual std::vector<std::string> status_columns(const Json& row) = 0;
   virtual std::string copyable_post_text(const Json& post, const Json* notification) = 0;
 
-  // The single-field "Find" dialog; nullopt when cancelled.
-  virtual std::optional<std::string> ask_find_text(const std::string& initial) = 0;
+  // The single-field "Find" dialog holding `initial`; nullopt when cancelled. OK runs `check` on
+  // the typed text and keeps the dialog open when it answers.
+  virtual std::optional<std::string> ask_find_text(const std::string& initial,
+                                                   const FieldCheck& check) = 0;
 
   // Commands the keys of the list reach.
   virtual void on_delete_post() {}

@@ -283,7 +283,8 @@ void DynamicTimelines::on_user_timeline() {
 
 void DynamicTimelines::on_instance_timeline() {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
-  const std::optional<std::string> typed = host_.ask_single_field("Instance Timeline", "Instance");
+  const std::optional<std::string> typed = host_.ask_single_field(
+      "Instance Timeline", "Instance", refuse_blank(NO_INSTANCE_TYPED_MESSAGE));
   if (!typed) return;
   const std::string instance = trim(*typed);
   if (instance.empty()) return answer(host_, NO_INSTANCE_TYPED_MESSAGE);
@@ -298,7 +299,7 @@ void DynamicTimelines::on_local_instance_timeline() {
 
 void DynamicTimelines::on_search() {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
-  const std::optional<SearchAnswer> answer = host_.ask_search();
+  const std::optional<SearchAnswer> answer = host_.ask_search(refuse_blank(NO_SEARCH_TEXT_MESSAGE));
   if (!answer) return;
   const std::string query = trim(answer->query);
   if (query.empty()) return ferrow::answer(host_, NO_SEARCH_TEXT_MESSAGE);
@@ -350,8 +351,13 @@ void DynamicTimelines::open_simple_kind(const std::string& kind) {
 
 void DynamicTimelines::on_hashtag_timeline() {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  // A hashtag of number signs alone is no hashtag.
+  const auto check = [](const std::string& value) -> std::optional<std::string> {
+    if (clean_hashtag(value).empty()) return std::string(NO_HASHTAG_TYPED_MESSAGE);
+    return std::nullopt;
+  };
   const std::optional<std::string> typed =
-      host_.ask_single_field("Open Hashtag Timeline", "Hashtag");
+      host_.ask_single_field("Open Hashtag Timeline", "Hashtag", check);
   if (!typed) return;
   const std::string tag = clean_hashtag(*typed);
   if (tag.empty()) return answer(host_, NO_HASHTAG_TYPED_MESSAGE);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/answers.hpp"
 #include "base/json.hpp"
 #include "base/ui_services.hpp"
 #include "model/settings_store.hpp"
@@ -42,12 +43,14 @@ class DynamicTimelinesHost {
   virtual std::optional<Json> selected_status(bool boost_context) = 0;
   // The own account's id, asked from the server when it is not stored; empty when unknown.
   virtual std::string own_account_id() = 0;
-  // The dialogs; nullopt when cancelled.
+  // The dialogs; nullopt when cancelled. OK in a text prompt runs `check` on the typed text and
+  // keeps the prompt open when it answers (see Prompts).
   virtual std::optional<std::string> choose_user(const std::string& title,
                                                  const std::vector<std::string>& entries) = 0;
   virtual std::optional<std::string> ask_single_field(const std::string& title,
-                                                      const std::string& label) = 0;
-  virtual std::optional<SearchAnswer> ask_search() = 0;
+                                                      const std::string& label,
+                                                      const FieldCheck& check) = 0;
+  virtual std::optional<SearchAnswer> ask_search(const FieldCheck& check) = 0;
 };
 
 class DynamicTimelines {

@@ -92,11 +92,11 @@ LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, Settings
 // Workers outlive this object only until they next look at the signal.
 LiveUpdates::~LiveUpdates() { stop_->set(); }
 
-void LiveUpdates::start_streaming() {
+int LiveUpdates::start_streaming() {
   const std::vector<Account>& accounts = store_.accounts();
   if (accounts.empty()) {
     host_.show_error("Add an account before starting streaming.");
-    return;
+    return 0;
   }
   if (stop_->is_set()) stop_ = std::make_shared<StopSignal>();
   std::set<std::string> keys;
@@ -117,9 +117,10 @@ void LiveUpdates::start_streaming() {
     threads_[key] = std::move(worker);
     ++started;
   }
-  if (started == 0) return;
+  if (started == 0) return 0;
   const std::size_t n = threads_.size();
   host_.set_status_text("Streaming " + std::to_string(n) + " account" + (n == 1 ? "" : "s") + ".");
+  return started;
 }
 
 void LiveUpdates::stop_streaming() {

@@ -54,7 +54,8 @@ class LiveUpdates {
   LiveUpdates(const LiveUpdates&) = delete;
   LiveUpdates& operator=(const LiveUpdates&) = delete;
 
-  void start_streaming();
+  // Starts a worker for each account without a running one; the number it started.
+  int start_streaming();
   // "Stop Streaming": every worker stops and is forgotten.
   void stop_streaming();
   // When `key` has a worker, every worker stops (start_streaming restarts the others).

@@ -56,7 +56,8 @@ void CommandPaletteDialog::update_matches() {
 }
 
 void CommandPaletteDialog::on_accept() {
-  if (!palette_.accept()) return;
+  // The dialog stays open for another query.
+  if (!palette_.accept()) return feedback_.speak("No matching commands.");
   list_->SetSelection(static_cast<int>(*palette_.selection()));
   EndModal(wxID_OK);
 }

@@ -181,8 +181,9 @@ bool WxPrompts::ask_yes_no(const std::string& text, const std::string& caption) 
 
 std::optional<std::string> WxPrompts::ask_single_field(const std::string& title,
                                                        const std::string& label,
-                                                       const std::string& initial) {
-  SingleFieldDialog dialog(parent_, feedback_, title, label, initial);
+                                                       const std::string& initial,
+                                                       const FieldCheck& check) {
+  SingleFieldDialog dialog(parent_, feedback_, title, label, initial, check);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.get_value();
 }

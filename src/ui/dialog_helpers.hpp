@@ -69,7 +69,8 @@ class WxPrompts final : public Prompts {
   void show_message(const std::string& text, const std::string& caption, MessageIcon icon) override;
   bool ask_yes_no(const std::string& text, const std::string& caption) override;
   std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
-                                              const std::string& initial) override;
+                                              const std::string& initial,
+                                              const FieldCheck& check) override;
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
   // The account dialogs (ui/accounts/account_prompts.cpp).
   std::optional<AddAccountAnswer> ask_add_account(const AddAccountForm& form) override;
@@ -98,7 +99,7 @@ class WxPrompts final : public Prompts {
   std::shared_ptr<void> busy_cursor() override;
   void run_nicknames_manager(NicknamesManagerModel& model) override;
   // The Search dialog (ui/search_dialog.cpp).
-  std::optional<SearchAnswer> ask_search() override;
+  std::optional<SearchAnswer> ask_search(const FieldCheck& check) override;
   // The post view and the export chooser (ui/dialogs/).
   void show_post_details(const PostDetailsRequest& request) override;
   std::optional<std::string> ask_save_file(const std::string& title, const std::string& file_name,

@@ -12,7 +12,7 @@
 
 namespace ferrow::ui {
 
-SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback)
+SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback, FieldCheck check)
     : wxDialog(parent, wxID_ANY, "Search") {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Search &text"), 0, wxLEFT | wxRIGHT | wxTOP, 8);
@@ -30,9 +30,8 @@ SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback)
   finish_dialog(this, feedback, query_);
   Bind(
       wxEVT_BUTTON,
-      [this, &feedback](wxCommandEvent& event) {
-        if (refuse_empty(this, query_, feedback, missing_field_answer("Search", get_query())))
-          return;
+      [this, &feedback, check = std::move(check)](wxCommandEvent& event) {
+        if (check && refuse_empty(this, query_, feedback, check(get_query()))) return;
         event.Skip();
       },
       wxID_OK);
@@ -51,8 +50,8 @@ std::string SearchDialog::get_search_type() const {
   return search_type_for_label(get_search_type_label());
 }
 
-std::optional<SearchAnswer> WxPrompts::ask_search() {
-  SearchDialog dialog(parent_, feedback_);
+std::optional<SearchAnswer> WxPrompts::ask_search(const FieldCheck& check) {
+  SearchDialog dialog(parent_, feedback_, check);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return SearchAnswer{dialog.get_query(), dialog.get_search_type_label()};
 }

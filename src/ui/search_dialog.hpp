@@ -7,13 +7,15 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include "base/answers.hpp"
 #include "output/feedback.hpp"
 
 namespace ferrow::ui {
 
+// OK asks `check` about get_query() and stays open when it answers.
 class SearchDialog final : public wxDialog {
  public:
-  SearchDialog(wxWindow* parent, Feedback& feedback);
+  SearchDialog(wxWindow* parent, Feedback& feedback, FieldCheck check = {});
   // The text trimmed.
   std::string get_query() const;
   // The chosen "Search by" label; "All" when none is chosen.

@@ -3,7 +3,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/prompts.hpp"
 #include "base/strings.hpp"
 #include "ui/accessibility.hpp"
 #include "ui/dialog_helpers.hpp"
@@ -20,7 +19,7 @@ bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
 
 SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
                                      const std::string& label, const std::string& initial,
-                                     bool password)
+                                     FieldCheck check, bool password)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title)) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   const wxString caption = wxString::FromUTF8(label);
@@ -35,8 +34,8 @@ SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const
   finish_dialog(this, feedback, field_);
   Bind(
       wxEVT_BUTTON,
-      [this, &feedback, title](wxCommandEvent& event) {
-        if (refuse_empty(this, field_, feedback, missing_field_answer(title, get_value()))) return;
+      [this, &feedback, check = std::move(check)](wxCommandEvent& event) {
+        if (check && refuse_empty(this, field_, feedback, check(get_value()))) return;
         event.Skip();
       },
       wxID_OK);

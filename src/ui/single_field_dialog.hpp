@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include "base/answers.hpp"
 #include "output/feedback.hpp"
 
 namespace ferrow::ui {
@@ -16,11 +17,13 @@ namespace ferrow::ui {
 bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
                   const std::optional<std::string>& missing);
 
+// OK asks `check` about get_value() and stays open when it answers; without a check any text,
+// an empty one too, closes the dialog.
 class SingleFieldDialog final : public wxDialog {
  public:
   SingleFieldDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
                     const std::string& label, const std::string& initial = {},
-                    bool password = false);
+                    FieldCheck check = {}, bool password = false);
   // The text trimmed, with leading "@" removed.
   std::string get_value() const;
 

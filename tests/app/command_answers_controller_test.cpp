@@ -29,6 +29,11 @@ struct WindowPrompts : testing::FakePrompts {
     note("window manage accounts");
     return Prompts::run_manage_accounts(labels);
   }
+  std::optional<std::string> ask_authorization_code(const std::function<void()>&,
+                                                    CodeArrival&) override {
+    note("window authorization code");
+    return std::nullopt;
+  }
   std::optional<std::string> ask_password(const std::string& title, const std::string&) override {
     note("window " + title);
     return std::nullopt;
@@ -67,7 +72,7 @@ struct WindowPrompts : testing::FakePrompts {
     return FiltersWindowEnd::close;
   }
   void run_nicknames_manager(NicknamesManagerModel&) override { note("window nicknames"); }
-  std::optional<SearchAnswer> ask_search() override {
+  std::optional<SearchAnswer> ask_search(const FieldCheck&) override {
     note("window search");
     return std::nullopt;
   }
@@ -267,6 +272,46 @@ TEST_F(CommandAnswersTest, EveryCommandIsAnsweredOnEveryKindOfRow) {
     settle();
     EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), is_answer)) << "View is silent";
   }
+}
+
+// A command pressed again while the first press still waits for its worker (a load, a post
+// action, the writing window's limits, a sign-in, workers already streaming) is answered too:
+// two presses give more answers than one, at once or when the work ends.
+TEST_F(CommandAnswersTest, EveryCommandPressedAgainWhileTheFirstIsBusyIsAnswered) {
+  auto frame = frame_for(Condition::empty_list);
+  const Json zoe{{"id", "7"}, {"acct", "zoe"}, {"display_name", "Zoe"}};
+  const Json post{{"id", "5"}, {"content", "<p>Hi</p>"}, {"account", zoe}, {"in_reply_to_id", "3"}};
+  const auto answers = [](const Log& logged) {
+    return std::count_if(logged.begin(), logged.end(), is_answer);
+  };
+  for (const CommandInfo& info : command_table()) {
+    if (info.id == CommandId::ID_EXIT) continue;
+    SCOPED_TRACE(info.name);
+    const auto show = [&] {
+      frame->timelines().show_statuses(frame->store().current_area(), std::vector<Json>{post}, true,
+                                       false);
+      view_.post_row = 0;
+      settle();
+    };
+    show();
+    run(*frame, info.id);  // what a first press does only once (registering an app) is done
+    show();
+    const auto once = answers(run(*frame, info.id));
+    show();
+    log_.clear();
+    frame->run_command(info.id);  // its workers wait
+    frame->run_command(info.id);
+    settle();
+    EXPECT_GT(answers(log_), once) << "the second press is silent";
+  }
+}
+
+TEST_F(CommandAnswersTest, StartStreamingSaysHowManyAccountsStream) {
+  auto frame = frame_for(Condition::empty_list);
+  EXPECT_EQ(run(*frame, CommandId::ID_START_STREAMING),
+            (Log{"status Streaming 1 account.", "speak Streaming 1 account."}));
+  EXPECT_EQ(run(*frame, CommandId::ID_START_STREAMING),
+            (Log{"status Already streaming 1 account.", "speak Already streaming 1 account."}));
 }
 
 }  // namespace

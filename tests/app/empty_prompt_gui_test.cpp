@@ -1,6 +1,7 @@
-// OK in the hashtag, instance, search and user choice prompts with nothing usable typed: the
-// dialog stays open and says what is missing; with something to open, OK closes it. Other
-// one-field dialogs take what they get.
+// OK in a text prompt whose command handed it a check, with nothing usable typed: the dialog
+// stays open and says what is missing; with something to open, OK closes it. A prompt without a
+// check, and the user choice prompt with a handle, take what they get. The command palette says
+// when its query matches nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,11 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include "app/commands.hpp"
 #include "base/answers.hpp"
 #include "support/fake_feedback.hpp"
 #include "support/wx_test.hpp"
+#include "ui/command_palette_dialog.hpp"
 #include "ui/compose/action_dialogs.hpp"
 #include "ui/search_dialog.hpp"
 #include "ui/single_field_dialog.hpp"
@@ -39,41 +42,40 @@ class EmptyPromptTest : public testing::WxTest<> {
 };
 
 TEST_F(EmptyPromptTest, OkWithNothingToOpenKeepsTheDialogAndSaysWhatIsMissing) {
+  enum Dialog { single_field, search, user_choice };
   struct Case {
-    // "Search" is the search dialog, a "Username" field the user choice dialog, the rest
-    // one-field dialogs.
-    const char* title;
-    const char* label;
+    Dialog dialog;
+    bool checked;  // the command handed a check refusing blank text
     const char* typed;
     const char* said;  // nullptr: OK closes the dialog
   };
+  const char* const missing = "Type something.";
   const Case cases[] = {
-      {"Open Hashtag Timeline", "Hashtag", "   ", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", " ## ", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", "@#", NO_HASHTAG_TYPED_MESSAGE},
-      {"Open Hashtag Timeline", "Hashtag", "#rust", nullptr},
-      {"Instance Timeline", "Instance", "", NO_INSTANCE_TYPED_MESSAGE},
-      {"Instance Timeline", "Instance", "m.example", nullptr},
-      {"Search", "Search text", " \t ", NO_SEARCH_TEXT_MESSAGE},
-      {"Search", "Search text", "#", nullptr},
-      {"User Timeline", "Username", " @ ", NO_USERNAME_TYPED_MESSAGE},
-      {"User Timeline", "Username", "Author: ", NO_USERNAME_TYPED_MESSAGE},
-      {"User Timeline", "Username", "Author: ann", nullptr},
-      {"Find", "Find text", "", nullptr},
+      {single_field, true, " \t ", missing},
+      {single_field, true, " @@ ", missing},  // checked as the dialog gives it, without "@"
+      {single_field, true, "m.example", nullptr},
+      {single_field, false, "", nullptr},
+      {search, true, " \t ", missing},
+      {search, true, "#", nullptr},
+      {search, false, "", nullptr},
+      {user_choice, false, " @ ", NO_USERNAME_TYPED_MESSAGE},
+      {user_choice, false, "Author: ", NO_USERNAME_TYPED_MESSAGE},
+      {user_choice, false, "Author: ann", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.title) + " [" + c.typed + "]");
+    SCOPED_TRACE(std::to_string(c.dialog) + (c.checked ? " checked [" : " [") + c.typed + "]");
     feedback.spoken.clear();
+    const FieldCheck check = c.checked ? refuse_blank(missing) : FieldCheck();
     int code = 0;
-    if (std::string(c.label) == "Username") {
-      ui::UserChoiceDialog dialog(nullptr, feedback, c.title, {"Author: zoe"});
-      code = press_ok(dialog, testing::find_named<wxComboBox>(dialog, c.label), c.typed);
-    } else if (std::string(c.title) == "Search") {
-      ui::SearchDialog dialog(nullptr, feedback);
-      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, c.label), c.typed);
+    if (c.dialog == user_choice) {
+      ui::UserChoiceDialog dialog(nullptr, feedback, "User Timeline", {"Author: zoe"});
+      code = press_ok(dialog, testing::find_named<wxComboBox>(dialog, "Username"), c.typed);
+    } else if (c.dialog == search) {
+      ui::SearchDialog dialog(nullptr, feedback, check);
+      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, "Search text"), c.typed);
     } else {
-      ui::SingleFieldDialog dialog(nullptr, feedback, c.title, c.label);
-      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, c.label), c.typed);
+      ui::SingleFieldDialog dialog(nullptr, feedback, "Instance Timeline", "Instance", {}, check);
+      code = press_ok(dialog, testing::find_named<wxTextCtrl>(dialog, "Instance"), c.typed);
     }
     if (c.said) {
       EXPECT_EQ(code, wxID_CANCEL) << "OK closed the dialog";
@@ -82,6 +84,20 @@ TEST_F(EmptyPromptTest, OkWithNothingToOpenKeepsTheDialogAndSaysWhatIsMissing) {
       EXPECT_EQ(code, wxID_OK);
       EXPECT_TRUE(feedback.spoken.empty());
     }
+  }
+}
+
+// Enter in the command palette with a query that matches nothing keeps it open and says so.
+TEST_F(EmptyPromptTest, PaletteEnterWithNoMatchSaysSo) {
+  ui::CommandPaletteDialog palette(nullptr, command_palette_commands(), feedback);
+  for (const char* query : {"no such command", "stream"}) {
+    SCOPED_TRACE(query);
+    feedback.spoken.clear();
+    const int code = press_ok(palette, palette.query_field(), query);
+    const bool matches = std::string(query) == "stream";
+    EXPECT_EQ(code, matches ? wxID_OK : wxID_CANCEL);
+    EXPECT_EQ(feedback.spoken, matches ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"No matching commands."});
   }
 }
 

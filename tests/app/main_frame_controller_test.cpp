@@ -266,7 +266,7 @@ TEST_F(MainFrameTest, EachCommandReachesItsOwnHandler) {
       // The dialog answered as cancelled: nothing changes and nothing is said.
       EXPECT_EQ(log_, Log{});
     } else if (info.id == C::ID_START_STREAMING) {
-      EXPECT_EQ(log_, Log{"status Streaming 1 account."});
+      EXPECT_EQ(log_, (Log{"status Streaming 1 account.", "speak Streaming 1 account."}));
     } else if (info.id == C::ID_STOP_STREAMING) {
       EXPECT_EQ(log_, (Log{"status Streaming stopped.", "speak Streaming stopped"}));
     } else if (info.id == C::ID_BOOST || info.id == C::ID_FAVOURITE ||

@@ -7,7 +7,9 @@
 #include <chrono>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -98,6 +100,36 @@ TEST_F(ComposeDialogTest, ControlsInTabOrderWithNamesAndStates) {
   toggle(find_named<wxCheckBox>(dialog, "Poll"));
   EXPECT_TRUE(find_named<wxWindow>(dialog, "Media file")->IsShown());
   EXPECT_GE(changes, 3);
+}
+
+// Add Option with the field blank and Remove Option with no option chosen say why nothing
+// changed; with an option typed and chosen they act without a word.
+TEST_F(ComposeDialogTest, PollOptionButtonsThatCannotActSaySo) {
+  ui::ComposeDialog dialog(nullptr, feedback, request());
+  toggle(find_named<wxCheckBox>(dialog, "Poll"));
+  const auto press = [&](const char* label) {
+    for (wxWindow* child : dialog.GetChildren())
+      if (auto* button = dynamic_cast<wxButton*>(child); button && button->GetLabel() == label) {
+        wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+        return;
+      }
+    ADD_FAILURE() << "no button " << label;
+  };
+  auto* option = find_named<wxTextCtrl>(dialog, "Option text");
+  option->SetValue("  ");
+  feedback.spoken.clear();
+  press("Add Option");
+  press("Remove Option");
+  EXPECT_EQ(feedback.spoken,
+            (std::vector<std::string>{"Type an option to add.", "No option is selected."}));
+  option->SetValue("yes");
+  press("Add Option");
+  EXPECT_EQ(find_named<wxListBox>(dialog, "Poll options")->GetCount(), 1u);
+  press("Remove Option");
+  EXPECT_EQ(find_named<wxListBox>(dialog, "Poll options")->GetCount(), 0u);
+  EXPECT_EQ(feedback.spoken.size(), 2u);
 }
 
 TEST_F(ComposeDialogTest, TitleCountsAndTheLengthSoundPlaysOncePerOverrun) {

@@ -179,7 +179,8 @@ TEST_F(FiltersManagerTest, DeleteAnsweredNoAndEditWithoutSelectionChangeNothing)
   run();
   EXPECT_EQ(host_.window.local_rows, std::vector<std::string>{"Unnamed filter, disabled"});
   EXPECT_EQ(host_.window.said,
-            std::vector<std::string>{"ask: Delete Unnamed filter? | Delete Filter"});
+            (std::vector<std::string>{"ask: Delete Unnamed filter? | Delete Filter",
+                                      "No filter is selected."}));
   EXPECT_TRUE(host_.window.titles.empty());
   EXPECT_EQ(host_.reloads, 0);
 }

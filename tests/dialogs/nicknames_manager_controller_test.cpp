@@ -119,6 +119,17 @@ TEST_F(NicknamesManagerTest, ClosingWithoutChangesSaysNothing) {
   EXPECT_TRUE(host_.spoken.empty());
 }
 
+TEST_F(NicknamesManagerTest, EditAndDeleteInAnEmptyListSaySoAndOpenNothing) {
+  host_.act = [](NicknamesManagerModel& m) {
+    m.on_edit();
+    m.on_delete();
+  };
+  run();
+  EXPECT_EQ(host_.window.said, std::vector<std::string>(2, "No nickname is selected."));
+  EXPECT_TRUE(host_.window.opened.empty());
+  EXPECT_EQ(host_.reloads, 0);
+}
+
 TEST(NicknameSource, DisplayNameElseHandle) {
   EXPECT_EQ(nickname_source(nullptr), "");
   Json named = record(R"({"display_name": " Ada ", "acct": "ada@x"})");

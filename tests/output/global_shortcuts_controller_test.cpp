@@ -50,7 +50,9 @@ class FakeWindow : public TimelineHost,
   bool has_audio_attachments(const Json&) override { return false; }
   std::vector<std::string> status_columns(const Json&) override { return {}; }
   std::string copyable_post_text(const Json&, const Json*) override { return {}; }
-  std::optional<std::string> ask_find_text(const std::string&) override { return {}; }
+  std::optional<std::string> ask_find_text(const std::string&, const FieldCheck&) override {
+    return {};
+  }
   bool put_on_clipboard(const std::string&) override { return true; }
   FocusPlace focus_place() const override { return FocusPlace::Elsewhere; }
   std::string focused_control_name() const override { return {}; }
@@ -224,9 +226,11 @@ TEST_F(GlobalShortcutsTest, RowMovesDoNotPlayRowSounds) {
 
 TEST_F(GlobalShortcutsTest, EveryRowMoveInAnEmptyTimelineSaysNoPosts) {
   show(0);
+  window_.statuses.clear();
   for (const char* action : {"timeline_up", "timeline_down", "timeline_start", "timeline_end"})
     shortcuts_.perform_global_shortcut(action);
   EXPECT_EQ(window_.spoken, Texts(4, "No posts"));
+  EXPECT_EQ(window_.statuses, Texts(4, "No posts."));
   EXPECT_TRUE(window_.sounds.empty());
   EXPECT_FALSE(window_.selected);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/checked_field.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
@@ -75,9 +76,10 @@ class FakeWindow : public TimelineHost,
     clipboard = text;
     return true;
   }
-  std::optional<std::string> ask_find_text(const std::string& initial) override {
+  std::optional<std::string> ask_find_text(const std::string& initial,
+                                           const FieldCheck& check) override {
     asked_with.push_back(initial);
-    return answer;
+    return testing::press_ok(check, answer, [this](std::string line) { spoken.push_back(line); });
   }
   // ReadingView
   FocusPlace focus_place() const override { return place; }
@@ -202,6 +204,11 @@ TEST_F(PostReadingTest, ColumnReadingHoldsAtTheEnds) {
                                    "Post: first post", "Post: first post", "Client"}));
   EXPECT_EQ(window_.statuses.back(), "Client");
   EXPECT_FALSE(reading_.on_post_key(PostKey::Right, false));
+  show({});  // no row to read a column of
+  window_.spoken.clear();
+  reading_.move_spoken_column(1);
+  EXPECT_EQ(window_.spoken, Texts{NO_POST_SELECTED_MESSAGE});
+  EXPECT_EQ(window_.statuses.back(), NO_POST_SELECTED_MESSAGE);
 }
 
 TEST_F(PostReadingTest, FindWrapsIsCaseInsensitiveAndSaysNotFound) {
@@ -226,6 +233,13 @@ TEST_F(PostReadingTest, FindWrapsIsCaseInsensitiveAndSaysNotFound) {
   EXPECT_EQ(window_.asked_with, (Texts{"", "APPLE", "banana"}));
   window_.answer.reset();
   reading_.on_find();  // cancelled: nothing else happens
+  EXPECT_EQ(reading_.find_text(), "cherry");
+  // Empty text is in every row: the prompt refuses it and nothing is searched.
+  window_.answer = " ";
+  window_.selected = 1;
+  reading_.on_find();
+  EXPECT_EQ(window_.spoken.back(), "refuse " + std::string(NO_FIND_TEXT_MESSAGE));
+  EXPECT_EQ(window_.selected, 1);
   EXPECT_EQ(reading_.find_text(), "cherry");
   show({});
   reading_.on_find_next();

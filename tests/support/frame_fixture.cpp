@@ -4,6 +4,7 @@
 
 #include "app/data_folder.hpp"
 #include "model/json_files.hpp"
+#include "support/checked_field.hpp"
 
 namespace ferrow::testing {
 
@@ -67,9 +68,17 @@ bool FakePrompts::ask_yes_no(const std::string& text, const std::string& caption
 
 std::optional<std::string> FakePrompts::ask_single_field(const std::string& title,
                                                          const std::string& label,
-                                                         const std::string&) {
+                                                         const std::string&,
+                                                         const FieldCheck& check) {
   note("ask " + title + ": " + label);
-  return field_answer;
+  return press_ok(check, field_answer, [this](std::string line) { note(std::move(line)); });
+}
+
+std::optional<SearchAnswer> FakePrompts::ask_search(const FieldCheck& check) {
+  if (!search) return std::nullopt;
+  if (!press_ok(check, search->query, [this](std::string line) { note(std::move(line)); }))
+    return std::nullopt;
+  return search;
 }
 
 std::optional<CommandId> FakePrompts::run_command_palette(const std::vector<PaletteCommand>& rows) {

@@ -73,18 +73,19 @@ struct FakeMainView : MainView {
 };
 
 // Scripted answers. Logged: "box CAPTION: TEXT", "ask CAPTION: TEXT" (Yes/No), "ask TITLE:
-// LABEL" (one field), "palette ROWS".
+// LABEL" (one field), "refuse ANSWER" (OK refused by the prompt's check), "palette ROWS".
 struct FakePrompts : Prompts {
   FakePrompts() = default;
   explicit FakePrompts(Log& log) : log_(&log) {}
 
   void show_message(const std::string& text, const std::string& caption, MessageIcon) override;
   bool ask_yes_no(const std::string& text, const std::string& caption) override;
+  // The scripted text goes through the check as OK would take it (support/checked_field.hpp).
   std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
-                                              const std::string&) override;
+                                              const std::string&, const FieldCheck& check) override;
   std::optional<CommandId> run_command_palette(const std::vector<PaletteCommand>& rows) override;
   ComposeResult compose(const ComposeRequest& request) override;
-  std::optional<SearchAnswer> ask_search() override { return search; }
+  std::optional<SearchAnswer> ask_search(const FieldCheck& check) override;
 
   std::vector<std::string> boxes;  // the texts of the message boxes
   bool yes = true;

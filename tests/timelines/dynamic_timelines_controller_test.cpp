@@ -8,6 +8,7 @@
 #include "base/strings.hpp"
 #include "compose/fake_posting_client.hpp"
 #include "render/rows.hpp"
+#include "support/checked_field.hpp"
 #include "support/store_fixture.hpp"
 #include "support/worker_queue.hpp"
 
@@ -134,12 +135,18 @@ class FakeHost : public DynamicTimelinesHost,
     log.push_back(line);
     return chosen_user;
   }
-  std::optional<std::string> ask_single_field(const std::string& title,
-                                              const std::string& label) override {
+  // The scripted text goes through the prompt's check as OK would take it.
+  std::optional<std::string> ask_single_field(const std::string& title, const std::string& label,
+                                              const FieldCheck& check) override {
     log.push_back("field " + title + ": " + label);
-    return typed;
+    return testing::press_ok(check, typed, [this](std::string line) { log.push_back(line); });
   }
-  std::optional<SearchAnswer> ask_search() override { return search_answer; }
+  std::optional<SearchAnswer> ask_search(const FieldCheck& check) override {
+    if (!search_answer || !testing::press_ok(check, search_answer->query,
+                                             [this](std::string line) { log.push_back(line); }))
+      return std::nullopt;
+    return search_answer;
+  }
 
   // --- TimelineHost
   TimelineLoader timeline_loader() override {
@@ -372,14 +379,41 @@ TEST_F(DynamicTimelinesTest, AHashtagTypedWithANumberOrAtSignOpensWithoutIt) {
   EXPECT_EQ(
       std::count(store_.timeline_order().begin(), store_.timeline_order().end(), "Hashtag: #rust"),
       1);
-  // A hashtag of number signs alone is answered; Cancel ends quietly.
-  for (const auto& [typed, said] :
-       {std::pair{std::optional<std::string>("#"), Texts{NO_HASHTAG_TYPED_MESSAGE}},
-        std::pair{std::optional<std::string>(), Texts{}}}) {
-    host_.typed = typed;
+}
+
+// The hashtag, instance and search prompts keep OK from closing them with nothing their command
+// can open, and say so; Cancel ends quietly.
+TEST_F(DynamicTimelinesTest, TextPromptsRefuseWhatTheirCommandCannotOpen) {
+  struct Case {
+    void (DynamicTimelines::*command)();
+    std::optional<std::string> typed;
+    const char* refused;   // nullptr: the prompt closes
+    const char* progress;  // the status bar afterwards, "" for none
+  };
+  const Case cases[] = {
+      {&DynamicTimelines::on_hashtag_timeline, "#", NO_HASHTAG_TYPED_MESSAGE, ""},
+      {&DynamicTimelines::on_hashtag_timeline, " @## ", NO_HASHTAG_TYPED_MESSAGE, ""},
+      {&DynamicTimelines::on_hashtag_timeline, std::nullopt, nullptr, ""},
+      {&DynamicTimelines::on_instance_timeline, " \t ", NO_INSTANCE_TYPED_MESSAGE, ""},
+      {&DynamicTimelines::on_instance_timeline, "m.example", nullptr,
+       "Loading posts from m.example."},
+      {&DynamicTimelines::on_search, "  ", NO_SEARCH_TEXT_MESSAGE, ""},
+      {&DynamicTimelines::on_search, std::nullopt, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.value_or("(cancelled)"));
+    host_.typed = c.typed;
+    host_.search_answer.reset();
+    if (c.typed) host_.search_answer = SearchAnswer{*c.typed, "All"};
+    host_.log.clear();
     host_.statuses.clear();
-    dynamic_.on_hashtag_timeline();
-    EXPECT_EQ(host_.statuses, said);
+    (dynamic_.*c.command)();
+    Texts refusals;
+    for (const std::string& line : host_.log)
+      if (line.rfind("refuse ", 0) == 0) refusals.push_back(line);
+    EXPECT_EQ(refusals, c.refused ? Texts{"refuse " + std::string(c.refused)} : Texts{});
+    EXPECT_EQ(host_.statuses.empty() ? "" : host_.statuses.back(), c.progress);
+    settle();
   }
 }
 
@@ -427,10 +461,6 @@ TEST_F(DynamicTimelinesTest, TheSearchLabelNamesThePostsList) {
     EXPECT_EQ(text_field(config(area), "label"), c.answer.label);
     EXPECT_EQ(text_field(config(area), "search_type"), search_type_for_label(c.answer.label));
   }
-  host_.search_answer = SearchAnswer{"   ", "All"};
-  host_.log.clear();
-  dynamic_.on_search();
-  EXPECT_EQ(host_.log, Texts{"speak " + std::string(NO_SEARCH_TEXT_MESSAGE)});
 }
 
 TEST_F(DynamicTimelinesTest, FollowGraphsReadTheFirst2000AndLeaveTheOwnAccountOut) {

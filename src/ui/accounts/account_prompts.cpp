@@ -47,7 +47,7 @@ ManageAccountsAnswer WxPrompts::run_manage_accounts(const std::vector<std::strin
 
 std::optional<std::string> WxPrompts::ask_password(const std::string& title,
                                                    const std::string& label) {
-  SingleFieldDialog dialog(parent_, feedback_, title, label, {}, true);
+  SingleFieldDialog dialog(parent_, feedback_, title, label, {}, {}, true);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.get_value();
 }

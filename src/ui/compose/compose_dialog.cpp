@@ -331,7 +331,7 @@ void ComposeDialog::try_ok() {
 
 void ComposeDialog::on_add_option() {
   const std::string option = trim(utf8_of(option_text_->GetValue()));
-  if (option.empty()) return;
+  if (option.empty()) return feedback_.speak("Type an option to add.");
   std::vector<std::string> options;
   for (unsigned i = 0; i < poll_options_->GetCount(); ++i)
     options.push_back(utf8_of(poll_options_->GetString(i)));
@@ -345,7 +345,7 @@ void ComposeDialog::on_add_option() {
 
 void ComposeDialog::on_remove_option() {
   const int index = poll_options_->GetSelection();
-  if (index == wxNOT_FOUND) return;
+  if (index == wxNOT_FOUND) return feedback_.speak("No option is selected.");
   poll_options_->Delete(static_cast<unsigned>(index));
   const int count = static_cast<int>(poll_options_->GetCount());
   if (count > 0) poll_options_->SetSelection(index < count ? index : count - 1);
