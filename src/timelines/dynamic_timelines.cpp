@@ -166,11 +166,8 @@ bool DynamicTimelines::still_active(const std::string& account_key) const {
 void DynamicTimelines::refresh_dynamic_timeline(const std::string& area, bool announce) {
   const Json* config = dynamic_timeline_config(area);
   if (!config) return;
-  std::set<std::string>& loading = engine_.loading_timelines();
-  if (loading.count(area)) return;
   std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return;
-  loading.insert(area);
+  if (!client || !engine_.begin_load(area)) return;
   const std::string key = store_.active_account_key();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, engine = &engine_,
                 client = std::move(client), config = *config, context = load_context(key, true),
@@ -219,6 +216,8 @@ void DynamicTimelines::open_loaded_timeline(const std::string& name, const Json&
                                             const std::string& failure) {
   std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (refused_while_loading(name)) return;
+  engine_.begin_load(name);
   host_.set_status_text(progress);
   const std::string key = store_.active_account_key();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, config, failure,
@@ -233,7 +232,9 @@ void DynamicTimelines::open_loaded_timeline(const std::string& name, const Json&
     } catch (const std::exception& e) {
       std::string text = failure + " " + e.what();
       result = [=, this] {
-        if (alive.lock()) host_.show_error(text);
+        if (!alive.lock()) return;
+        engine_.end_load(context.account_key, name);
+        host_.show_error(text);
       };
     }
     ui.post(std::move(result));
@@ -242,10 +243,17 @@ void DynamicTimelines::open_loaded_timeline(const std::string& name, const Json&
 
 void DynamicTimelines::on_timeline_loaded(const std::string& account_key, const std::string& name,
                                           std::vector<Record> items, const Json& config) {
+  engine_.end_load(account_key, name);
   // Opened for an account that is no longer active: nothing of it joins the new account's
   // timelines or settings.
   if (!still_active(account_key)) return;
   show_dynamic_timeline(name, items, config);
+}
+
+bool DynamicTimelines::refused_while_loading(const std::string& name) {
+  if (!engine_.is_loading(name)) return false;
+  answer(host_, still_loading_message(name));
+  return true;
 }
 
 // --- commands --------------------------------------------------------------------------------
@@ -308,6 +316,7 @@ void DynamicTimelines::on_search() {
   Json config = configuration("search", query);
   config["search_type"] = search_type_for_label(label);
   config["label"] = label;
+  if (refused_while_loading("Search: " + query)) return;
   host_.play_sound_event("search");
   open_loaded_timeline("Search: " + query, config, "Searching " + utf8::fold_case(label) + ".",
                        "Could not search.");
@@ -321,6 +330,7 @@ void DynamicTimelines::open_list_timeline(const std::string& list_id, const std:
 void DynamicTimelines::open_follow_graph_timeline(const std::string& kind) {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   const std::string name = area_name_of(kind);
+  if (refused_while_loading(name)) return;
   std::string own_id;
   try {
     own_id = host_.own_account_id();
@@ -334,6 +344,7 @@ void DynamicTimelines::open_follow_graph_timeline(const std::string& kind) {
 
 void DynamicTimelines::on_pinned_posts() {
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (refused_while_loading(area_name_of("pinned"))) return;
   std::string own_id;
   try {
     own_id = host_.own_account_id();

@@ -124,9 +124,12 @@ class DynamicTimelines {
   void store_timeline_order(const std::vector<std::string>& order);
   DynamicLoadContext load_context(const std::string& account_key, bool with_progress);
   // Load first, then show: `progress` in the status bar, a worker loads `config`, and the items
-  // come back to show_dynamic_timeline, or `failure` with the error text to show_error.
+  // come back to show_dynamic_timeline, or `failure` with the error text to show_error. While
+  // `name` is loading (opened before, or refreshing) nothing starts and the user is told so.
   void open_loaded_timeline(const std::string& name, const Json& config,
                             const std::string& progress, const std::string& failure);
+  // A load of `name` is in flight: the user is told so, and true is returned.
+  bool refused_while_loading(const std::string& name);
   void on_timeline_loaded(const std::string& account_key, const std::string& name,
                           std::vector<Record> items, const Json& config);
   // Whether the account a result started for is still the active one.

@@ -167,12 +167,7 @@ void TimelineEngine::load_current_area() {
 
   TimelineCache& cache = timeline_cache();
   if (const std::string* reason = unoffered_reason(area)) {
-    auto cached = cache.find(area);
-    // The reason is what the user hears, not that the list is empty.
-    quiet_empty_ = true;
-    show_statuses(area, cached == cache.end() ? std::vector<Record>{} : cached->second,
-                  /*from_cache=*/true, /*announce=*/false);
-    quiet_empty_ = false;
+    show_failed_area(area);
     host_.set_status_text(*reason);
     say_refresh_result(area, *reason);
     return;
@@ -206,13 +201,19 @@ void TimelineEngine::load_current_area() {
   refresh_area_in_background(area, true);
 }
 
+bool TimelineEngine::begin_load(const std::string& area) {
+  return loading_timelines().insert(area).second;
+}
+
+void TimelineEngine::end_load(const std::string& account_key, const std::string& area) {
+  loading_[current_key(account_key)].erase(area);
+}
+
 void TimelineEngine::refresh_area_in_background(const std::string& area, bool announce) {
-  const std::string& key = store_.active_account_key();
-  std::set<std::string>& loading = loading_[key];
-  if (loading.count(area) || unoffered_reason(area)) return;
+  if (unoffered_reason(area)) return;
   TimelineLoader loader = host_.timeline_loader();
-  if (!loader) return;
-  loading.insert(area);
+  if (!loader || !begin_load(area)) return;
+  const std::string key = store_.active_account_key();
   const int limit = store_.platform_timeline_load_limit();
   start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, engine = this,
                 loader = std::move(loader), key, area, limit, announce]() mutable {
@@ -259,8 +260,8 @@ void TimelineEngine::load_area_worker(std::weak_ptr<bool> alive, UiServices& ui,
 
 void TimelineEngine::on_area_loaded(const std::string& account_key, const std::string& area,
                                     std::vector<Record> items, bool announce) {
+  end_load(account_key, area);
   const std::string key = current_key(account_key);
-  loading_[key].erase(area);
   if (key != store_.active_account_key()) {
     std::vector<Record>& cached = timeline_cache_for_account(key)[area];
     cached = std::move(items);
@@ -289,15 +290,10 @@ void TimelineEngine::release_later(std::vector<Record> doomed) {
 // an area that never loaded shows empty.
 void TimelineEngine::on_area_load_failed(const std::string& account_key, const std::string& area,
                                          const std::string& error, bool announce) {
-  const std::string key = current_key(account_key);
-  loading_[key].erase(area);
-  if (key != store_.active_account_key()) return;
+  end_load(account_key, area);
+  if (current_key(account_key) != store_.active_account_key()) return;
   const bool selected = area == selected_area();
-  if (selected && !timeline_cache().count(area)) {
-    quiet_empty_ = true;
-    show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
-    quiet_empty_ = false;
-  }
+  if (selected) show_failed_area(area);
   host_.set_status_text("Could not load " + area + ". " + error);
   if (selected && announce) {
     user_refresh_.reset();
@@ -308,21 +304,29 @@ void TimelineEngine::on_area_load_failed(const std::string& account_key, const s
 }
 
 void TimelineEngine::on_area_load_dropped(const std::string& account_key, const std::string& area) {
-  loading_[current_key(account_key)].erase(area);
+  end_load(account_key, area);
+}
+
+// What the list held stays when it is this area's; rows of another area (a timeline opened
+// from a menu while another was on view) give way to this one's cached items.
+void TimelineEngine::show_failed_area(const std::string& area) {
+  const TimelineCache& cache = timeline_cache();
+  auto cached = cache.find(area);
+  if (cached != cache.end() && posts_area_ == area) return;
+  failure_fill_ = true;
+  show_statuses(area, cached == cache.end() ? std::vector<Record>{} : cached->second,
+                /*from_cache=*/cached != cache.end(), /*announce=*/false);
+  failure_fill_ = false;
 }
 
 void TimelineEngine::on_area_unoffered(const std::string& account_key, const std::string& area,
                                        const std::string& reason, bool announce) {
+  end_load(account_key, area);
   const std::string key = current_key(account_key);
-  loading_[key].erase(area);
   unoffered_[key][area] = reason;
   if (key != store_.active_account_key()) return;
   const bool selected = area == selected_area();
-  if (selected && !timeline_cache().count(area)) {
-    quiet_empty_ = true;
-    show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
-    quiet_empty_ = false;
-  }
+  if (selected) show_failed_area(area);
   host_.set_status_text(reason);
   if (selected && announce) {
     user_refresh_.reset();
@@ -386,8 +390,16 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   // The rows are the loaded items' own posts: a load has asked for them already.
   if (!quotes_asked) host_.schedule_pending_quote_refreshes(area, current_statuses_.records(), {});
   populate_posts_control();
+  posts_area_ = area;
   release_later(std::move(previous));
   if (!current_statuses_.empty()) restore_timeline_position();
+  if (failure_fill_) {
+    if (area == selected_area()) {
+      last_shown_area_ = area;
+      last_shown_empty_ = current_statuses_.empty();
+    }
+    return;
+  }
   const char* source = from_cache ? "from cache" : announce ? "loaded" : "refreshed";
   const std::string status =
       area + " " + source + ". " + std::to_string(current_statuses_.size()) + " items.";
@@ -400,7 +412,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   const bool newly_empty = empty && (area != last_shown_area_ || !last_shown_empty_);
   last_shown_area_ = area;
   last_shown_empty_ = empty;
-  if (newly_empty && !said && !quiet_empty_) host_.speak(area + " is empty.");
+  if (newly_empty && !said) host_.speak(area + " is empty.");
 }
 
 // The rows' texts are rendered as the list asks for them: a fill costs the rows that show.

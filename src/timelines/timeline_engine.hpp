@@ -22,6 +22,11 @@ namespace ferrow {
 // Loads one area with a limit; called on a worker thread, so it must own what it uses.
 using TimelineLoader = std::function<std::vector<Json>(const std::string& area, int limit)>;
 
+// What a command that opens `area` says while the load it would start is still running.
+inline std::string still_loading_message(const std::string& area) {
+  return area + " is still loading.";
+}
+
 // Thrown by a loader whose load no one waits for any more (made for an account the user left
 // before it could begin): the load ends without a word.
 struct LoadDropped {};
@@ -69,6 +74,13 @@ class TimelineEngine {
   std::map<std::string, TimelineCache>& timeline_caches_by_account() { return caches_; }
   // The areas whose load is in flight for the active account.
   std::set<std::string>& loading_timelines() { return loading_[store_.active_account_key()]; }
+  bool is_loading(const std::string& area) { return loading_timelines().count(area) > 0; }
+  // Every load of an area, whoever starts it, goes through these two, so an area has one load
+  // in flight per account. begin_load marks `area` for the active account, or returns false,
+  // marking nothing, while a load of it runs; end_load frees it for the account the load was
+  // started for (by the key it had then).
+  bool begin_load(const std::string& area);
+  void end_load(const std::string& account_key, const std::string& area);
   const RowList& current_statuses() const { return current_statuses_; }
   RowList& current_statuses() { return current_statuses_; }
   int current_column() const { return current_column_; }
@@ -160,8 +172,13 @@ class TimelineEngine {
   // when it comes into view, not again when its refresh brings it empty again.
   std::string last_shown_area_;
   bool last_shown_empty_ = false;
-  // Set while a failure empties the list: the failure speaks for itself, or stays quiet.
-  bool quiet_empty_ = false;
+  // The area whose rows the Posts list holds.
+  std::string posts_area_;
+  // Set while a failure fills the list: the failure is what the user reads and hears, not a
+  // count of rows no load brought, nor that the list is empty.
+  bool failure_fill_ = false;
+  // The selected `area` could not load: the list shows its cached items, or none.
+  void show_failed_area(const std::string& area);
   // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "base/answers.hpp"
@@ -76,6 +77,16 @@ class FakeDynamicClient : public testing::FakePostingClient {
   Json suggested_follows_for_actor(const std::string& actor, int most) override {
     return answer("suggested_follows_for_actor " + actor + " " + std::to_string(most));
   }
+  Json scheduled_statuses(int most) override {
+    return answer("scheduled_statuses " + std::to_string(most));
+  }
+  Json blocked_accounts(int most) override {
+    return answer("blocked_accounts " + std::to_string(most));
+  }
+  Json muted_accounts(int most) override {
+    return answer("muted_accounts " + std::to_string(most));
+  }
+  Json followed_tags(int most) override { return answer("followed_tags " + std::to_string(most)); }
   Json verify_credentials() override {
     answer("verify_credentials");
     return verified;
@@ -219,6 +230,13 @@ class DynamicTimelinesTest : public ::testing::Test {
         static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
     engine_.on_area_changed();
     settle();
+  }
+  // As select, with the load it starts left waiting.
+  void select_held(const std::string& area) {
+    const Texts& order = store_.timeline_order();
+    host_.timelines_row =
+        static_cast<int>(std::find(order.begin(), order.end(), area) - order.begin());
+    engine_.on_area_changed();
   }
   // `rows` shown in the current area, row `selected` selected.
   void show(const std::vector<Json>& rows, int selected = 0) {
@@ -587,6 +605,136 @@ TEST_F(DynamicTimelinesTest, ConfiguredTimelinesJoinTheOrderAndLoadByTheirKind) 
   EXPECT_EQ(text_field(thread[0], "id"), "p9");
   client().failures["conversation b9"] = "also gone";
   EXPECT_THROW(engine_.load_timeline_items_sync("Conversation"), std::runtime_error);
+}
+
+// Pressed again while its first load runs (the worker is held), a command starts no second
+// load: the load-first kinds say the timeline is still loading, the add-first kinds say
+// "Loading" again as their first press does, and the one load's result is told once.
+TEST_F(DynamicTimelinesTest, ASecondPressWhileTheFirstLoadRunsStartsNoSecondLoad) {
+  host_.search_answer = SearchAnswer{"rust", "All"};
+  struct Case {
+    std::string name;
+    std::function<void()> open;
+    const char* call;
+    // The load-first kinds' box on failure; empty for the add-first kinds.
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"Conversation", [&] { dynamic_.on_conversation(); }, "conversation p1",
+       "Could not load conversation."},
+      {"Local Instance", [&] { dynamic_.on_local_instance_timeline(); }, "timeline Local 100",
+       "Could not load local instance posts."},
+      {"Pinned Posts", [&] { dynamic_.on_pinned_posts(); }, "pinned_statuses 1",
+       "Could not load pinned posts."},
+      {"People I Follow", [&] { dynamic_.open_follow_graph_timeline("following"); },
+       "following 1 2000", "Could not load People I Follow."},
+      {"List: Books", [&] { dynamic_.open_list_timeline("7", "Books"); }, "list_timeline 7 100",
+       "Could not load list timeline."},
+      {"Search: rust", [&] { dynamic_.on_search(); }, "search rust [] 100", "Could not search."},
+      {"Scheduled Posts", [&] { dynamic_.open_simple_kind("scheduled"); }, "scheduled_statuses 100",
+       ""},
+      {"Blocked Users", [&] { dynamic_.open_simple_kind("blocked_users"); },
+       "blocked_accounts 2000", ""},
+      {"Muted Users", [&] { dynamic_.open_simple_kind("muted_users"); }, "muted_accounts 2000", ""},
+      {"Followed Hashtags", [&] { dynamic_.open_simple_kind("followed_hashtags"); },
+       "followed_tags 200", ""},
+      {"Trending Posts", [&] { dynamic_.open_simple_kind("trending_posts"); },
+       "trending_statuses 100", ""},
+  };
+  for (const bool fails : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (fails ? " failing" : ""));
+      const bool add_first = c.failure.empty();
+      show({post("p1")});
+      client().calls.clear();
+      client().failures.clear();
+      if (fails)
+        client().failures[c.call] = "Server said no";
+      else
+        client().answers[c.call] = list_of({post("r1"), post("r2")});
+      c.open();
+      ASSERT_EQ(workers_.size(), 1u);
+      host_.statuses.clear();
+      host_.log.clear();
+
+      c.open();
+      EXPECT_EQ(workers_.size(), 1u);
+      const std::string again =
+          add_first ? "Loading " + c.name + "." : c.name + " is still loading.";
+      EXPECT_EQ(host_.statuses, Texts{again});
+      EXPECT_EQ(host_.log, add_first ? Texts{} : Texts{"speak " + again});
+
+      host_.statuses.clear();
+      host_.log.clear();
+      settle();
+      EXPECT_EQ(std::count(client().calls.begin(), client().calls.end(), c.call), 1);
+      // The follow kinds tell their pages as they read them.
+      host_.statuses.erase(
+          std::remove_if(host_.statuses.begin(), host_.statuses.end(),
+                         [](const std::string& text) { return text.rfind("Loading ", 0) == 0; }),
+          host_.statuses.end());
+      if (!fails) {
+        EXPECT_EQ(host_.statuses, Texts{c.name + " loaded. 2 items."});
+        EXPECT_EQ(host_.log, Texts{});
+      } else if (add_first) {
+        EXPECT_EQ(host_.statuses, Texts{"Could not load " + c.name + ". Server said no"});
+        EXPECT_EQ(host_.log, Texts{"speak Could not load " + c.name});
+      } else {
+        EXPECT_EQ(host_.statuses, Texts{});
+        EXPECT_EQ(host_.log, Texts{"error " + c.failure + " Server said no"});
+      }
+      EXPECT_TRUE(engine_.loading_timelines().empty());
+      dynamic_.close_timeline(c.name);
+      select("Home");
+    }
+  }
+}
+
+// A refresh of a timeline and its opening from the menu are one load: neither starts while the
+// other runs.
+TEST_F(DynamicTimelinesTest, ARefreshAndAnOpeningOfTheSameTimelineShareOneLoad) {
+  client().answers["conversation p1"] = list_of({post("p1"), post("p2")});
+  show({post("p1")});
+  dynamic_.on_conversation();
+  settle();
+  select("Home");
+  show({post("p1")});
+
+  // Opening while its refresh runs.
+  select_held("Conversation");
+  ASSERT_EQ(workers_.size(), 1u);
+  host_.statuses.clear();
+  dynamic_.on_conversation();
+  EXPECT_EQ(workers_.size(), 1u);
+  EXPECT_EQ(host_.statuses, Texts{"Conversation is still loading."});
+  settle();
+  EXPECT_EQ(host_.statuses.back(), "Conversation refreshed. 2 items.");
+
+  // Refreshing while its opening runs: the cached rows show, no second load.
+  client().answers["conversation p2"] = list_of({post("p1"), post("p2")});
+  host_.posts_row = 0;
+  dynamic_.on_conversation();
+  engine_.load_current_area();
+  EXPECT_EQ(workers_.size(), 1u);
+  host_.statuses.clear();
+  settle();
+  EXPECT_EQ(host_.statuses, Texts{"Conversation loaded. 2 items."});
+}
+
+// Opened again from another timeline, an add-first timeline that fails shows its own cached
+// rows, not the rows of the timeline it was opened from.
+TEST_F(DynamicTimelinesTest, AFailedReopeningShowsItsOwnRows) {
+  client().answers["trending_statuses 100"] = list_of({post("t1")});
+  dynamic_.open_simple_kind("trending_posts");
+  settle();
+  select("Home");
+  show({post("h1"), post("h2")});
+  client().failures["trending_statuses 100"] = "Server said no";
+  dynamic_.open_simple_kind("trending_posts");
+  settle();
+  EXPECT_EQ(store_.current_area(), "Trending Posts");
+  EXPECT_EQ(host_.posts, Texts{"post t1"});
+  EXPECT_EQ(host_.statuses.back(), "Could not load Trending Posts. Server said no");
 }
 
 TEST_F(DynamicTimelinesTest, SuggestedFollowsAreForBlueskyAccountsAndOfferGeneralSuggestions) {

@@ -213,6 +213,50 @@ TEST_F(TimelineEngineTest, AFailedLoadKeepsWhatTheUserWasReadingAndSpeaksOnlyWhe
   EXPECT_EQ(host_.statuses.back(), "Sent loaded. 0 items.");
 }
 
+// A load that fails, or that the server does not offer, is told once: the empty list it leaves
+// gives no count of rows of its own, and the failure alone is spoken, also when asked for.
+TEST_F(TimelineEngineTest, AFailureIsToldOnceWithoutACountOfItsOwn) {
+  const std::string sentence = "This server offers no list of conversations.";
+  host_.failures["Mentions"] = "HTTP Error 502: Bad Gateway";
+  host_.unsupported["Messages"] = sentence;
+  struct Case {
+    const char* area;
+    bool asked;  // F5 rather than choosing the timeline
+    Texts statuses, spoken;
+  };
+  const Case cases[] = {
+      {"Mentions",
+       false,
+       {"Loading Mentions.", "Could not load Mentions. HTTP Error 502: Bad Gateway"},
+       {"Could not load Mentions"}},
+      {"Mentions",
+       true,
+       {"Loading Mentions.", "Could not load Mentions. HTTP Error 502: Bad Gateway"},
+       {"Could not load Mentions"}},
+      {"Messages", false, {"Loading Messages.", sentence}, {sentence}},
+      {"Messages", true, {sentence}, {sentence}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.area) + (c.asked ? " asked" : ""));
+    select("Home");
+    deliver();
+    host_.statuses.clear();
+    host_.spoken.clear();
+    if (c.asked) {
+      const auto& order = store_.timeline_order();
+      host_.timelines_row =
+          static_cast<int>(std::find(order.begin(), order.end(), c.area) - order.begin());
+      engine_.refresh_current_area();
+    } else {
+      select(c.area);
+    }
+    deliver();
+    EXPECT_TRUE(host_.posts.empty());
+    EXPECT_EQ(host_.statuses, c.statuses);
+    EXPECT_EQ(host_.spoken, c.spoken);
+  }
+}
+
 TEST_F(TimelineEngineTest, ArrowingThroughAreasLoadsEachOnceAndOnlyTheSelectedOneFills) {
   host_.answers["Home"] = {status("h", "home post")};
   host_.answers["Mentions"] = {status("m", "mention post")};
