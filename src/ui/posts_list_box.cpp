@@ -386,6 +386,7 @@ PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_widget), GTK_SHADOW_IN);
 
   model_ = new_rows_model(this);
+  stand_in_ = new_rows_model(this);
   view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model_));
   gtk_container_add(GTK_CONTAINER(m_widget), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -437,6 +438,7 @@ PostsListBox::~PostsListBox() {
     gtk_tree_view_set_model(view_, nullptr);
   }
   if (model_) g_object_unref(model_);
+  if (stand_in_) g_object_unref(stand_in_);
 }
 
 std::size_t PostsListBox::layouts_made() const { return row_renderer(renderer_)->layouts->made(); }
@@ -559,8 +561,40 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   insert_slots(kept, texts ? texts + kept : nullptr, count - kept);
 }
 
+void PostsListBox::fill_empty(std::string* texts, std::size_t count) {
+  quiet_ = true;
+  rows_.resize(count);
+  if (texts)
+    for (std::size_t row = 0; row < count; ++row) rows_[row] = Row{std::move(texts[row]), true};
+  // The view lets go of its model for a moment and takes it back with the rows in one pass; a
+  // row at a time costs the view and its accessible a round of signals for each row. The
+  // accessible still tells the screen reader of every row that comes. The view holds an empty
+  // model of the same kind meanwhile, and its accessible does not hear that the model changed:
+  // it would take the role of a table again (the window makes it a list, and a role the screen
+  // reader is told changed is the one it keeps). It hears of the view's changes through a
+  // notify handler it connects without data.
+  const guint notify = g_signal_lookup("notify", G_TYPE_OBJECT);
+  const auto unowned = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+  g_signal_handlers_block_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
+  gtk_tree_view_set_model(view_, stand_in_);
+  count_rows(model_, rows_.size());
+  gtk_tree_view_set_model(view_, model_);
+  g_signal_handlers_unblock_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
+  gtk_tree_view_set_search_column(view_, 0);
+  // A new model costs the view its row height; asking its width measures the first row again
+  // and gives every row that height, where otherwise each visible row is measured on its own.
+  gint minimum = 0;
+  gtk_widget_get_preferred_width(GTK_WIDGET(view_), &minimum, nullptr);
+  selected_ = -1;
+  quiet_ = false;
+}
+
 void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
   renderer_row_ = NO_ROW;
+  if (rows_.empty() && count > 0) {
+    fill_empty(texts, count);
+    return;
+  }
   index = std::min(index, rows_.size());
   quiet_ = true;
   if (index == rows_.size()) rows_.reserve(rows_.size() + count);
