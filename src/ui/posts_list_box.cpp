@@ -530,6 +530,14 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   // Without a cursor, as a list emptied and filled again is: the row the cursor comes to next is
   // news to the screen reader even where it held the cursor before.
   drop_cursor();
+  // Where many rows go or come, the list is built anew: a row told to the view on its own
+  // costs several times what a row of a new list does.
+  const std::size_t changed = std::max(rows_.size(), count) - std::min(rows_.size(), count);
+  if (changed > count / 4 + 128) {
+    gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view_)), 0);
+    rebuild(texts, count);
+    return;
+  }
   remove_rows_from(count);
   // A kept row the view never filled a cell from holds nothing of its old text: the view reads
   // it afresh when it paints it. The others go and come back, as in a list emptied and filled
@@ -561,22 +569,35 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   insert_slots(kept, texts ? texts + kept : nullptr, count - kept);
 }
 
-void PostsListBox::fill_empty(std::string* texts, std::size_t count) {
+void PostsListBox::rebuild(std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
   quiet_ = true;
-  rows_.resize(count);
-  if (texts)
-    for (std::size_t row = 0; row < count; ++row) rows_[row] = Row{std::move(texts[row]), true};
-  // The view lets go of its model for a moment and takes it back with the rows in one pass; a
-  // row at a time costs the view and its accessible a round of signals for each row. The
-  // accessible still tells the screen reader of every row that comes. The view holds an empty
-  // model of the same kind meanwhile, and its accessible does not hear that the model changed:
-  // it would take the role of a table again (the window makes it a list, and a role the screen
-  // reader is told changed is the one it keeps). It hears of the view's changes through a
-  // notify handler it connects without data.
+  // The rows the view has read go one at a time, the last first, as from a list emptied row by
+  // row: the screen reader may hold cells of them, and those go with their rows. It holds none
+  // of the others.
+  for (std::size_t row = rows_.size(); row-- > 0;) {
+    if (!rows_[row].seen) continue;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    count_rows(model_, rows_.size());
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
+    gtk_tree_model_row_deleted(model_, path);
+    gtk_tree_path_free(path);
+  }
+  // The view lets go of its model for a moment and takes it back with the new rows in one pass,
+  // where a row at a time costs the view and its accessible a round of signals for each row
+  // that goes or comes. The accessible still tells the screen reader of every row that comes.
+  // The view holds an empty model of the same kind meanwhile, and its accessible does not hear
+  // that the model changed: it would take the role of a table again (the window makes it a
+  // list, and a role the screen reader is told changed is the one it keeps). It hears of the
+  // view's changes through a notify handler it connects without data.
   const guint notify = g_signal_lookup("notify", G_TYPE_OBJECT);
   const auto unowned = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
   g_signal_handlers_block_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
   gtk_tree_view_set_model(view_, stand_in_);
+  rows_.clear();
+  rows_.resize(count);
+  if (texts)
+    for (std::size_t row = 0; row < count; ++row) rows_[row] = Row{std::move(texts[row]), true};
   count_rows(model_, rows_.size());
   gtk_tree_view_set_model(view_, model_);
   g_signal_handlers_unblock_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
@@ -592,7 +613,7 @@ void PostsListBox::fill_empty(std::string* texts, std::size_t count) {
 void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
   renderer_row_ = NO_ROW;
   if (rows_.empty() && count > 0) {
-    fill_empty(texts, count);
+    rebuild(texts, count);
     return;
   }
   index = std::min(index, rows_.size());

@@ -90,8 +90,9 @@ class PostsListBox final : public wxControl {
   // `count` row slots before `index`, ready with the `count` texts from `texts` or waiting for
   // the source.
   void insert_slots(std::size_t index, std::string* texts, std::size_t count);
-  // The same into an empty list, the view taking the rows whole.
-  void fill_empty(std::string* texts, std::size_t count);
+  // Makes the rows `count` new ones, the view taking them whole; the rows the view has read go
+  // first, one at a time.
+  void rebuild(std::string* texts, std::size_t count);
   // The rows after the first `count` go, the last first.
   void remove_rows_from(std::size_t count);
   // Makes the rows `count` new ones: the rows there are take their new texts in place, those the
