@@ -498,6 +498,15 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
   self->HandleWindowEvent(event);
 }
 
+namespace {
+
+// Whether building a list of `count` rows anew costs less than telling the view of `changed`
+// rows one at a time. A row told on its own costs several times what a row of a new list does,
+// and a new list has a cost of its own: the view measures its rows again.
+bool rebuild_pays(std::size_t changed, std::size_t count) { return changed > count / 4 + 512; }
+
+}  // namespace
+
 void PostsListBox::remove_rows_from(std::size_t count) {
   renderer_row_ = NO_ROW;
   // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
@@ -530,10 +539,8 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   // Without a cursor, as a list emptied and filled again is: the row the cursor comes to next is
   // news to the screen reader even where it held the cursor before.
   drop_cursor();
-  // Where many rows go or come, the list is built anew: a row told to the view on its own
-  // costs several times what a row of a new list does.
   const std::size_t changed = std::max(rows_.size(), count) - std::min(rows_.size(), count);
-  if (changed > count / 4 + 128) {
+  if (rebuild_pays(changed, count)) {
     gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view_)), 0);
     rebuild(texts, count);
     return;
@@ -612,7 +619,7 @@ void PostsListBox::rebuild(std::string* texts, std::size_t count) {
 
 void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
   renderer_row_ = NO_ROW;
-  if (rows_.empty() && count > 0) {
+  if (rows_.empty() && rebuild_pays(count, count)) {
     rebuild(texts, count);
     return;
   }

@@ -167,6 +167,11 @@ TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
   list_->set_rows({});
   list_->set_rows({"short row", long_row});
   settle();
+  // Thousands of rows come and go in one pass each.
+  list_->set_rows(numbered(3000, "row "));
+  settle();
+  list_->set_rows({"short row", long_row});
+  settle();
   g_signal_handler_disconnect(table, watch);
   EXPECT_EQ(role_changes, 0);
   EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_LIST);
@@ -241,8 +246,8 @@ TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
   };
   for (const Case& c :
        {Case{"fewer rows", 260, {0, 1, 250, 259}}, Case{"more rows", 400, {0, 250, 259, 260, 399}},
-        Case{"as many", 400, {0, 250, 399}}, Case{"far fewer rows", 20, {0, 19}},
-        Case{"far more rows", 2000, {0, 19, 20, 250, 1999}}}) {
+        Case{"as many", 400, {0, 250, 399}}, Case{"far more rows", 2000, {0, 250, 399, 400, 1999}},
+        Case{"far fewer rows", 20, {0, 19}}}) {
     SCOPED_TRACE(c.what);
     const std::string prefix = std::string(c.what) + " ";
     changed = 0;
