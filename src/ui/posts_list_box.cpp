@@ -509,9 +509,8 @@ bool rebuild_pays(std::size_t changed, std::size_t count) { return changed > cou
 
 void PostsListBox::remove_rows_from(std::size_t count) {
   renderer_row_ = NO_ROW;
-  // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
-  // keep a copy of the list's children) hear of every row that goes. Handing the view a new
-  // model instead, even an empty one of the same kind, leaves the screen reader reading no rows.
+  // Row by row, as a list store tells it: the view and the accessibility bridge hear of every
+  // row that goes. Where many go, the list is built anew instead (rebuild).
   while (rows_.size() > count) {
     rows_.pop_back();
     count_rows(model_, rows_.size());
@@ -581,11 +580,16 @@ void PostsListBox::rebuild(std::string* texts, std::size_t count) {
   quiet_ = true;
   // The rows the view has read go one at a time, the last first, as from a list emptied row by
   // row: the screen reader may hold cells of them, and those go with their rows. It holds none
-  // of the others.
-  for (std::size_t row = rows_.size(); row-- > 0;) {
+  // of the others. The texts past the last row read go at once, so those that stay to be
+  // moved down are few; the view still counts the rows it was told of.
+  std::size_t told = row_count(model_);
+  std::size_t read_rows = rows_.size();
+  while (read_rows > 0 && !rows_[read_rows - 1].seen) --read_rows;
+  rows_.resize(read_rows);
+  for (std::size_t row = read_rows; row-- > 0;) {
     if (!rows_[row].seen) continue;
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
-    count_rows(model_, rows_.size());
+    count_rows(model_, --told);
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
     gtk_tree_model_row_deleted(model_, path);
     gtk_tree_path_free(path);
