@@ -1,9 +1,9 @@
 // What the user waits for: the real main window under Xvfb, its Posts list filled from a
-// delivered Home of 200, 1000 and 5000 rows, a switch to a cached timeline of each size, live
-// rows inserted one at a time, and a burst of 1000 queued live events drained through the live
-// updates into the list. Each figure is GUI-thread CPU time (CLOCK_THREAD_CPUTIME_ID) from the
-// delivered result until the event loop has been quiet for a while, so the toolkit's deferred
-// work (row measuring, accessibility, painting) counts too.
+// delivered Home of 200, 1000 and 5000 rows, a switch to a cached timeline of each size and
+// between a long and a short one, live rows inserted one at a time, and a burst of 1000 queued
+// live events drained through the live updates into the list. Each figure is GUI-thread CPU
+// time (CLOCK_THREAD_CPUTIME_ID) from the delivered result until the event loop has been quiet
+// for a while, so the toolkit's deferred work (row measuring, accessibility, painting) counts too.
 //
 // Usage: posts_list_gui_bench [home-200.json]. Without an argument the statuses are read from
 // ../shared/bench beside the repository; without the file the program says so and exits 0.
@@ -281,6 +281,30 @@ int main(int argc, char** argv) {
                     median(total), engine.posts_count());
         if (count == 5000)
           std::printf("%-44s %21.2fx\n", "switch of 5000 against 200", median(total) / switch_200);
+      }
+      // A long cached timeline and a short one: each switch empties most of the list or fills
+      // it from a few rows.
+      {
+        engine.timeline_cache()["Home"] = make_records(statuses(base, 5000));
+        engine.timeline_cache()[*other] = make_records(statuses(base, 200));
+        engine.select_timeline(home_row);
+        run_until_idle(loop);
+        std::vector<double> core_down, total_down, core_up, total_up;
+        std::size_t rows_down = 0, rows_up = 0;
+        for (int run = 0; run < 10; ++run) {
+          const bool down = run % 2 == 0;
+          const double start = thread_cpu_ms();
+          engine.select_timeline(down ? other_row : home_row);
+          const double shown = thread_cpu_ms();
+          run_until_idle(loop);
+          (down ? core_down : core_up).push_back(shown - start);
+          (down ? total_down : total_up).push_back(thread_cpu_ms() - start);
+          (down ? rows_down : rows_up) = engine.posts_count();
+        }
+        std::printf("%-44s %10.2f %10.2f %8zu\n", "cached switch, 5000 to 200", median(core_down),
+                    median(total_down), rows_down);
+        std::printf("%-44s %10.2f %10.2f %8zu\n", "cached switch, 200 to 5000", median(core_up),
+                    median(total_up), rows_up);
       }
       engine.timeline_cache()["Home"] = make_records(statuses(base, 200));
       engine.timeline_cache().erase(*other);

@@ -386,6 +386,7 @@ PostsListBox::PostsListBox(wxWindow* parent, wxWindowID id) {
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(m_widget), GTK_SHADOW_IN);
 
   model_ = new_rows_model(this);
+  stand_in_ = new_rows_model(this);
   view_ = GTK_TREE_VIEW(gtk_tree_view_new_with_model(model_));
   gtk_container_add(GTK_CONTAINER(m_widget), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -437,6 +438,7 @@ PostsListBox::~PostsListBox() {
     gtk_tree_view_set_model(view_, nullptr);
   }
   if (model_) g_object_unref(model_);
+  if (stand_in_) g_object_unref(stand_in_);
 }
 
 std::size_t PostsListBox::layouts_made() const { return row_renderer(renderer_)->layouts->made(); }
@@ -496,11 +498,19 @@ void PostsListBox::on_row_activated(GtkTreeView*, void* path, void*, PostsListBo
   self->HandleWindowEvent(event);
 }
 
+namespace {
+
+// Whether building a list of `count` rows anew costs less than telling the view of `changed`
+// rows one at a time. A row told on its own costs several times what a row of a new list does,
+// and a new list has a cost of its own: the view measures its rows again.
+bool rebuild_pays(std::size_t changed, std::size_t count) { return changed > count / 4 + 512; }
+
+}  // namespace
+
 void PostsListBox::remove_rows_from(std::size_t count) {
   renderer_row_ = NO_ROW;
-  // Row by row, as a list store tells it: the view and the accessibility bridge (whose clients
-  // keep a copy of the list's children) hear of every row that goes. Handing the view a new
-  // model instead, even an empty one of the same kind, leaves the screen reader reading no rows.
+  // Row by row, as a list store tells it: the view and the accessibility bridge hear of every
+  // row that goes. Where many go, the list is built anew instead (rebuild).
   while (rows_.size() > count) {
     rows_.pop_back();
     count_rows(model_, rows_.size());
@@ -528,6 +538,12 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   // Without a cursor, as a list emptied and filled again is: the row the cursor comes to next is
   // news to the screen reader even where it held the cursor before.
   drop_cursor();
+  const std::size_t changed = std::max(rows_.size(), count) - std::min(rows_.size(), count);
+  if (rebuild_pays(changed, count)) {
+    gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view_)), 0);
+    rebuild(texts, count);
+    return;
+  }
   remove_rows_from(count);
   // A kept row the view never filled a cell from holds nothing of its old text: the view reads
   // it afresh when it paints it. The others go and come back, as in a list emptied and filled
@@ -559,8 +575,58 @@ void PostsListBox::replace_rows(std::string* texts, std::size_t count) {
   insert_slots(kept, texts ? texts + kept : nullptr, count - kept);
 }
 
+void PostsListBox::rebuild(std::string* texts, std::size_t count) {
+  renderer_row_ = NO_ROW;
+  quiet_ = true;
+  // The rows the view has read go one at a time, the last first, as from a list emptied row by
+  // row: the screen reader may hold cells of them, and those go with their rows. It holds none
+  // of the others. The texts past the last row read go at once, so those that stay to be
+  // moved down are few; the view still counts the rows it was told of.
+  std::size_t told = row_count(model_);
+  std::size_t read_rows = rows_.size();
+  while (read_rows > 0 && !rows_[read_rows - 1].seen) --read_rows;
+  rows_.resize(read_rows);
+  for (std::size_t row = read_rows; row-- > 0;) {
+    if (!rows_[row].seen) continue;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    count_rows(model_, --told);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
+    gtk_tree_model_row_deleted(model_, path);
+    gtk_tree_path_free(path);
+  }
+  // The view lets go of its model for a moment and takes it back with the new rows in one pass,
+  // where a row at a time costs the view and its accessible a round of signals for each row
+  // that goes or comes. The accessible still tells the screen reader of every row that comes.
+  // The view holds an empty model of the same kind meanwhile, and its accessible does not hear
+  // that the model changed: it would take the role of a table again (the window makes it a
+  // list, and a role the screen reader is told changed is the one it keeps). It hears of the
+  // view's changes through a notify handler it connects without data.
+  const guint notify = g_signal_lookup("notify", G_TYPE_OBJECT);
+  const auto unowned = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+  g_signal_handlers_block_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
+  gtk_tree_view_set_model(view_, stand_in_);
+  rows_.clear();
+  rows_.resize(count);
+  if (texts)
+    for (std::size_t row = 0; row < count; ++row) rows_[row] = Row{std::move(texts[row]), true};
+  count_rows(model_, rows_.size());
+  gtk_tree_view_set_model(view_, model_);
+  g_signal_handlers_unblock_matched(view_, unowned, notify, 0, nullptr, nullptr, nullptr);
+  gtk_tree_view_set_search_column(view_, 0);
+  // A new model costs the view its row height; asking its width measures the first row again
+  // and gives every row that height, where otherwise each visible row is measured on its own.
+  gint minimum = 0;
+  gtk_widget_get_preferred_width(GTK_WIDGET(view_), &minimum, nullptr);
+  selected_ = -1;
+  quiet_ = false;
+}
+
 void PostsListBox::insert_slots(std::size_t index, std::string* texts, std::size_t count) {
   renderer_row_ = NO_ROW;
+  if (rows_.empty() && rebuild_pays(count, count)) {
+    rebuild(texts, count);
+    return;
+  }
   index = std::min(index, rows_.size());
   quiet_ = true;
   if (index == rows_.size()) rows_.reserve(rows_.size() + count);

@@ -90,6 +90,9 @@ class PostsListBox final : public wxControl {
   // `count` row slots before `index`, ready with the `count` texts from `texts` or waiting for
   // the source.
   void insert_slots(std::size_t index, std::string* texts, std::size_t count);
+  // Makes the rows `count` new ones, the view taking them whole; the rows the view has read go
+  // first, one at a time.
+  void rebuild(std::string* texts, std::size_t count);
   // The rows after the first `count` go, the last first.
   void remove_rows_from(std::size_t count);
   // Makes the rows `count` new ones: the rows there are take their new texts in place, those the
@@ -109,6 +112,8 @@ class PostsListBox final : public wxControl {
   mutable std::size_t texts_asked_ = 0;
   GtkTreeView* view_ = nullptr;
   GtkTreeModel* model_ = nullptr;
+  // An empty model of the same kind the view holds while a fill into an empty list is laid in.
+  GtkTreeModel* stand_in_ = nullptr;
   GtkCellRenderer* renderer_ = nullptr;
   // Set while the program changes the rows or the selection: that is no user's selection.
   bool quiet_ = false;

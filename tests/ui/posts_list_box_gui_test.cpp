@@ -167,6 +167,11 @@ TEST_F(PostsListBoxTest, CellsReadTheWholeRowTexts) {
   list_->set_rows({});
   list_->set_rows({"short row", long_row});
   settle();
+  // Thousands of rows come and go in one pass each.
+  list_->set_rows(numbered(3000, "row "));
+  settle();
+  list_->set_rows({"short row", long_row});
+  settle();
   g_signal_handler_disconnect(table, watch);
   EXPECT_EQ(role_changes, 0);
   EXPECT_EQ(atk_object_get_role(table), ATK_ROLE_LIST);
@@ -202,7 +207,8 @@ TEST_F(PostsListBoxTest, AFillAndALiveRowReadOnlyTheVisibleRows) {
 // A fill onto the rows there are keeps them and changes their texts: every cell the screen
 // reader holds reads the new text from a cell it has not seen before (a known cell selected
 // again goes unread), the rows beyond come or go, the cursor and the selection are gone as from
-// an emptied list, and only the rows the view has filled a cell from come anew.
+// an emptied list, and only the rows the view has filled a cell from come anew, also where most
+// rows go or come.
 TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
   AtkObject* table = gtk_widget_get_accessible(GTK_WIDGET(view()));
   const auto cell_name = [&](int row) {
@@ -240,7 +246,8 @@ TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
   };
   for (const Case& c :
        {Case{"fewer rows", 260, {0, 1, 250, 259}}, Case{"more rows", 400, {0, 250, 259, 260, 399}},
-        Case{"as many", 400, {0, 250, 399}}}) {
+        Case{"as many", 400, {0, 250, 399}}, Case{"far more rows", 2000, {0, 250, 399, 400, 1999}},
+        Case{"far fewer rows", 20, {0, 19}}}) {
     SCOPED_TRACE(c.what);
     const std::string prefix = std::string(c.what) + " ";
     changed = 0;
@@ -253,6 +260,10 @@ TEST_F(PostsListBoxTest, AFillOverExistingRowsReadsOnlyTheNewTexts) {
     settle();
     AtkObject* now = atk_table_ref_at(ATK_TABLE(table), 0, 0);
     EXPECT_NE(now, held) << "the screen reader's cell of a row whose text changed stayed";
+    AtkStateSet* states = atk_object_ref_state_set(held);
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT))
+        << "the screen reader's cell of a row that went still reads as there";
+    g_object_unref(states);
     g_object_unref(now);
     g_object_unref(held);
     for (int row : c.rows) EXPECT_EQ(cell_name(row), prefix + std::to_string(row));
