@@ -5,6 +5,7 @@
 
 #include "base/answers.hpp"
 #include "base/strings.hpp"
+#include "base/workers.hpp"
 #include "net/client.hpp"
 
 namespace ferrow {
@@ -92,6 +93,12 @@ void ListsManager::on_lists_manager() {
     return host_.show_error(std::string("Could not load lists. ") + error.what());
   }
   selected_ = lists_.empty() ? -1 : 0;
+  struct Open {
+    bool& open;
+    explicit Open(bool& flag) : open(flag) { open = true; }
+    ~Open() { open = false; }
+  } open(open_);
+  ++runs_;
   while (true) {
     std::vector<std::string> rows;
     for (const Json& list : lists_) rows.push_back(list_row_text(list));
@@ -204,48 +211,96 @@ void ListsManager::delete_selected_list() {
   host_.speak("List deleted");
 }
 
-std::optional<Json> ListsManager::find_account(SocialClient& client, const std::string& name) {
-  try {
-    return client.account_lookup(name);
-  } catch (const std::exception&) {
-    // A partial name: the server's search offers the accounts it matches.
-    const Json found = client.search_accounts(name);
-    std::vector<std::string> entries;
-    std::vector<Json> accounts = records_of(found);
-    if (accounts.empty()) throw;
-    for (const Json& account : accounts) entries.push_back("@" + text_field(account, "acct"));
-    const std::optional<std::string> chosen = host_.choose_user("Add Account to List", entries);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    for (const Json& account : accounts)
-      if (without_leading_at(text_field(account, "acct")) == without_leading_at(*chosen))
-        return account;
-    return client.account_lookup(without_leading_at(*chosen));
-  }
-}
-
 void ListsManager::add_account_to_selected_list() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return;
   const Json* list = selected_list();
   if (!list) return host_.show_error(NO_LIST);
+  if (adding_) return answer(host_, LIST_ADD_WAITING_MESSAGE);
   const std::string list_id = id_field(*list, "id");
   const std::optional<std::string> typed =
       host_.choose_user("Add Account to List", host_.selected_post_users());
   if (!typed) return;
   const std::string name = without_leading_at(*typed);
   if (name.empty()) return;
+  adding_ = true;
+  find_account(client, list_id, name);
+}
+
+void ListsManager::find_account(std::shared_ptr<SocialClient> client, const std::string& list_id,
+                                const std::string& name) {
+  start_worker(
+      [alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, list_id, name, run = runs_] {
+        std::optional<Json> account;
+        std::vector<Json> offered;
+        std::string error;
+        try {
+          account = client->account_lookup(name);
+        } catch (const std::exception& lookup) {
+          error = lookup.what();
+          // A partial name: the server's search offers the accounts it matches.
+          try {
+            offered = records_of(client->search_accounts(name));
+          } catch (const std::exception&) {
+            // The lookup's failure says what went wrong.
+          }
+        }
+        if (account) return add_account_worker(alive, ui, this, client, list_id, account, {});
+        ui.post([alive, this, client, list_id, offered, error, run] {
+          if (alive.expired()) return;
+          if (offered.empty()) return finish_add(error);
+          choose_found_account(client, list_id, offered, run);
+        });
+      });
+}
+
+void ListsManager::choose_found_account(std::shared_ptr<SocialClient> client,
+                                        const std::string& list_id,
+                                        const std::vector<Json>& accounts, unsigned run) {
+  // The manager this was asked from has closed: no box opens on its own over the main window.
+  if (!open_ || run != runs_) {
+    adding_ = false;
+    return;
+  }
+  std::vector<std::string> entries;
+  for (const Json& account : accounts) entries.push_back("@" + text_field(account, "acct"));
+  const std::optional<std::string> chosen = host_.choose_user("Add Account to List", entries);
+  const std::string name = chosen ? without_leading_at(*chosen) : std::string();
+  if (name.empty()) {
+    adding_ = false;
+    return;
+  }
+  std::optional<Json> account;
+  for (const Json& offered : accounts)
+    if (without_leading_at(text_field(offered, "acct")) == name) account = offered;
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, list_id, account,
+                name] { add_account_worker(alive, ui, this, client, list_id, account, name); });
+}
+
+void ListsManager::add_account_worker(std::weak_ptr<bool> alive, UiServices& ui, ListsManager* self,
+                                      std::shared_ptr<SocialClient> client,
+                                      const std::string& list_id, std::optional<Json> account,
+                                      const std::string& name) {
+  std::string error;
   try {
-    const std::optional<Json> account = find_account(*client, name);
-    if (!account) return;
+    if (!account) account = client->account_lookup(name);
     const std::string account_id = id_field(*account, "id");
     const Json relationship = client->relationship(account_id);
     // An empty relationship (a server that does not say) lets the server decide.
     if (relationship.is_object() && !relationship.empty() && !bool_field(relationship, "following"))
       throw std::runtime_error(NOT_FOLLOWING);
     client->add_account_to_list(list_id, account_id);
-  } catch (const std::exception& error) {
-    return host_.show_error(std::string("Could not add account to list. ") + error.what());
+  } catch (const std::exception& e) {
+    error = e.what();
   }
+  ui.post([alive, self, error] {
+    if (!alive.expired()) self->finish_add(error);
+  });
+}
+
+void ListsManager::finish_add(const std::string& error) {
+  adding_ = false;
+  if (!error.empty()) return host_.show_error("Could not add account to list. " + error);
   host_.speak("Account added to list");
 }
 
