@@ -8,6 +8,7 @@
 #include "base/workers.hpp"
 #include "net/client.hpp"
 #include "net/image_upload.hpp"
+#include "output/sound_events.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -350,9 +351,16 @@ void Profiles::run_profile_action(const std::shared_ptr<ProfileSession>& session
         form.focus = step->opposite;
         session->window->show_form(form);
       }
-      host_.speak(step->message);
+      announce(step->message);
     });
   });
+}
+
+void Profiles::announce(const std::string& message) {
+  host_.set_status_text(message);
+  const std::string event = action_sound_event(message);
+  if (!event.empty()) host_.play_sound_event(event);
+  host_.speak(message);
 }
 
 const ImageRule& Profiles::image_rule() {
@@ -439,7 +447,7 @@ void Profiles::save_profile(const ProfileEditForm& before, const ProfileEditForm
         ui.post([alive, this, client, error, before, after] {
           if (alive.expired()) return;
           saving_ = false;
-          if (error.empty()) return host_.speak("Profile updated");
+          if (error.empty()) return announce("Profile updated");
           host_.show_error("Could not update profile. " + error);
           // Typed for that account: its window opens again only while it is the active one.
           if (host_.client() == client) show_edit_window(before, after);

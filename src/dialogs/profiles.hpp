@@ -92,6 +92,7 @@ class ProfilesHost {
   virtual bool is_bluesky() = 0;
   virtual void set_status_text(const std::string& text) = 0;
   virtual void speak(const std::string& text) = 0;
+  virtual void play_sound_event(const std::string& event) = 0;
   virtual void show_error(const std::string& text) = 0;
   // The users of the selected post for the user-choice box.
   virtual std::vector<std::string> selected_post_users() = 0;
@@ -161,6 +162,8 @@ class Profiles {
   // The last-post date, read as the server gave it, in the regional format.
   Json with_display_dates(Json account);
   const ImageRule& image_rule();
+  // A change the server made: the status bar, its sound and the words spoken.
+  void announce(const std::string& message);
 
   ProfilesHost& host_;
   UiServices& ui_;

@@ -80,6 +80,7 @@ struct ProfilesFakeHost : ProfilesHost {
   bool is_bluesky() override { return bluesky; }
   void set_status_text(const std::string& text) override { log.push_back("status: " + text); }
   void speak(const std::string& text) override { log.push_back("speak: " + text); }
+  void play_sound_event(const std::string& event) override { log.push_back("sound: " + event); }
   void show_error(const std::string& text) override { log.push_back("error: " + text); }
   std::vector<std::string> selected_post_users() override { return {"@amy@m.test"}; }
   std::optional<std::string> choose_user(const std::string& title,
@@ -227,9 +228,10 @@ TEST_F(ProfilesTest, ButtonsAskTheServerOnAWorkerAndTheWindowShowsTheAnswer) {
   EXPECT_EQ(host_.updates[0].buttons.at(0).label, "&Unfollow");
   EXPECT_EQ(host_.updates[0].focus, ProfileAction::unfollow);
   EXPECT_NE(host_.updates[0].text.find("Relationship: you follow them"), std::string::npos);
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"status: " + waiting, "speak: " + waiting,
-                                                 "speak: User followed",
-                                                 "error: Could not block user. HTTP Error 403"}));
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{
+                "status: " + waiting, "speak: " + waiting, "status: User followed", "sound: follow",
+                "speak: User followed", "error: Could not block user. HTTP Error 403"}));
 }
 
 // An answer that comes after its window closed is spoken and shown nowhere (the window is gone);
@@ -241,14 +243,15 @@ TEST_F(ProfilesTest, AnAnswerAfterTheWindowClosedIsShownNowhere) {
   profiles_.show_profile_dialog(host_.client_->other, host_.client_->relation);
   settle();
   EXPECT_TRUE(host_.updates.empty());
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: User followed"}));
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"status: User followed", "sound: follow",
+                                                 "speak: User followed"}));
 
   auto gone = std::make_unique<Profiles>(host_, ui_);
   gone->show_profile_dialog(host_.client_->other, host_.client_->relation);
   gone.reset();
   settle();
   EXPECT_EQ(host_.client_->calls.size(), 2u);
-  EXPECT_EQ(host_.log.size(), 1u);
+  EXPECT_EQ(host_.log.size(), 3u);
   EXPECT_TRUE(host_.updates.empty());
 }
 
@@ -324,7 +327,8 @@ TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChange
     settle();
     ASSERT_EQ(host_.client_->updates.size(), 1u);
     c.check(host_.client_->updates[0]);
-    EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: Profile updated"}));
+    EXPECT_EQ(host_.log,
+              (std::vector<std::string>{"status: Profile updated", "speak: Profile updated"}));
   }
 }
 
@@ -408,7 +412,7 @@ TEST_F(ProfilesTest, ACommandWhileTheServerIsAskedIsAnsweredNotRepeated) {
   EXPECT_EQ(host_.log,
             (std::vector<std::string>{"status: " + saving, "speak: " + saving, "status: " + saving,
                                       "speak: " + saving, "status: " + saving, "speak: " + saving,
-                                      "speak: Profile updated"}));
+                                      "status: Profile updated", "speak: Profile updated"}));
 }
 
 // A profile read for an account that is no longer active opens no window, and a save that
