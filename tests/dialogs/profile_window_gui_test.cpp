@@ -43,11 +43,14 @@ TEST_F(ProfileWindowTest, ButtonsActWhileOpenAndAnswersAreShownInPlace) {
   int step = 0;
   testing::StepDriver driver(step, std::chrono::seconds(20), [&] { dialog.EndModal(wxID_CANCEL); });
   driver.start([&] {
-    if (step == 0 && dialog.IsShownOnScreen()) {
+    if (step == 0) {
+      // Shown with the text focused; the user moves to Follow.
+      if (wxWindow::FindFocus() != dialog.text_field()) return;
       before[0]->SetFocus();
-      press(before[0]);
       step = 1;
     } else if (step == 1) {
+      if (wxWindow::FindFocus() != before[0]) return;
+      press(before[0]);
       EXPECT_TRUE(dialog.IsModal()) << "a button closed the window";
       // The server's answer comes later.
       dialog.show_form(form_of("Amy\r\nRelationship: you follow them",
