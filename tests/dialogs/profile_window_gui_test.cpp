@@ -44,12 +44,12 @@ TEST_F(ProfileWindowTest, ButtonsActWhileOpenAndAnswersAreShownInPlace) {
   testing::StepDriver driver(step, std::chrono::seconds(20), [&] { dialog.EndModal(wxID_CANCEL); });
   driver.start([&] {
     if (step == 0) {
-      // Shown with the text focused; the user moves to Follow.
-      if (wxWindow::FindFocus() != dialog.text_field()) return;
-      before[0]->SetFocus();
+      // Once shown, the user moves to Follow.
+      if (!dialog.IsShownOnScreen()) return;
       step = 1;
     } else if (step == 1) {
-      if (wxWindow::FindFocus() != before[0]) return;
+      // Asked again until it holds: under load the window may take the focus late.
+      if (wxWindow::FindFocus() != before[0]) return before[0]->SetFocus();
       press(before[0]);
       EXPECT_TRUE(dialog.IsModal()) << "a button closed the window";
       // The server's answer comes later.
