@@ -88,7 +88,7 @@ void ListsManager::on_lists_manager() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   try {
-    lists_ = records_of(client->lists());
+    lists_ = records_of(waited([&] { return client->lists(); }));
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not load lists. ") + error.what());
   }
@@ -141,7 +141,7 @@ bool ListsManager::refresh_lists_dialog() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return false;
   try {
-    lists_ = records_of(client->lists());
+    lists_ = records_of(waited([&] { return client->lists(); }));
   } catch (const std::exception& error) {
     host_.show_error(std::string("Could not refresh lists. ") + error.what());
     return false;
@@ -160,7 +160,10 @@ void ListsManager::create_list_from_dialog() {
   if (name.empty()) return host_.show_error(NAME_REQUIRED);
   std::string id;
   try {
-    id = id_field(client->create_list(name, values->replies_policy, values->exclusive), "id");
+    id = id_field(waited([&] {
+                    return client->create_list(name, values->replies_policy, values->exclusive);
+                  }),
+                  "id");
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not create list. ") + error.what());
   }
@@ -183,7 +186,8 @@ void ListsManager::edit_selected_list() {
   if (name.empty()) return host_.show_error(NAME_REQUIRED);
   const std::string id = id_field(chosen, "id");
   try {
-    client->update_list(id, name, values->replies_policy, values->exclusive);
+    waited(
+        [&] { return client->update_list(id, name, values->replies_policy, values->exclusive); });
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not update list. ") + error.what());
   }
@@ -200,7 +204,7 @@ void ListsManager::delete_selected_list() {
   const Json chosen = *list;
   if (!host_.confirm("Delete " + list_title(chosen, "this list") + "?", "Delete List")) return;
   try {
-    client->delete_list(id_field(chosen, "id"));
+    waited([&] { return client->delete_list(id_field(chosen, "id")); });
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not delete list. ") + error.what());
   }
@@ -313,7 +317,7 @@ void ListsManager::show_selected_list_members() {
   const std::string title = list_title(*list, "List");
   std::vector<Json> members;
   try {
-    members = records_of(client->list_accounts(list_id));
+    members = records_of(waited([&] { return client->list_accounts(list_id); }));
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not load list members. ") + error.what());
   }
@@ -335,8 +339,10 @@ void ListsManager::show_selected_list_members() {
     if (name.empty()) name = "this account";
     if (!host_.confirm("Remove " + name + " from " + title + "?", "Remove List Member")) continue;
     try {
-      client->remove_account_from_list(list_id, id_field(member, "id"));
-      members = records_of(client->list_accounts(list_id));
+      members = records_of(waited([&] {
+        client->remove_account_from_list(list_id, id_field(member, "id"));
+        return client->list_accounts(list_id);
+      }));
     } catch (const std::exception& error) {
       host_.show_error(std::string("Could not remove account from list. ") + error.what());
       continue;

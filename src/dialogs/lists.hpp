@@ -79,6 +79,8 @@ class ListsHost {
   virtual void set_status_text(const std::string& text) = 0;
   virtual void speak(const std::string& text) = 0;
   virtual void show_error(const std::string& text) = 0;
+  // A busy cursor shown while the result is held.
+  virtual std::shared_ptr<void> busy_cursor() = 0;
   // The shared confirmation: Yes without asking when confirmations are off.
   virtual bool confirm(const std::string& message, const std::string& title) = 0;
   // The users of the selected post, offered when adding an account.
@@ -117,6 +119,13 @@ class ListsManager {
   const std::vector<Json>& lists() const { return lists_; }
 
  private:
+  // The manager's own changes wait on the GUI thread, under the busy cursor, which goes before
+  // any answer is shown.
+  template <typename Call>
+  auto waited(Call&& call) {
+    const std::shared_ptr<void> busy = host_.busy_cursor();
+    return call();
+  }
   const Json* selected_list() const;
   // Selects the list with `id`, else the row at `fallback` clamped into the rows.
   void select(const std::string& id, int fallback);

@@ -84,7 +84,16 @@ struct ListsFakeHost : ListsHost {
   std::shared_ptr<SocialClient> client() const override { return client_; }
   void set_status_text(const std::string& text) override { log.push_back("status: " + text); }
   void speak(const std::string& text) override { log.push_back("speak: " + text); }
-  void show_error(const std::string& text) override { log.push_back("error: " + text); }
+  void show_error(const std::string& text) override {
+    EXPECT_EQ(busy_now, 0) << "the error box opened under the busy cursor";
+    log.push_back("error: " + text);
+  }
+  // Gone before any answer or window: a box under a busy cursor reads as a hung program.
+  std::shared_ptr<void> busy_cursor() override {
+    ++busy_shown;
+    ++busy_now;
+    return std::shared_ptr<void>(nullptr, [this](void*) { --busy_now; });
+  }
   bool confirm(const std::string& message, const std::string& title) override {
     log.push_back("ask: " + title + ": " + message);
     return yes;
@@ -92,6 +101,7 @@ struct ListsFakeHost : ListsHost {
   std::vector<std::string> selected_post_users() override { return {"@amy"}; }
   ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows,
                                        int selected) override {
+    EXPECT_EQ(busy_now, 0) << "the manager shows under the busy cursor";
     shown_rows.push_back(rows);
     shown_selected.push_back(selected);
     if (while_shown) while_shown();
@@ -142,6 +152,8 @@ struct ListsFakeHost : ListsHost {
   std::optional<std::string> typed;
   std::deque<std::string> later_typed;  // the answers of the following choices, in turn
   bool yes = true;
+  int busy_shown = 0;
+  int busy_now = 0;
   // Runs while the manager is shown, as its window's event loop would.
   std::function<void()> while_shown;
 };
@@ -195,6 +207,7 @@ TEST_F(ListsTest, CreateSendsValuesSpeaksAfterRefreshAndSelectsTheNewList) {
   run({{ListsManagerResult::new_list, 0}});
   EXPECT_EQ(host_.edit_forms.at(0).title, "New List");
   EXPECT_EQ(host_.client_->calls, (std::vector<std::string>{"create Family none hidden"}));
+  EXPECT_EQ(host_.busy_shown, 3) << "the load, the create and the refresh wait under it";
   EXPECT_EQ(said(), (std::vector<std::string>{"speak: Lists refreshed", "speak: List created"}));
   ASSERT_EQ(host_.shown_rows.size(), 2u);
   EXPECT_EQ(host_.shown_rows[1].size(), 4u);
