@@ -88,7 +88,7 @@ MainFrame::MainFrame(Services services, MainView& view)
       *this, *rows_, post_details_actions(*actions_, [this] { integrations_->on_open_web(); }));
   export_ = std::make_unique<TimelineExport>(*this, *engine_, *rows_, *store_);
   options_ = std::make_unique<Options>(*this, *store_);
-  lists_ = std::make_unique<ListsManager>(*this);
+  lists_ = std::make_unique<ListsManager>(*this, ui_);
   profiles_ = std::make_unique<Profiles>(*this, ui_);
   if (services.hotkeys) hotkeys_ = services.hotkeys([this](int id) { on_global_hotkey(id); });
   shortcuts_ = std::make_unique<GlobalShortcuts>(*this, *engine_, *reading_, view_, *store_, ui_,

@@ -540,9 +540,7 @@ class MainFrame : public ConfirmationPolicy,
   void close_list_timeline(const std::string& timeline_name) override;
   bool is_bluesky() override;
   std::string format_date(const std::string& iso) override;
-  ProfileAction show_profile(const ProfileViewForm& form) override {
-    return prompts_.show_profile(form);
-  }
+  void show_profile(const ProfileViewRequest& request) override { prompts_.show_profile(request); }
   std::optional<ProfileEditForm> edit_profile(const ProfileEditForm& form) override {
     return prompts_.ask_profile_edit(form);
   }

@@ -162,9 +162,8 @@ class Prompts {
                                              int /*selected*/) {
     return {};
   }
-  virtual ProfileAction show_profile(const ProfileViewForm& /*form*/) {
-    return ProfileAction::close;
-  }
+  // The profile window; its buttons run `request.on_action` while it is open.
+  virtual void show_profile(const ProfileViewRequest& /*request*/) {}
   virtual std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& /*form*/) {
     return std::nullopt;
   }

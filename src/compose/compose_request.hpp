@@ -11,6 +11,16 @@
 
 namespace ferrow {
 
+// What an account search for auto-complete found: the accounts, or the failure's text.
+struct AccountMatches {
+  std::vector<Json> accounts;
+  std::string error;
+};
+// Searches the server for `query` without waiting for it; `done` gets the answer on the GUI
+// thread (never, when the search's owner is gone by then).
+using AccountSearch =
+    std::function<void(const std::string& query, std::function<void(AccountMatches)> done)>;
+
 struct ComposeRequest {
   std::string title;  // base title ("New Post", "Reply" ...)
   std::string label;  // the text field's caption ("Post text" ...)
@@ -23,8 +33,8 @@ struct ComposeRequest {
   bool restore = false;
   ComposeShape shape;
   bool ctrl_enter_to_send = false;
-  // Account search for auto-complete (on the GUI thread; may throw); empty: not available.
-  std::function<std::vector<Json>(const std::string& query)> autocomplete;
+  // Account search for auto-complete; empty: not available.
+  AccountSearch autocomplete;
   // Plays a sound event ("max_length").
   std::function<void(const std::string& event)> play_sound;
   PollLimits poll_limits;

@@ -45,8 +45,9 @@ void DirectMessages::on_direct_message() {
     if (!users.empty()) request.username = username_from_entry(users.front());
   }
   request.ctrl_enter_to_send = host_.ctrl_enter_to_send();
-  request.autocomplete = [this](const std::string& query) {
-    return posting_.search_accounts_for_compose(query);
+  request.autocomplete = [this](const std::string& query,
+                                std::function<void(AccountMatches)> done) {
+    posting_.search_accounts_for_compose(query, std::move(done));
   };
   // The limit comes from the server, on a worker: the window does not wait for it.
   posting_.with_character_limit(client, [this, request = std::move(request)](int limit) mutable {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "compose/compose_request.hpp"
 
 namespace ferrow {
 
@@ -19,8 +20,8 @@ struct DirectMessageRequest {
   std::string message;   // kept from a failed send; empty for a new message
   int character_limit = 500;
   bool ctrl_enter_to_send = false;
-  // Account search for auto-complete (GUI thread; may throw); empty: not available.
-  std::function<std::vector<Json>(const std::string& query)> autocomplete;
+  // Account search for auto-complete; empty: not available.
+  AccountSearch autocomplete;
 };
 
 struct DirectMessageResult {

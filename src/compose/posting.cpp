@@ -291,8 +291,9 @@ ComposeRequest Posting::base_request(const std::string& title, const std::string
   request.label = label;
   request.character_limit = limit;
   request.ctrl_enter_to_send = host_.ctrl_enter_to_send();
-  request.autocomplete = [this](const std::string& query) {
-    return search_accounts_for_compose(query);
+  request.autocomplete = [this](const std::string& query,
+                                std::function<void(AccountMatches)> done) {
+    search_accounts_for_compose(query, std::move(done));
   };
   request.play_sound = [this](const std::string& event) { host_.play_sound_event(event); };
   request.shape.clean_path = [this](const std::string& typed) { return host_.clean_path(typed); };
@@ -651,18 +652,28 @@ void Posting::play_success_sound(const std::string& message) {
   if (!event.empty()) host_.play_sound_event(event);
 }
 
-std::vector<Json> Posting::search_accounts_for_compose(const std::string& query) {
+void Posting::search_accounts_for_compose(const std::string& query,
+                                          std::function<void(AccountMatches)> done) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return {};
-  Json found = client->search_accounts(query);
-  std::vector<Json> accounts;
-  if (found.is_array())
-    for (Json& account : found) {
-      // Result records carry the account inside.
-      const Json& inner = member(account, "account");
-      accounts.push_back(inner.is_object() ? inner : std::move(account));
+  if (!client) return done({});
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, client, query,
+                done = std::move(done)]() mutable {
+    AccountMatches matches;
+    try {
+      Json found = client->search_accounts(query);
+      if (found.is_array())
+        for (Json& account : found) {
+          // Result records carry the account inside.
+          const Json& inner = member(account, "account");
+          matches.accounts.push_back(inner.is_object() ? inner : std::move(account));
+        }
+    } catch (const std::exception& e) {
+      matches.error = e.what();
     }
-  return accounts;
+    ui.post([alive, done = std::move(done), matches = std::move(matches)]() mutable {
+      if (!alive.expired()) done(std::move(matches));
+    });
+  });
 }
 
 }  // namespace ferrow

@@ -120,8 +120,9 @@ class Posting {
                          std::function<void()> on_success = {});
   void action_success(const std::string& message, bool refresh);
   void play_success_sound(const std::string& message);
-  // The account search of auto-complete; empty without a client.
-  std::vector<Json> search_accounts_for_compose(const std::string& query);
+  // The account search of auto-complete, on a worker; no accounts without a client.
+  void search_accounts_for_compose(const std::string& query,
+                                   std::function<void(AccountMatches)> done);
 
   // Reads the server's character limit on a worker (its default when the server does not say),
   // then runs `done` with it on the GUI thread; a second request while one is loading is dropped.

@@ -5,6 +5,7 @@
 
 #include "base/answers.hpp"
 #include "base/strings.hpp"
+#include "base/workers.hpp"
 #include "net/client.hpp"
 
 namespace ferrow {
@@ -87,11 +88,17 @@ void ListsManager::on_lists_manager() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
   try {
-    lists_ = records_of(client->lists());
+    lists_ = records_of(waited([&] { return client->lists(); }));
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not load lists. ") + error.what());
   }
   selected_ = lists_.empty() ? -1 : 0;
+  struct Open {
+    bool& open;
+    explicit Open(bool& flag) : open(flag) { open = true; }
+    ~Open() { open = false; }
+  } open(open_);
+  ++runs_;
   while (true) {
     std::vector<std::string> rows;
     for (const Json& list : lists_) rows.push_back(list_row_text(list));
@@ -134,7 +141,7 @@ bool ListsManager::refresh_lists_dialog() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return false;
   try {
-    lists_ = records_of(client->lists());
+    lists_ = records_of(waited([&] { return client->lists(); }));
   } catch (const std::exception& error) {
     host_.show_error(std::string("Could not refresh lists. ") + error.what());
     return false;
@@ -153,7 +160,10 @@ void ListsManager::create_list_from_dialog() {
   if (name.empty()) return host_.show_error(NAME_REQUIRED);
   std::string id;
   try {
-    id = id_field(client->create_list(name, values->replies_policy, values->exclusive), "id");
+    id = id_field(waited([&] {
+                    return client->create_list(name, values->replies_policy, values->exclusive);
+                  }),
+                  "id");
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not create list. ") + error.what());
   }
@@ -176,7 +186,8 @@ void ListsManager::edit_selected_list() {
   if (name.empty()) return host_.show_error(NAME_REQUIRED);
   const std::string id = id_field(chosen, "id");
   try {
-    client->update_list(id, name, values->replies_policy, values->exclusive);
+    waited(
+        [&] { return client->update_list(id, name, values->replies_policy, values->exclusive); });
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not update list. ") + error.what());
   }
@@ -193,7 +204,7 @@ void ListsManager::delete_selected_list() {
   const Json chosen = *list;
   if (!host_.confirm("Delete " + list_title(chosen, "this list") + "?", "Delete List")) return;
   try {
-    client->delete_list(id_field(chosen, "id"));
+    waited([&] { return client->delete_list(id_field(chosen, "id")); });
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not delete list. ") + error.what());
   }
@@ -204,48 +215,96 @@ void ListsManager::delete_selected_list() {
   host_.speak("List deleted");
 }
 
-std::optional<Json> ListsManager::find_account(SocialClient& client, const std::string& name) {
-  try {
-    return client.account_lookup(name);
-  } catch (const std::exception&) {
-    // A partial name: the server's search offers the accounts it matches.
-    const Json found = client.search_accounts(name);
-    std::vector<std::string> entries;
-    std::vector<Json> accounts = records_of(found);
-    if (accounts.empty()) throw;
-    for (const Json& account : accounts) entries.push_back("@" + text_field(account, "acct"));
-    const std::optional<std::string> chosen = host_.choose_user("Add Account to List", entries);
-    if (!chosen || chosen->empty()) return std::nullopt;
-    for (const Json& account : accounts)
-      if (without_leading_at(text_field(account, "acct")) == without_leading_at(*chosen))
-        return account;
-    return client.account_lookup(without_leading_at(*chosen));
-  }
-}
-
 void ListsManager::add_account_to_selected_list() {
   const std::shared_ptr<SocialClient> client = host_.client();
   if (!client) return;
   const Json* list = selected_list();
   if (!list) return host_.show_error(NO_LIST);
+  if (adding_) return answer(host_, LIST_ADD_WAITING_MESSAGE);
   const std::string list_id = id_field(*list, "id");
   const std::optional<std::string> typed =
       host_.choose_user("Add Account to List", host_.selected_post_users());
   if (!typed) return;
   const std::string name = without_leading_at(*typed);
   if (name.empty()) return;
+  adding_ = true;
+  find_account(client, list_id, name);
+}
+
+void ListsManager::find_account(std::shared_ptr<SocialClient> client, const std::string& list_id,
+                                const std::string& name) {
+  start_worker(
+      [alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, list_id, name, run = runs_] {
+        std::optional<Json> account;
+        std::vector<Json> offered;
+        std::string error;
+        try {
+          account = client->account_lookup(name);
+        } catch (const std::exception& lookup) {
+          error = lookup.what();
+          // A partial name: the server's search offers the accounts it matches.
+          try {
+            offered = records_of(client->search_accounts(name));
+          } catch (const std::exception&) {
+            // The lookup's failure says what went wrong.
+          }
+        }
+        if (account) return add_account_worker(alive, ui, this, client, list_id, account, {});
+        ui.post([alive, this, client, list_id, offered, error, run] {
+          if (alive.expired()) return;
+          if (offered.empty()) return finish_add(error);
+          choose_found_account(client, list_id, offered, run);
+        });
+      });
+}
+
+void ListsManager::choose_found_account(std::shared_ptr<SocialClient> client,
+                                        const std::string& list_id,
+                                        const std::vector<Json>& accounts, unsigned run) {
+  // The manager this was asked from has closed: no box opens on its own over the main window.
+  if (!open_ || run != runs_) {
+    adding_ = false;
+    return;
+  }
+  std::vector<std::string> entries;
+  for (const Json& account : accounts) entries.push_back("@" + text_field(account, "acct"));
+  const std::optional<std::string> chosen = host_.choose_user("Add Account to List", entries);
+  const std::string name = chosen ? without_leading_at(*chosen) : std::string();
+  if (name.empty()) {
+    adding_ = false;
+    return;
+  }
+  std::optional<Json> account;
+  for (const Json& offered : accounts)
+    if (without_leading_at(text_field(offered, "acct")) == name) account = offered;
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, list_id, account,
+                name] { add_account_worker(alive, ui, this, client, list_id, account, name); });
+}
+
+void ListsManager::add_account_worker(std::weak_ptr<bool> alive, UiServices& ui, ListsManager* self,
+                                      std::shared_ptr<SocialClient> client,
+                                      const std::string& list_id, std::optional<Json> account,
+                                      const std::string& name) {
+  std::string error;
   try {
-    const std::optional<Json> account = find_account(*client, name);
-    if (!account) return;
+    if (!account) account = client->account_lookup(name);
     const std::string account_id = id_field(*account, "id");
     const Json relationship = client->relationship(account_id);
     // An empty relationship (a server that does not say) lets the server decide.
     if (relationship.is_object() && !relationship.empty() && !bool_field(relationship, "following"))
       throw std::runtime_error(NOT_FOLLOWING);
     client->add_account_to_list(list_id, account_id);
-  } catch (const std::exception& error) {
-    return host_.show_error(std::string("Could not add account to list. ") + error.what());
+  } catch (const std::exception& e) {
+    error = e.what();
   }
+  ui.post([alive, self, error] {
+    if (!alive.expired()) self->finish_add(error);
+  });
+}
+
+void ListsManager::finish_add(const std::string& error) {
+  adding_ = false;
+  if (!error.empty()) return host_.show_error("Could not add account to list. " + error);
   host_.speak("Account added to list");
 }
 
@@ -258,7 +317,7 @@ void ListsManager::show_selected_list_members() {
   const std::string title = list_title(*list, "List");
   std::vector<Json> members;
   try {
-    members = records_of(client->list_accounts(list_id));
+    members = records_of(waited([&] { return client->list_accounts(list_id); }));
   } catch (const std::exception& error) {
     return host_.show_error(std::string("Could not load list members. ") + error.what());
   }
@@ -280,8 +339,10 @@ void ListsManager::show_selected_list_members() {
     if (name.empty()) name = "this account";
     if (!host_.confirm("Remove " + name + " from " + title + "?", "Remove List Member")) continue;
     try {
-      client->remove_account_from_list(list_id, id_field(member, "id"));
-      members = records_of(client->list_accounts(list_id));
+      members = records_of(waited([&] {
+        client->remove_account_from_list(list_id, id_field(member, "id"));
+        return client->list_accounts(list_id);
+      }));
     } catch (const std::exception& error) {
       host_.show_error(std::string("Could not remove account from list. ") + error.what());
       continue;

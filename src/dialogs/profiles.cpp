@@ -1,5 +1,6 @@
 #include "dialogs/profiles.hpp"
 
+#include <algorithm>
 #include <exception>
 
 #include "base/answers.hpp"
@@ -7,6 +8,7 @@
 #include "base/workers.hpp"
 #include "net/client.hpp"
 #include "net/image_upload.hpp"
+#include "output/sound_events.hpp"
 #include "render/post_text.hpp"
 
 namespace ferrow {
@@ -126,134 +128,239 @@ ProfileViewForm Profiles::view_form(const Json& account, const Json& relationshi
   return form;
 }
 
-void Profiles::on_view_profile() {
+namespace {
+
+// The date as the server gave it: the GUI thread puts it in the regional format.
+std::string as_given(const std::string& iso) { return iso; }
+
+struct Step {
+  ProfileAction action;
+  Json (SocialClient::*call)(const std::string&);
+  const char* message;
+  const char* failure;
+  ProfileAction opposite;
+};
+
+constexpr Step STEPS[] = {
+    {ProfileAction::follow, &SocialClient::follow, "User followed", "Could not follow user. ",
+     ProfileAction::unfollow},
+    {ProfileAction::unfollow, &SocialClient::unfollow, "User unfollowed",
+     "Could not unfollow user. ", ProfileAction::follow},
+    {ProfileAction::mute, &SocialClient::mute_user, "User muted", "Could not mute user. ",
+     ProfileAction::unmute},
+    {ProfileAction::unmute, &SocialClient::unmute_user, "User unmuted", "Could not unmute user. ",
+     ProfileAction::mute},
+    {ProfileAction::block, &SocialClient::block_user, "User blocked", "Could not block user. ",
+     ProfileAction::unblock},
+    {ProfileAction::unblock, &SocialClient::unblock_user, "User unblocked",
+     "Could not unblock user. ", ProfileAction::block},
+};
+
+const Step* step_of(ProfileAction action) {
+  for (const Step& step : STEPS)
+    if (step.action == action) return &step;
+  return nullptr;
+}
+
+}  // namespace
+
+// One profile window: what it shows, and the window itself while it is open.
+struct Profiles::ProfileSession {
+  std::shared_ptr<SocialClient> client;  // the account the profile was read for
+  Json account;
+  Json relationship;
+  ProfileWindow* window = nullptr;  // null once closed
+  bool waiting = false;             // a button's change is with the server
+};
+
+Json Profiles::with_display_dates(Json account) {
+  const std::string iso = text_field(account, "_last_post_at");
+  if (!iso.empty()) account["_last_post_at"] = host_.format_date(iso);
+  return account;
+}
+
+Profiles::LoadedProfile Profiles::load_own_profile(SocialClient& client) {
+  LoadedProfile loaded;
+  loaded.own = true;
+  try {
+    loaded.account = enrich_profile_account(client.verify_credentials(), &client, as_given);
+  } catch (const std::exception& e) {
+    loaded.error = e.what();
+  }
+  return loaded;
+}
+
+Profiles::LoadedProfile Profiles::load_author_profile(SocialClient& client, const Json& account) {
+  LoadedProfile loaded;
+  try {
+    const std::string id = id_field(account, "id");
+    const Json full =
+        id.empty() ? client.account_lookup(text_field(account, "acct")) : client.account(id);
+    loaded.account = enrich_profile_account(full, &client, as_given);
+  } catch (const std::exception& e) {
+    // The post carries the author's record: shown as it came, with what can still be asked.
+    loaded.account = account;
+    loaded.refresh_error = e.what();
+  }
+  try {
+    loaded.relationship = client.relationship(id_field(loaded.account, "id"));
+  } catch (const std::exception&) {
+  }
+  return loaded;
+}
+
+bool Profiles::load_profile(Loader load) {
+  if (opening_) {
+    answer(host_, PROFILE_OPENING_MESSAGE);
+    return false;
+  }
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  opening_ = true;
+  start_worker(
+      [alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, load = std::move(load)] {
+        LoadedProfile loaded = load(*client);
+        ui.post([alive, this, client, loaded = std::move(loaded)]() mutable {
+          if (alive.expired()) return;
+          show_loaded(client, std::move(loaded));
+        });
+      });
+  return true;
+}
+
+void Profiles::show_loaded(const std::shared_ptr<SocialClient>& client, LoadedProfile loaded) {
+  opening_ = false;
+  // Read for an account that is no longer the active one: its window would act for that one.
+  if (host_.client() != client) return;
+  if (!loaded.error.empty()) return host_.show_error("Could not load profile. " + loaded.error);
+  if (loaded.own) {
+    if (saving_) return answer(host_, PROFILE_SAVING_MESSAGE);
+    return edit_profile_of(with_display_dates(std::move(loaded.account)));
+  }
+  if (!loaded.refresh_error.empty())
+    host_.set_status_text("Could not refresh profile. Showing profile from the post. " +
+                          loaded.refresh_error);
+  show_profile_dialog(with_display_dates(std::move(loaded.account)),
+                      std::move(loaded.relationship));
+}
+
+void Profiles::on_view_profile() {
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (opening_) return answer(host_, PROFILE_OPENING_MESSAGE);
   const std::optional<std::string> chosen =
       host_.choose_user("View Profile", host_.selected_post_users());
   if (!chosen) return;
   if (chosen->empty()) return answer(host_, NO_USERNAME_TYPED_MESSAGE);
   const std::string name = *chosen;
+  // The box is modal, but the account may have changed behind it (a global hotkey).
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   host_.set_status_text("Loading profile for " + name + ".");
-  const std::string own_id = host_.own_account_id();
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, name, own_id] {
-    Json account, relationship = Json::object();
-    std::string error;
+  load_profile([&host = host_, name](SocialClient& client) {
+    LoadedProfile loaded;
     try {
-      account =
-          enrich_profile_account(client->account_lookup(name), client.get(),
-                                 [this](const std::string& iso) { return host_.format_date(iso); });
-      const std::string id = id_field(account, "id");
-      // The own profile has no relationship; a failed question only leaves the buttons out.
-      if (!id.empty() && id != own_id) try {
-          relationship = client->relationship(id);
-        } catch (const std::exception&) {
-        }
+      loaded.account = enrich_profile_account(client.account_lookup(name), &client, as_given);
     } catch (const std::exception& e) {
-      error = e.what();
+      loaded.error = e.what();
+      return loaded;
     }
-    ui.post([alive, this, account, relationship, error] {
-      if (alive.expired()) return;
-      if (!error.empty()) return host_.show_error("Could not load profile. " + error);
-      show_profile_dialog(account, relationship);
-    });
+    const std::string id = id_field(loaded.account, "id");
+    std::string own_id;
+    try {
+      own_id = host.own_account_id();
+    } catch (const std::exception&) {
+      // Unknown: asked like anyone's.
+    }
+    // The own profile has no relationship; a failed question only leaves the buttons out.
+    if (!id.empty() && id != own_id) try {
+        loaded.relationship = client.relationship(id);
+      } catch (const std::exception&) {
+      }
+    return loaded;
   });
 }
 
 void Profiles::open_author_profile(const Json& account, bool own) {
-  const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   if (own) return edit_own_profile();
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, account] {
-    Json full, relationship = Json::object();
-    std::string refresh_error;
+  load_profile([account](SocialClient& client) { return load_author_profile(client, account); });
+}
+
+void Profiles::open_profile(const Json& account) {
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  const std::string id = id_field(account, "id");
+  if (id.empty()) return open_author_profile(account, false);
+  if (saving_) return answer(host_, PROFILE_SAVING_MESSAGE);
+  load_profile([&host = host_, account, id](SocialClient& client) {
+    bool own = false;
     try {
-      const std::string id = id_field(account, "id");
-      full = id.empty() ? client->account_lookup(text_field(account, "acct")) : client->account(id);
-      full = enrich_profile_account(
-          full, client.get(), [this](const std::string& iso) { return host_.format_date(iso); });
-    } catch (const std::exception& e) {
-      // The post carries the author's record: shown as it came, with what can still be asked.
-      full = account;
-      refresh_error = e.what();
-    }
-    try {
-      relationship = client->relationship(id_field(full, "id"));
+      own = id == host.own_account_id();
     } catch (const std::exception&) {
+      // Unknown: shown as anyone's profile.
     }
-    ui.post([alive, this, full, relationship, refresh_error] {
+    return own ? load_own_profile(client) : load_author_profile(client, account);
+  });
+}
+
+void Profiles::show_profile_dialog(Json account, Json relationship) {
+  auto session = std::make_shared<ProfileSession>();
+  session->client = host_.client();
+  session->account = std::move(account);
+  session->relationship = std::move(relationship);
+  ProfileViewRequest request;
+  request.form = view_form(session->account, session->relationship);
+  request.on_action = [this, session](ProfileAction action, ProfileWindow& window) {
+    session->window = &window;
+    run_profile_action(session, action);
+  };
+  host_.show_profile(request);
+  // The window is gone: an answer still on its way is spoken but shown nowhere.
+  session->window = nullptr;
+}
+
+void Profiles::run_profile_action(const std::shared_ptr<ProfileSession>& session,
+                                  ProfileAction action) {
+  const Step* step = step_of(action);
+  if (!step) return;
+  if (session->waiting) return answer(host_, PROFILE_CHANGE_WAITING_MESSAGE);
+  if (!session->client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  const std::string id = id_field(session->account, "id");
+  session->waiting = true;
+  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, session, id, step] {
+    SocialClient& client = *session->client;
+    Json relationship;
+    std::string error;
+    try {
+      const Json answer = (client.*step->call)(id);
+      // The answer is the new relationship on Mastodon; otherwise it is asked again.
+      relationship =
+          answer.is_object() && answer.contains("following") ? answer : client.relationship(id);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    ui.post([alive, this, session, step, relationship, error] {
       if (alive.expired()) return;
-      if (!refresh_error.empty())
-        host_.set_status_text("Could not refresh profile. Showing profile from the post. " +
-                              refresh_error);
-      show_profile_dialog(full, relationship);
+      session->waiting = false;
+      if (!error.empty()) {
+        // The focus stays on the button, which still does what it did.
+        host_.show_error(step->failure + error);
+        return;
+      }
+      session->relationship = relationship;
+      if (session->window) {
+        ProfileViewForm form = view_form(session->account, relationship);
+        // The focus stays on the button the user pressed, which now does the opposite.
+        form.focus = step->opposite;
+        session->window->show_form(form);
+      }
+      announce(step->message);
     });
   });
 }
 
-void Profiles::open_profile(const Json& account) {
-  const std::string id = id_field(account, "id");
-  bool own = false;
-  if (!id.empty()) try {
-      own = id == host_.own_account_id();
-    } catch (const std::exception&) {
-      // Unknown: shown as anyone's profile.
-    }
-  open_author_profile(account, own);
-}
-
-void Profiles::show_profile_dialog(Json account, Json relationship) {
-  ProfileAction focus = ProfileAction::close;
-  while (true) {
-    ProfileViewForm form = view_form(account, relationship);
-    form.focus = focus;
-    const ProfileAction action = host_.show_profile(form);
-    if (action == ProfileAction::close) return;
-    const std::shared_ptr<SocialClient> client = host_.client();
-    if (!client) return;
-    const std::string id = id_field(account, "id");
-    struct Step {
-      Json (SocialClient::*call)(const std::string&);
-      const char* message;
-      const char* failure;
-      ProfileAction opposite;
-    };
-    const Step step = [&]() -> Step {
-      switch (action) {
-        case ProfileAction::follow:
-          return {&SocialClient::follow, "User followed", "Could not follow user. ",
-                  ProfileAction::unfollow};
-        case ProfileAction::unfollow:
-          return {&SocialClient::unfollow, "User unfollowed", "Could not unfollow user. ",
-                  ProfileAction::follow};
-        case ProfileAction::mute:
-          return {&SocialClient::mute_user, "User muted", "Could not mute user. ",
-                  ProfileAction::unmute};
-        case ProfileAction::unmute:
-          return {&SocialClient::unmute_user, "User unmuted", "Could not unmute user. ",
-                  ProfileAction::mute};
-        case ProfileAction::block:
-          return {&SocialClient::block_user, "User blocked", "Could not block user. ",
-                  ProfileAction::unblock};
-        default:
-          return {&SocialClient::unblock_user, "User unblocked", "Could not unblock user. ",
-                  ProfileAction::block};
-      }
-    }();
-    try {
-      const Json answer = ((*client).*step.call)(id);
-      // The answer is the new relationship on Mastodon; otherwise it is asked again.
-      relationship =
-          answer.is_object() && answer.contains("following") ? answer : client->relationship(id);
-    } catch (const std::exception& e) {
-      host_.show_error(step.failure + std::string(e.what()));
-      focus = action;
-      continue;
-    }
-    // The focus stays on the button the user pressed, which now does the opposite.
-    focus = step.opposite;
-    host_.speak(step.message);
-  }
+void Profiles::announce(const std::string& message) {
+  host_.set_status_text(message);
+  const std::string event = action_sound_event(message);
+  if (!event.empty()) host_.play_sound_event(event);
+  host_.speak(message);
 }
 
 const ImageRule& Profiles::image_rule() {
@@ -261,24 +368,9 @@ const ImageRule& Profiles::image_rule() {
 }
 
 void Profiles::edit_own_profile() {
-  const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
-  start_worker([alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client] {
-    Json own;
-    std::string error;
-    try {
-      own =
-          enrich_profile_account(client->verify_credentials(), client.get(),
-                                 [this](const std::string& iso) { return host_.format_date(iso); });
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    ui.post([alive, this, own, error] {
-      if (alive.expired()) return;
-      if (!error.empty()) return host_.show_error("Could not load profile. " + error);
-      edit_profile_of(own);
-    });
-  });
+  if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (saving_) return answer(host_, PROFILE_SAVING_MESSAGE);
+  load_profile(load_own_profile);
 }
 
 void Profiles::edit_profile_of(const Json& own) {
@@ -303,13 +395,12 @@ void Profiles::edit_profile_of(const Json& own) {
   } catch (const std::exception& e) {
     return host_.show_error(std::string("Could not load profile. ") + e.what());
   }
-  ProfileEditForm shown = before;
-  while (true) {
-    const std::optional<ProfileEditForm> after = host_.edit_profile(shown);
-    if (!after) return;
-    if (save_profile(before, *after)) return;
-    shown = *after;  // refused or failed: the window opens again with what the user typed
-  }
+  show_edit_window(before, before);
+}
+
+void Profiles::show_edit_window(const ProfileEditForm& before, const ProfileEditForm& shown) {
+  const std::optional<ProfileEditForm> after = host_.edit_profile(shown);
+  if (after) save_profile(before, *after);
 }
 
 namespace {
@@ -323,15 +414,16 @@ ProfileFields kept_rows(const ProfileFields& fields) {
 
 }  // namespace
 
-bool Profiles::save_profile(const ProfileEditForm& before, const ProfileEditForm& after) {
+void Profiles::save_profile(const ProfileEditForm& before, const ProfileEditForm& after) {
   const std::shared_ptr<SocialClient> client = host_.client();
-  if (!client) return false;
+  if (!client) return host_.show_error(NO_ACCOUNT_MESSAGE);
+  if (saving_) return answer(host_, PROFILE_SAVING_MESSAGE);
   for (const std::string* path : {&after.avatar_path, &after.header_path}) {
     if (trim(*path).empty()) continue;
     const std::string refusal = image_upload_refusal(trim(*path), image_rule());
     if (!refusal.empty()) {
       host_.show_error(refusal);
-      return false;
+      return show_edit_window(before, after);
     }
   }
   ProfileUpdate update;
@@ -343,14 +435,24 @@ bool Profiles::save_profile(const ProfileEditForm& before, const ProfileEditForm
     update.fields = kept_rows(after.fields);
   update.avatar_path = trim(after.avatar_path);
   update.header_path = trim(after.header_path);
-  try {
-    client->update_profile(update);
-  } catch (const std::exception& e) {
-    host_.show_error(std::string("Could not update profile. ") + e.what());
-    return false;
-  }
-  host_.speak("Profile updated");
-  return true;
+  saving_ = true;
+  start_worker(
+      [alive = std::weak_ptr<bool>(alive_), &ui = ui_, this, client, update, before, after] {
+        std::string error;
+        try {
+          client->update_profile(update);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        ui.post([alive, this, client, error, before, after] {
+          if (alive.expired()) return;
+          saving_ = false;
+          if (error.empty()) return announce("Profile updated");
+          host_.show_error("Could not update profile. " + error);
+          // Typed for that account: its window opens again only while it is the active one.
+          if (host_.client() == client) show_edit_window(before, after);
+        });
+      });
 }
 
 }  // namespace ferrow

@@ -111,7 +111,7 @@ class WxPrompts final : public Prompts {
   std::optional<ListEditValues> ask_list_edit(const ListEditForm& form) override;
   ListMembersAnswer run_list_members(const std::string& title, const std::vector<std::string>& rows,
                                      int selected) override;
-  ProfileAction show_profile(const ProfileViewForm& form) override;
+  void show_profile(const ProfileViewRequest& request) override;
   std::optional<ProfileEditForm> ask_profile_edit(const ProfileEditForm& form) override;
 
  private:

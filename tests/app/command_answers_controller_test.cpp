@@ -93,10 +93,7 @@ struct WindowPrompts : testing::FakePrompts {
     note("window " + title);
   }
   void show_post_details(const PostDetailsRequest&) override { note("window post details"); }
-  ProfileAction show_profile(const ProfileViewForm&) override {
-    note("window profile");
-    return ProfileAction::close;
-  }
+  void show_profile(const ProfileViewRequest&) override { note("window profile"); }
 };
 
 // What counts as an answer in the log.

@@ -18,6 +18,7 @@
 #include "support/temp_dir.hpp"
 #include "support/wx_test.hpp"
 #include "ui/compose/compose_dialog.hpp"
+#include "ui/compose/writing_window.hpp"
 
 namespace ferrow {
 namespace {
@@ -175,6 +176,36 @@ TEST_F(ComposeDialogTest, ShownAgainWithEveryFieldAsWritten) {
   EXPECT_FALSE(find_named<wxWindow>(dialog, "Media file")->IsShown());
 }
 
+// Auto-complete does not wait for the server: a second Alt+A while it searches is answered, the
+// answer is said when it comes, and an answer after the dialog closed reaches nothing.
+TEST_F(ComposeDialogTest, AutoCompleteAnswersWhenTheSearchComes) {
+  ComposeRequest r = request();
+  r.initial.text = "hi @am";
+  std::vector<std::function<void(AccountMatches)>> searches;
+  r.autocomplete = [&](const std::string& query, std::function<void(AccountMatches)> done) {
+    EXPECT_EQ(query, "am");
+    searches.push_back(std::move(done));
+  };
+  std::vector<std::string> messages;
+  {
+    ui::ComposeDialog dialog(nullptr, feedback, r);
+    dialog.set_message_box([&](const std::string& message, bool error) {
+      messages.push_back((error ? "error: " : "info: ") + message);
+    });
+    find_named<wxTextCtrl>(dialog, "Post text")->SetInsertionPointEnd();
+    dialog.on_autocomplete();
+    dialog.on_autocomplete();
+    ASSERT_EQ(searches.size(), 1u);
+    searches[0]({{}, "HTTP Error 503"});
+    dialog.on_autocomplete();  // the search that failed no longer holds the key
+    ASSERT_EQ(searches.size(), 2u);
+  }
+  searches[1]({{Json{{"acct", "amy"}}}, ""});
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"info: " + std::string(ui::ACCOUNT_SEARCH_WAITING_MESSAGE),
+                                      "error: Could not search for accounts. HTTP Error 503"}));
+}
+
 // Shown modally and driven by keys: the screen reader's view of every control, Shift+Enter for a
 // line break, Alt+A, Enter in a single-line field refused by the checks, Enter to send.
 TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
@@ -182,9 +213,9 @@ TEST_F(ComposeDialogTest, KeysAndTheScreenReadersView) {
   r.character_limit = 500;
   r.initial.text.clear();
   bool searched = false;
-  r.autocomplete = [&](const std::string&) {
+  r.autocomplete = [&](const std::string&, const std::function<void(AccountMatches)>& done) {
     searched = true;
-    return std::vector<Json>{};
+    done({});
   };
   ui::ComposeDialog dialog(nullptr, feedback, r);
   auto* text = find_named<wxTextCtrl>(dialog, "Post text");

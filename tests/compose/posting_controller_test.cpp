@@ -151,6 +151,35 @@ TEST_F(PostingTest, ASecondPressWhileTheWindowIsOpeningIsAnswered) {
   EXPECT_EQ(host.requests.size(), 1u);
 }
 
+// Auto-complete searches on a worker: the answer (result records unwrapped, or the failure's
+// text) comes on the GUI thread, and not at all once the posting is gone.
+TEST_F(PostingTest, AccountSearchForAutoCompleteDoesNotWait) {
+  struct Searching : testing::FakePostingClient {
+    Json search_accounts(const std::string& query) override {
+      if (query == "down") throw std::runtime_error("HTTP Error 503");
+      return Json::array({{{"account", {{"acct", "amy"}}}}, {{"acct", "bob"}}});
+    }
+  };
+  host.fake = std::make_shared<Searching>();
+  std::vector<AccountMatches> answers;
+  const auto keep = [&](AccountMatches matches) { answers.push_back(std::move(matches)); };
+  posting.search_accounts_for_compose("am", keep);
+  posting.search_accounts_for_compose("down", keep);
+  EXPECT_TRUE(answers.empty()) << "the GUI thread waited for the server";
+  settle();
+  ASSERT_EQ(answers.size(), 2u);
+  ASSERT_EQ(answers[0].accounts.size(), 2u);
+  EXPECT_EQ(text_field(answers[0].accounts[0], "acct"), "amy");
+  EXPECT_EQ(text_field(answers[0].accounts[1], "acct"), "bob");
+  EXPECT_EQ(answers[1].error, "HTTP Error 503");
+
+  auto gone = std::make_unique<Posting>(host, ui);
+  gone->search_accounts_for_compose("am", keep);
+  gone.reset();
+  settle();
+  EXPECT_EQ(answers.size(), 2u);
+}
+
 TEST_F(PostingTest, ReplyToABoostAnswersTheBoostedPost) {
   host.rows = {status_json(R"({"id":"b1","account":{"acct":"booster"},
       "reblog":{"id":"o1","visibility":"unlisted","account":{"acct":"author@far.away"},

@@ -4,6 +4,8 @@
 
 #include "../compose/fake_posting_client.hpp"
 #include "dialogs/lists.hpp"
+#include "support/manual_ui_loop.hpp"
+#include "support/worker_queue.hpp"
 
 namespace ferrow {
 namespace {
@@ -82,7 +84,16 @@ struct ListsFakeHost : ListsHost {
   std::shared_ptr<SocialClient> client() const override { return client_; }
   void set_status_text(const std::string& text) override { log.push_back("status: " + text); }
   void speak(const std::string& text) override { log.push_back("speak: " + text); }
-  void show_error(const std::string& text) override { log.push_back("error: " + text); }
+  void show_error(const std::string& text) override {
+    EXPECT_EQ(busy_now, 0) << "the error box opened under the busy cursor";
+    log.push_back("error: " + text);
+  }
+  // Gone before any answer or window: a box under a busy cursor reads as a hung program.
+  std::shared_ptr<void> busy_cursor() override {
+    ++busy_shown;
+    ++busy_now;
+    return std::shared_ptr<void>(nullptr, [this](void*) { --busy_now; });
+  }
   bool confirm(const std::string& message, const std::string& title) override {
     log.push_back("ask: " + title + ": " + message);
     return yes;
@@ -90,8 +101,10 @@ struct ListsFakeHost : ListsHost {
   std::vector<std::string> selected_post_users() override { return {"@amy"}; }
   ListsManagerAnswer run_lists_manager(const std::vector<std::string>& rows,
                                        int selected) override {
+    EXPECT_EQ(busy_now, 0) << "the manager shows under the busy cursor";
     shown_rows.push_back(rows);
     shown_selected.push_back(selected);
+    if (while_shown) while_shown();
     if (manager_answers.empty()) return {};
     ListsManagerAnswer answer = manager_answers.front();
     manager_answers.pop_front();
@@ -139,6 +152,10 @@ struct ListsFakeHost : ListsHost {
   std::optional<std::string> typed;
   std::deque<std::string> later_typed;  // the answers of the following choices, in turn
   bool yes = true;
+  int busy_shown = 0;
+  int busy_now = 0;
+  // Runs while the manager is shown, as its window's event loop would.
+  std::function<void()> while_shown;
 };
 
 constexpr int KEEP = -2;
@@ -146,6 +163,7 @@ constexpr int KEEP = -2;
 class ListsTest : public ::testing::Test {
  protected:
   ListsTest() {
+    host_.while_shown = [this] { settle(); };
     host_.client_->server_lists = Json::array(
         {{{"id", "1"}, {"title", "Friends"}, {"replies_policy", "followed"}, {"exclusive", true}},
          {{"id", "2"}, {"title", "Work"}, {"replies_policy", "odd"}, {"exclusive", false}},
@@ -162,8 +180,16 @@ class ListsTest : public ::testing::Test {
     return out;
   }
 
+  // Every worker runs and its answer arrives.
+  void settle() {
+    do workers_.run_all();
+    while (ui_.run_pending() > 0 || workers_.size() > 0);
+  }
+
+  testing::ManualUiLoop ui_;
+  testing::WorkerQueue workers_;
   ListsFakeHost host_;
-  ListsManager manager_{host_};
+  ListsManager manager_{host_, ui_};
 };
 
 TEST_F(ListsTest, RowsReadTitlePolicyAndInclusionWithRawUnknownPolicy) {
@@ -181,6 +207,7 @@ TEST_F(ListsTest, CreateSendsValuesSpeaksAfterRefreshAndSelectsTheNewList) {
   run({{ListsManagerResult::new_list, 0}});
   EXPECT_EQ(host_.edit_forms.at(0).title, "New List");
   EXPECT_EQ(host_.client_->calls, (std::vector<std::string>{"create Family none hidden"}));
+  EXPECT_EQ(host_.busy_shown, 3) << "the load, the create and the refresh wait under it";
   EXPECT_EQ(said(), (std::vector<std::string>{"speak: Lists refreshed", "speak: List created"}));
   ASSERT_EQ(host_.shown_rows.size(), 2u);
   EXPECT_EQ(host_.shown_rows[1].size(), 4u);
@@ -246,7 +273,8 @@ TEST_F(ListsTest, FailuresKeepTheRowsAndSayWhat) {
     host.edit_answer = ListEditValues{"X", "list", false};
     host.typed = "amy";
     host.manager_answers.push_back({c.result, 0});
-    ListsManager manager(host);
+    host.while_shown = [this] { settle(); };
+    ListsManager manager(host, ui_);
     if (c.fail == "lists") {
       // The first read works; the refresh fails.
       host.manager_answers.clear();
@@ -310,6 +338,60 @@ TEST_F(ListsTest, AddAccountOffersSearchResultsWhenTheNameIsNotFound) {
   host_.later_typed = {"@nobody.else@x.test"};
   run({{ListsManagerResult::add_account, 0}});
   EXPECT_EQ(client->calls, (std::vector<std::string>{"lookup nobody", "search nobody", "add 1 9"}));
+}
+
+// The manager shows again while the account is looked up and added on workers; Add Account
+// pressed meanwhile is answered and sends nothing more.
+TEST_F(ListsTest, AddAccountDoesNotWaitAndASecondPressIsAnswered) {
+  const std::string waiting = LIST_ADD_WAITING_MESSAGE;
+  int shown = 0;
+  host_.while_shown = [&] {
+    if (++shown == 2) {
+      EXPECT_TRUE(host_.client_->calls.empty()) << "the GUI thread waited for the server";
+      EXPECT_EQ(workers_.size(), 1u);
+    }
+    if (shown == 3) settle();
+  };
+  host_.typed = "bob";
+  run({{ListsManagerResult::add_account, 0}, {ListsManagerResult::add_account, 0}});
+  EXPECT_EQ(host_.client_->calls, (std::vector<std::string>{"lookup bob", "add 1 u-bob"}));
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"choose: Add Account to List (1)", "status: " + waiting,
+                                      "speak: " + waiting, "speak: Account added to list"}));
+}
+
+// Search results that come after the manager closed open no box over the main window, and the
+// next Add Account works; answers that come after the manager is gone are dropped.
+TEST_F(ListsTest, AnswersAfterTheManagerClosedOrWentAreDroppedSafely) {
+  struct SearchingClient : ListsClient {
+    Json search_accounts(const std::string&) override {
+      return Json::array({{{"id", "9"}, {"acct", "nobody.else@x.test"}}});
+    }
+  };
+  auto client = std::make_shared<SearchingClient>();
+  client->server_lists = host_.client_->server_lists;
+  host_.client_ = client;
+  host_.while_shown = nullptr;
+  host_.typed = "nobody";
+  run({{ListsManagerResult::add_account, 0}});
+  settle();
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"choose: Add Account to List (1)"}));
+
+  host_.log.clear();
+  host_.typed = "bob";
+  host_.while_shown = [this] { settle(); };
+  run({{ListsManagerResult::add_account, 0}});
+  EXPECT_EQ(said(), (std::vector<std::string>{"speak: Account added to list"}));
+
+  host_.log.clear();
+  host_.while_shown = nullptr;
+  auto gone = std::make_unique<ListsManager>(host_, ui_);
+  host_.manager_answers.push_back({ListsManagerResult::add_account, 0});
+  gone->on_lists_manager();
+  gone.reset();
+  settle();
+  EXPECT_EQ(client->calls.back(), "add 1 u-bob");
+  EXPECT_TRUE(said().empty());
 }
 
 TEST_F(ListsTest, MembersRemoveAsksRebuildsAndLeavesAnEmptyWindowOpen) {

@@ -70,10 +70,17 @@ class ProfileClient : public testing::FakePostingClient {
 };
 
 struct ProfilesFakeHost : ProfilesHost {
+  struct Window : ProfileWindow {
+    explicit Window(std::vector<ProfileViewForm>& into) : shown(into) {}
+    void show_form(const ProfileViewForm& form) override { shown.push_back(form); }
+    std::vector<ProfileViewForm>& shown;
+  };
+
   std::shared_ptr<SocialClient> client() const override { return client_; }
   bool is_bluesky() override { return bluesky; }
   void set_status_text(const std::string& text) override { log.push_back("status: " + text); }
   void speak(const std::string& text) override { log.push_back("speak: " + text); }
+  void play_sound_event(const std::string& event) override { log.push_back("sound: " + event); }
   void show_error(const std::string& text) override { log.push_back("error: " + text); }
   std::vector<std::string> selected_post_users() override { return {"@amy@m.test"}; }
   std::optional<std::string> choose_user(const std::string& title,
@@ -86,12 +93,11 @@ struct ProfilesFakeHost : ProfilesHost {
     return "1";
   }
   std::string format_date(const std::string& iso) override { return "D(" + iso + ")"; }
-  ProfileAction show_profile(const ProfileViewForm& form) override {
-    views.push_back(form);
-    if (actions.empty()) return ProfileAction::close;
-    ProfileAction next = actions.front();
-    actions.pop_front();
-    return next;
+  // The window is open while `while_open` runs; what it is shown later goes to `updates`.
+  void show_profile(const ProfileViewRequest& request) override {
+    views.push_back(request.form);
+    Window window{updates};
+    if (while_open) while_open(request, window);
   }
   std::optional<ProfileEditForm> edit_profile(const ProfileEditForm& form) override {
     edits.push_back(form);
@@ -107,7 +113,8 @@ struct ProfilesFakeHost : ProfilesHost {
   std::optional<std::string> typed = "amy@m.test";
   std::vector<std::string> log;
   std::vector<ProfileViewForm> views;
-  std::deque<ProfileAction> actions;
+  std::function<void(const ProfileViewRequest&, ProfileWindow&)> while_open;
+  std::vector<ProfileViewForm> updates;
   std::vector<ProfileEditForm> edits;
   std::deque<ProfileEditForm> edit_answers;
 };
@@ -118,6 +125,12 @@ class ProfilesTest : public ::testing::Test {
   testing::WorkerQueue workers_;
   ProfilesFakeHost host_;
   Profiles profiles_{host_, ui_};
+
+  // Every worker runs and its answer arrives.
+  void settle() {
+    do workers_.run_all();
+    while (ui_.run_pending() > 0 || workers_.size() > 0);
+  }
 };
 
 TEST_F(ProfilesTest, ViewProfileLoadsOnAWorkerAndShowsTheSummary) {
@@ -195,15 +208,51 @@ TEST_F(ProfilesTest, FailedAuthorFetchShowsTheProfileFromThePost) {
                                                  "Gateway"}));
 }
 
-TEST_F(ProfilesTest, ButtonsActAndKeepTheFocusOnTheToggledButton) {
-  host_.actions = {ProfileAction::follow, ProfileAction::block};
+// The buttons ask the server on a worker while the window stays open; the answer is spoken and
+// shown in place with the focus on the pressed button, which now does the opposite. A press while
+// one waits is answered, not sent; a failure changes nothing shown.
+TEST_F(ProfilesTest, ButtonsAskTheServerOnAWorkerAndTheWindowShowsTheAnswer) {
+  const std::string waiting = PROFILE_CHANGE_WAITING_MESSAGE;
+  host_.while_open = [&](const ProfileViewRequest& request, ProfileWindow& window) {
+    request.on_action(ProfileAction::follow, window);
+    request.on_action(ProfileAction::mute, window);
+    EXPECT_TRUE(host_.client_->calls.empty()) << "the GUI thread waited for the server";
+    EXPECT_EQ(workers_.size(), 1u);
+    settle();
+    request.on_action(ProfileAction::block, window);
+    settle();
+  };
   profiles_.show_profile_dialog(host_.client_->other, host_.client_->relation);
-  ASSERT_EQ(host_.views.size(), 3u);
-  EXPECT_EQ(host_.views[1].buttons.at(0).label, "&Unfollow");
-  EXPECT_EQ(host_.views[1].focus, ProfileAction::unfollow);
-  EXPECT_EQ(host_.views[2].focus, ProfileAction::block);
-  EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: User followed",
-                                                 "error: Could not block user. HTTP Error 403"}));
+  EXPECT_EQ(host_.client_->calls, (std::vector<std::string>{"follow 7"}));
+  ASSERT_EQ(host_.updates.size(), 1u);
+  EXPECT_EQ(host_.updates[0].buttons.at(0).label, "&Unfollow");
+  EXPECT_EQ(host_.updates[0].focus, ProfileAction::unfollow);
+  EXPECT_NE(host_.updates[0].text.find("Relationship: you follow them"), std::string::npos);
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{
+                "status: " + waiting, "speak: " + waiting, "status: User followed", "sound: follow",
+                "speak: User followed", "error: Could not block user. HTTP Error 403"}));
+}
+
+// An answer that comes after its window closed is spoken and shown nowhere (the window is gone);
+// one that comes after the profiles themselves are gone is dropped.
+TEST_F(ProfilesTest, AnAnswerAfterTheWindowClosedIsShownNowhere) {
+  host_.while_open = [](const ProfileViewRequest& request, ProfileWindow& window) {
+    request.on_action(ProfileAction::follow, window);
+  };
+  profiles_.show_profile_dialog(host_.client_->other, host_.client_->relation);
+  settle();
+  EXPECT_TRUE(host_.updates.empty());
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"status: User followed", "sound: follow",
+                                                 "speak: User followed"}));
+
+  auto gone = std::make_unique<Profiles>(host_, ui_);
+  gone->show_profile_dialog(host_.client_->other, host_.client_->relation);
+  gone.reset();
+  settle();
+  EXPECT_EQ(host_.client_->calls.size(), 2u);
+  EXPECT_EQ(host_.log.size(), 3u);
+  EXPECT_TRUE(host_.updates.empty());
 }
 
 // A user row opens the edit window only for the own account; an id that cannot be told, or a
@@ -273,10 +322,13 @@ TEST_F(ProfilesTest, EditOpensWithSourceFieldsAndConvertedNoteAndSendsOnlyChange
     c.change(after);
     host_.client_->updates.clear();
     host_.log.clear();
-    EXPECT_TRUE(profiles_.save_profile(before, after));
+    profiles_.save_profile(before, after);
+    EXPECT_TRUE(host_.client_->updates.empty()) << "the GUI thread waited for the server";
+    settle();
     ASSERT_EQ(host_.client_->updates.size(), 1u);
     c.check(host_.client_->updates[0]);
-    EXPECT_EQ(host_.log, (std::vector<std::string>{"speak: Profile updated"}));
+    EXPECT_EQ(host_.log,
+              (std::vector<std::string>{"status: Profile updated", "speak: Profile updated"}));
   }
 }
 
@@ -293,12 +345,12 @@ TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWas
 
   ProfileEditForm before;
   ProfileEditForm after = before;
-  after.avatar_path = big;
-  EXPECT_FALSE(profiles_.save_profile(before, after));
-  after.avatar_path = gif;
-  EXPECT_FALSE(profiles_.save_profile(before, after));
-  after.avatar_path = (dir.path() / "missing.png").string();
-  EXPECT_FALSE(profiles_.save_profile(before, after));
+  for (const std::string& path : {big, gif, (dir.path() / "missing.png").string()}) {
+    after.avatar_path = path;
+    profiles_.save_profile(before, after);
+    EXPECT_EQ(host_.edits.back().avatar_path, path) << "the window opens again as typed";
+  }
+  settle();
   EXPECT_TRUE(host_.client_->updates.empty());
   EXPECT_EQ(host_.log, (std::vector<std::string>{
                            "error: big.png is 1000001 bytes, over the limit of 1000000 bytes.",
@@ -309,8 +361,11 @@ TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWas
   after.avatar_path = "";
   after.header_path = ok;
   host_.log.clear();
-  EXPECT_TRUE(profiles_.save_profile(before, after));
+  host_.edits.clear();
+  profiles_.save_profile(before, after);
+  settle();
   EXPECT_EQ(host_.client_->updates.at(0).header_path, ok);
+  EXPECT_TRUE(host_.edits.empty());
 
   // A refused save opens the window again with the user's text; Bluesky shows no fields.
   host_.client_->update_error = "Profile fields are not available";
@@ -318,12 +373,65 @@ TEST_F(ProfilesTest, ImagesAreCheckedBeforeSendingAndTheWindowReopensWithWhatWas
   typed.display_name = "Typed";
   host_.edit_answers = {typed};
   profiles_.edit_own_profile();
-  workers_.run_all();
-  ui_.run_pending();
+  settle();
   ASSERT_EQ(host_.edits.size(), 2u);
   EXPECT_FALSE(host_.edits[0].fields_supported);
   EXPECT_EQ(host_.edits[1].display_name, "Typed");
   EXPECT_EQ(host_.log.back(), "error: Could not update profile. Profile fields are not available");
+}
+
+// A profile command while an earlier one still waits for the server is answered and sends
+// nothing more; so is Edit Profile while the profile is being saved.
+TEST_F(ProfilesTest, ACommandWhileTheServerIsAskedIsAnsweredNotRepeated) {
+  const std::string opening = PROFILE_OPENING_MESSAGE;
+  const std::string saving = PROFILE_SAVING_MESSAGE;
+  profiles_.on_view_profile();
+  profiles_.on_view_profile();
+  profiles_.open_author_profile(host_.client_->other, false);
+  profiles_.edit_own_profile();
+  EXPECT_EQ(workers_.size(), 1u);
+  EXPECT_EQ(host_.log, (std::vector<std::string>{
+                           "choose: View Profile", "status: Loading profile for amy@m.test.",
+                           "status: " + opening, "speak: " + opening, "status: " + opening,
+                           "speak: " + opening, "status: " + opening, "speak: " + opening}));
+  settle();
+  EXPECT_EQ(host_.views.size(), 1u);
+
+  host_.log.clear();
+  host_.edit_answers = {ProfileEditForm{}};
+  profiles_.edit_own_profile();
+  workers_.run_one();
+  ui_.run_pending();  // the window opened and Save was pressed; the update is on its way
+  ASSERT_EQ(host_.edits.size(), 1u);
+  profiles_.edit_own_profile();
+  profiles_.open_profile(host_.client_->own);
+  profiles_.save_profile(ProfileEditForm{}, ProfileEditForm{});
+  EXPECT_EQ(workers_.size(), 1u);
+  settle();
+  EXPECT_EQ(host_.client_->updates.size(), 1u);
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"status: " + saving, "speak: " + saving, "status: " + saving,
+                                      "speak: " + saving, "status: " + saving, "speak: " + saving,
+                                      "status: Profile updated", "speak: Profile updated"}));
+}
+
+// A profile read for an account that is no longer active opens no window, and a save that
+// failed for one does not open its window again: it would act for the active account.
+TEST_F(ProfilesTest, AnswersForAnAccountNoLongerActiveOpenNoWindow) {
+  profiles_.open_author_profile(host_.client_->other, false);
+  host_.client_ = std::make_shared<ProfileClient>();
+  settle();
+  EXPECT_TRUE(host_.views.empty());
+
+  const auto first = host_.client_;
+  first->update_error = "HTTP Error 500";
+  profiles_.save_profile(ProfileEditForm{}, ProfileEditForm{});
+  host_.client_ = std::make_shared<ProfileClient>();
+  settle();
+  EXPECT_EQ(first->updates.size(), 1u);
+  EXPECT_TRUE(host_.edits.empty());
+  EXPECT_EQ(host_.log,
+            (std::vector<std::string>{"error: Could not update profile. HTTP Error 500"}));
 }
 
 }  // namespace

@@ -368,14 +368,28 @@ void ComposeDialog::on_autocomplete() {
   const auto fragment = autocomplete_fragment(before);
   if (!fragment)
     return info("Type part of a username beginning with @ before using auto-complete.");
-  const std::optional<std::string> handle =
-      choose_account_handle(this, request_.autocomplete, fragment->second, message_box_);
-  if (!handle) return;
-  const long from = cursor - static_cast<long>(utf8::length("@" + fragment->second));
-  const wxString replacement = wx("@" + *handle + " ");
-  text_->Replace(from, cursor, replacement);
-  text_->SetInsertionPoint(from + static_cast<long>(replacement.length()));
-  text_->SetFocus();
+  if (searching_) return info(ACCOUNT_SEARCH_WAITING_MESSAGE);
+  searching_ = true;
+  const std::string typed = "@" + fragment->second;
+  choose_account_handle(
+      this, request_.autocomplete, fragment->second,
+      [this](const std::string& text, bool is_error) { message_box_(text, is_error); },
+      [this, typed](const std::optional<std::string>& handle) {
+        searching_ = false;
+        if (!handle) return;
+        // The user may have typed on while the server was asked: the fragment is replaced only
+        // where it still ends the text before the cursor.
+        const long end = text_->GetInsertionPoint();
+        const std::string written = utf8_of(text_->GetRange(0, end));
+        if (written.size() < typed.size() ||
+            written.compare(written.size() - typed.size(), typed.size(), typed) != 0)
+          return;
+        const long from = end - static_cast<long>(utf8::length(typed));
+        const wxString replacement = wx("@" + *handle + " ");
+        text_->Replace(from, end, replacement);
+        text_->SetInsertionPoint(from + static_cast<long>(replacement.length()));
+        text_->SetFocus();
+      });
 }
 
 void ComposeDialog::on_where_am_i() {

@@ -71,6 +71,7 @@ class ComposeDialog final : public wxDialog {
   LengthWarning length_warning_;
   ComposeValues values_;
   MessageBox message_box_;
+  bool searching_ = false;  // auto-complete waits for the server
 
   wxTextCtrl* text_ = nullptr;
   wxComboBox* visibility_ = nullptr;

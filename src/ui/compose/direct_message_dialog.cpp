@@ -113,10 +113,15 @@ void DirectMessageDialog::on_autocomplete() {
   std::string query = trim(username_->GetValue().utf8_string());
   while (!query.empty() && query.front() == '@') query.erase(0, 1);
   if (query.empty()) return info("Type part of a username before using auto-complete.");
-  const std::optional<std::string> handle = choose_account_handle(
+  if (searching_) return info(ACCOUNT_SEARCH_WAITING_MESSAGE);
+  searching_ = true;
+  choose_account_handle(
       this, request_.autocomplete, query,
-      [this](const std::string& text, bool is_error) { message(text, is_error); });
-  if (handle) set_username(*handle);
+      [this](const std::string& text, bool is_error) { message(text, is_error); },
+      [this](const std::optional<std::string>& handle) {
+        searching_ = false;
+        if (handle) set_username(*handle);
+      });
 }
 
 void DirectMessageDialog::on_where_am_i() {

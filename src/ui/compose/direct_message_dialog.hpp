@@ -34,6 +34,7 @@ class DirectMessageDialog final : public wxDialog {
   DirectMessageRequest request_;
   wxTextCtrl* username_ = nullptr;
   wxTextCtrl* message_ = nullptr;
+  bool searching_ = false;  // auto-complete waits for the server
 };
 
 DirectMessageResult run_direct_message_dialog(wxWindow* parent, Feedback& feedback,

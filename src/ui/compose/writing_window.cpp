@@ -4,6 +4,7 @@
 
 #include <wx/accel.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include "compose/compose_model.hpp"
 #include "ui/command_ids.hpp"
@@ -33,29 +34,32 @@ std::optional<bool> enter_sends(const wxKeyEvent& event, bool ctrl_enter_to_send
   return ctrl_enter_to_send ? event.ControlDown() : !event.ShiftDown();
 }
 
-std::optional<std::string> choose_account_handle(wxWindow* window, const AccountSearch& search,
-                                                 const std::string& query,
-                                                 const WritingMessage& message) {
-  std::vector<Json> accounts;
-  try {
-    accounts = search(query);
-  } catch (const std::exception& failure) {
-    message(std::string("Could not search for accounts. ") + failure.what(), true);
-    return std::nullopt;
-  }
-  if (accounts.empty()) {
-    message("No matching accounts found.", false);
-    return std::nullopt;
-  }
-  wxMenu menu;
-  for (std::size_t i = 0; i < accounts.size(); ++i)
-    menu.Append(static_cast<int>(wxID_HIGHEST + 1 + i),
-                wxString::FromUTF8(autocomplete_label(accounts[i])));
-  const int chosen = window->GetPopupMenuSelectionFromUser(menu);
-  if (chosen == wxID_NONE) return std::nullopt;
-  const std::size_t index = static_cast<std::size_t>(chosen - wxID_HIGHEST - 1);
-  if (index >= accounts.size()) return std::nullopt;
-  return text_field(accounts[index], "acct");
+void choose_account_handle(wxWindow* window, const AccountSearch& search, const std::string& query,
+                           WritingMessage message,
+                           std::function<void(std::optional<std::string>)> chosen) {
+  search(query, [alive = wxWeakRef<wxWindow>(window), message = std::move(message),
+                 chosen = std::move(chosen)](AccountMatches matches) {
+    // The window closed while the server was asked: nothing is offered.
+    wxWindow* shown = alive.get();
+    if (!shown) return;
+    if (!matches.error.empty()) {
+      message("Could not search for accounts. " + matches.error, true);
+      return chosen(std::nullopt);
+    }
+    const std::vector<Json>& accounts = matches.accounts;
+    if (accounts.empty()) {
+      message("No matching accounts found.", false);
+      return chosen(std::nullopt);
+    }
+    wxMenu menu;
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+      menu.Append(static_cast<int>(wxID_HIGHEST + 1 + i),
+                  wxString::FromUTF8(autocomplete_label(accounts[i])));
+    const int picked = shown->GetPopupMenuSelectionFromUser(menu);
+    const std::size_t index = static_cast<std::size_t>(picked - wxID_HIGHEST - 1);
+    if (picked == wxID_NONE || index >= accounts.size()) return chosen(std::nullopt);
+    chosen(text_field(accounts[index], "acct"));
+  });
 }
 
 void show_corrected_text(wxTextCtrl* field, const std::string& text) {

@@ -26,25 +26,22 @@ wxTextCtrl* labelled_text(wxDialog* dialog, wxSizer* sizer, const wxString& labe
 
 }  // namespace
 
-ProfileDialog::ProfileDialog(wxWindow* parent, Feedback& feedback, const ProfileViewForm& form)
+ProfileDialog::ProfileDialog(wxWindow* parent, Feedback& feedback,
+                             const ProfileViewRequest& request)
     : wxDialog(parent, wxID_ANY, "Profile", wxDefaultPosition, wxSize(580, 420),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      request_(request) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  wxTextCtrl* text = labelled_text(this, sizer, "Profile", form.text,
-                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, 1);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  wxWindow* focus = text;
-  for (const ProfileButton& entry : form.buttons) {
-    auto* button = new wxButton(this, wxID_ANY, wxString::FromUTF8(entry.label));
-    button->Bind(wxEVT_BUTTON, [this, action = entry.action](wxCommandEvent&) {
-      action_ = action;
-      EndModal(wxID_OK);
-    });
-    if (entry.action == form.focus) focus = button;
-    row->Add(button, 0, wxRIGHT, 8);
+  text_ = labelled_text(this, sizer, "Profile", request.form.text,
+                        wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2, 1);
+  row_ = new wxBoxSizer(wxHORIZONTAL);
+  wxWindow* focus = text_;
+  for (std::size_t i = 0; i < request.form.buttons.size(); ++i) {
+    place_button(i, request.form.buttons[i]);
+    if (request.form.buttons[i].action == request.form.focus) focus = buttons_[i].button;
   }
-  row->Add(new wxButton(this, wxID_CANCEL, "&Close"));
-  sizer->Add(row, 0, wxALIGN_RIGHT | wxALL, 8);
+  row_->Add(new wxButton(this, wxID_CANCEL, "&Close"));
+  sizer->Add(row_, 0, wxALIGN_RIGHT | wxALL, 8);
   SetSizer(sizer);
   SetSize(wxSize(580, 420));
 
@@ -52,6 +49,43 @@ ProfileDialog::ProfileDialog(wxWindow* parent, Feedback& feedback, const Profile
   bind_dialog_where_am_i(this, feedback);
   focus_when_shown(this, focus);
   CentreOnParent();
+}
+
+void ProfileDialog::place_button(std::size_t index, const ProfileButton& entry) {
+  const wxString label = wxString::FromUTF8(entry.label);
+  if (index < buttons_.size()) {
+    ActionButton& placed = buttons_[index];
+    placed.action = entry.action;
+    if (placed.button->GetLabel() != label) placed.button->SetLabel(label);
+    placed.button->Show();
+    return;
+  }
+  auto* button = new wxButton(this, wxID_ANY, label);
+  button->Bind(wxEVT_BUTTON, [this, index](wxCommandEvent&) {
+    if (request_.on_action) request_.on_action(buttons_[index].action, *this);
+  });
+  row_->Insert(index, button, 0, wxRIGHT, 8);
+  buttons_.push_back({button, entry.action});
+}
+
+void ProfileDialog::show_form(const ProfileViewForm& form) {
+  text_->ChangeValue(wxString::FromUTF8(form.text));
+  for (std::size_t i = 0; i < form.buttons.size(); ++i) place_button(i, form.buttons[i]);
+  for (std::size_t i = form.buttons.size(); i < buttons_.size(); ++i) buttons_[i].button->Hide();
+  Layout();
+  // The pressed button keeps the focus under its new label; a user who moved on stays where
+  // they are, unless their control went away.
+  const wxWindow* now = FindFocus();
+  if (now && now->GetParent() == this && now->IsShown()) return;
+  for (std::size_t i = 0; i < form.buttons.size(); ++i)
+    if (form.buttons[i].action == form.focus) buttons_[i].button->SetFocus();
+}
+
+std::vector<wxButton*> ProfileDialog::action_buttons() const {
+  std::vector<wxButton*> out;
+  for (const ActionButton& placed : buttons_)
+    if (placed.button->IsShown()) out.push_back(placed.button);
+  return out;
 }
 
 EditProfileDialog::EditProfileDialog(wxWindow* parent, Feedback& feedback,
@@ -138,10 +172,9 @@ ProfileEditForm EditProfileDialog::get_form() const {
   return out;
 }
 
-ProfileAction WxPrompts::show_profile(const ProfileViewForm& form) {
-  ProfileDialog dialog(parent_, feedback_, form);
-  if (dialog.ShowModal() != wxID_OK) return ProfileAction::close;
-  return dialog.action();
+void WxPrompts::show_profile(const ProfileViewRequest& request) {
+  ProfileDialog dialog(parent_, feedback_, request);
+  dialog.ShowModal();
 }
 
 std::optional<ProfileEditForm> WxPrompts::ask_profile_edit(const ProfileEditForm& form) {

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "dialogs/profiles.hpp"
@@ -11,13 +13,28 @@
 
 namespace ferrow::ui {
 
-class ProfileDialog final : public wxDialog {
+// Its buttons act while it stays open; what they change is shown in place.
+class ProfileDialog final : public wxDialog, public ProfileWindow {
  public:
-  ProfileDialog(wxWindow* parent, Feedback& feedback, const ProfileViewForm& form);
-  ProfileAction action() const { return action_; }
+  ProfileDialog(wxWindow* parent, Feedback& feedback, const ProfileViewRequest& request);
+  void show_form(const ProfileViewForm& form) override;
+
+  wxTextCtrl* text_field() const { return text_; }
+  // The action buttons shown, in order, without Close.
+  std::vector<wxButton*> action_buttons() const;
 
  private:
-  ProfileAction action_ = ProfileAction::close;
+  struct ActionButton {
+    wxButton* button;
+    ProfileAction action;
+  };
+  // The button for `entry` at `index` of the row, made when there is none there yet.
+  void place_button(std::size_t index, const ProfileButton& entry);
+
+  const ProfileViewRequest& request_;
+  wxTextCtrl* text_ = nullptr;
+  wxBoxSizer* row_ = nullptr;
+  std::vector<ActionButton> buttons_;
 };
 
 class EditProfileDialog final : public wxDialog {
