@@ -24,8 +24,11 @@ void StreamEventQueue::push(Json event) {
     taken.account_key = text_field(event, "account_key");
     taken.own_id = text_field(event, "own_id");
     if (auto data = event.find("data"); data != event.end()) {
-      if (prepare_ && data->is_object()) prepare_(*data);
-      taken.data = std::make_shared<const Json>(std::move(*data));
+      if (data->is_object() && prepare_) prepare_(*data);
+      if (data->is_object() && make_)
+        taken.data = make_(std::move(*data));
+      else
+        taken.data = std::make_shared<const Json>(std::move(*data));
     }
   }
   if (!taken.data) taken.data = std::make_shared<const Json>();

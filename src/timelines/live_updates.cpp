@@ -22,7 +22,9 @@ bool has_startup_id(const Json& item, const std::string& id) {
 }
 
 // What the drain needs of an event beyond its data, made on the producer's thread: the ids the
-// caches know it by and the records its rows and the Messages cache hold.
+// caches know it by and the records its rows and the Messages cache hold. The data comes as a
+// record made by prepared_record, so the rows carry the facts a delivered row carries and cost
+// the GUI thread no more.
 void ready_live_event(StreamEvent& event) {
   const Record& data = event.data;
   if (!data->is_object()) return;
@@ -37,7 +39,7 @@ void ready_live_event(StreamEvent& event) {
   if ((type == "reply" || type == "mention") && status.is_object() &&
       utf8::ascii_lower(text_field(status, "visibility")) == "direct") {
     // The post itself, sharing the delivered notification rather than copying it.
-    event.message = Record(data, &status);
+    event.message = prepared_member(data, status);
     event.message_id = startup_item_id(status);
   }
 }
@@ -86,7 +88,7 @@ LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, Settings
                          std::shared_ptr<StreamEventQueue> queue)
     : host_(host), engine_(engine), store_(store), queue_(std::move(queue)) {
   if (!queue_) queue_ = std::make_shared<StreamEventQueue>();
-  queue_->set_ready(ready_live_event);
+  queue_->set_ready(ready_live_event, prepared_record);
 }
 
 // Workers outlive this object only until they next look at the signal.
