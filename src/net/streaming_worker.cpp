@@ -423,10 +423,11 @@ StreamEnd StreamingWorker::State::run_websocket() {
       throw BadResponseError("The stream sent data that is not JSON.");
     const std::string event = text_field(message, "event");
     if (event != "update" && event != "notification") return;
-    const Json& payload = member(message, "payload");
-    Json data = payload.is_string()
-                    ? Json::parse(utf8::sanitize(payload.get<std::string>()), nullptr, false)
-                    : payload;
+    Json payload = std::move(message["payload"]);
+    Json data =
+        payload.is_string()
+            ? Json::parse(utf8::sanitize(payload.get_ref<const std::string&>()), nullptr, false)
+            : std::move(payload);
     if (data.is_discarded()) throw BadResponseError("The stream sent data that is not JSON.");
     queue_item(event, std::move(data));
   };
