@@ -85,7 +85,8 @@ void BlueskyPollingWorker::State::poll_once() {
       // Delivered newest first; queued in the order they happened.
       for (auto item = items.rbegin(); item != items.rend(); ++item) {
         const std::string id = bluesky_item_id(*item);
-        if (!id.empty() && !seen[i].contains(id)) fresh.emplace_back(i, *item);
+        // Moved, not copied: the ids are read already.
+        if (!id.empty() && !seen[i].contains(id)) fresh.emplace_back(i, std::move(*item));
       }
     }
     // The seen sets change only once every required area has answered, so a failed poll

@@ -24,8 +24,11 @@ void StreamEventQueue::push(Json event) {
     taken.account_key = text_field(event, "account_key");
     taken.own_id = text_field(event, "own_id");
     if (auto data = event.find("data"); data != event.end()) {
-      if (prepare_ && data->is_object()) prepare_(*data);
-      taken.data = std::make_shared<const Json>(std::move(*data));
+      if (data->is_object() && prepare_) prepare_(*data);
+      if (data->is_object() && make_)
+        taken.data = make_(std::move(*data));
+      else
+        taken.data = std::make_shared<const Json>(std::move(*data));
     }
   }
   if (!taken.data) taken.data = std::make_shared<const Json>();
@@ -420,10 +423,11 @@ StreamEnd StreamingWorker::State::run_websocket() {
       throw BadResponseError("The stream sent data that is not JSON.");
     const std::string event = text_field(message, "event");
     if (event != "update" && event != "notification") return;
-    const Json& payload = member(message, "payload");
-    Json data = payload.is_string()
-                    ? Json::parse(utf8::sanitize(payload.get<std::string>()), nullptr, false)
-                    : payload;
+    Json payload = std::move(message["payload"]);
+    Json data =
+        payload.is_string()
+            ? Json::parse(utf8::sanitize(payload.get_ref<const std::string&>()), nullptr, false)
+            : std::move(payload);
     if (data.is_discarded()) throw BadResponseError("The stream sent data that is not JSON.");
     queue_item(event, std::move(data));
   };

@@ -19,24 +19,25 @@
 
 #include "base/json.hpp"
 #include "model/account.hpp"
+#include "model/records.hpp"
 
 namespace ferrow {
 
-// One queued event as the consumer takes it. `data` is shared as it was pushed; the rest of what
-// the consumer needs from it is made on the producer's thread by the queue's `ready` step, so the
-// GUI thread's drain does not have to.
+// One queued event as the consumer takes it. `data` is shared as it was pushed, made a record by
+// the queue's `make` step when it has one; the rest of what the consumer needs from it is made on
+// the producer's thread by the queue's `ready` step, so the GUI thread's drain does not have to.
 struct StreamEvent {
   std::string name;  // "update", "notification", "message", "stream_error", ...
   std::string account_key;
   // The account's own id as its worker knows it; empty when the worker does not.
   std::string own_id;
-  std::shared_ptr<const Json> data;  // never null (a null record for an event without data)
+  Record data;  // never null (a null record for an event without data)
   // Filled by the `ready` step:
   bool ready = false;
-  std::string id;                   // by which the caches know `data`
-  std::shared_ptr<const Json> row;  // what a row of it shows
+  std::string id;  // by which the caches know `data`
+  Record row;      // what a row of it shows
   // A direct mention's post as a record of its own (sharing `data`), and its id.
-  std::shared_ptr<const Json> message;
+  Record message;
   std::string message_id;
 };
 
@@ -47,9 +48,14 @@ class StreamEventQueue {
   // announcements read), so the drain on the GUI thread does not have to.
   explicit StreamEventQueue(std::function<void(Json&)> prepare = {})
       : prepare_(std::move(prepare)) {}
-  // The consumer's own step, run on the producer's thread after `prepare`. Set it before any
-  // producer starts: events pushed earlier arrive without it.
-  void set_ready(std::function<void(StreamEvent&)> ready) { ready_ = std::move(ready); }
+  // The consumer's own steps, run on the producer's thread after `prepare`: `make` shares an
+  // event's data (an object) as the record the consumer holds, with what it learns of it once;
+  // `ready` fills in the rest. Set them before any producer starts: events pushed earlier arrive
+  // without them, their data a plain record.
+  void set_ready(std::function<void(StreamEvent&)> ready, std::function<Record(Json)> make = {}) {
+    ready_ = std::move(ready);
+    make_ = std::move(make);
+  }
   // `event` is a stream_event() record.
   void push(Json event);
 
@@ -64,6 +70,7 @@ class StreamEventQueue {
   std::deque<StreamEvent> events_;
   std::function<void(Json&)> prepare_;
   std::function<void(StreamEvent&)> ready_;
+  std::function<Record(Json)> make_;
 };
 
 // Set once and never cleared: starting again makes a new signal, so workers of the old one stay

@@ -337,25 +337,57 @@ std::string RowRenderer::row_line(const Context& ctx, const std::vector<std::siz
   return cap_text(line, MAX_ROW_TEXT_BYTES);
 }
 
+namespace {
+
+// Where account_settings() keeps the account `key`'s state, read without adding anything.
+const Json& stored_account_state(const SettingsStore& settings, const std::string& key) {
+  return member(member(settings.settings(), "accounts"), key.empty() ? "default" : key);
+}
+
+}  // namespace
+
+bool RowRenderer::kept_is_current() const {
+  if (!kept_.valid || kept_.key != settings_.active_account_key()) return false;
+  if (settings_.condense_mentions() != kept_.ctx.condense) return false;
+  // Compared in place: a few members, without a copy or an allocation.
+  const Json& state = stored_account_state(settings_, kept_.key);
+  return member(state, "reading") == kept_.reading &&
+         member(state, "nicknames") == kept_.nicknames &&
+         member(state, "post_columns") == kept_.columns;
+}
+
+const RowRenderer::Kept& RowRenderer::kept() {
+  if (kept_is_current()) return kept_;
+  // Reading them fills in what is missing, so the settings are copied after.
+  kept_.ctx = context();
+  kept_.indices = selected_post_column_indices();
+  kept_.key = settings_.active_account_key();
+  const Json& state = stored_account_state(settings_, kept_.key);
+  kept_.reading = member(state, "reading");
+  kept_.nicknames = member(state, "nicknames");
+  kept_.columns = member(state, "post_columns");
+  kept_.valid = true;
+  return kept_;
+}
+
 std::string RowRenderer::single_row_text(const Json& item) {
-  return row_line(context(), selected_post_column_indices(), item);
+  const Kept& now = kept();
+  return row_line(now.ctx, now.indices, item);
 }
 
 std::vector<std::string> RowRenderer::single_row_texts(const std::vector<Json>& items) {
-  Context ctx = context();
-  std::vector<std::size_t> indices = selected_post_column_indices();
+  const Kept& now = kept();
   std::vector<std::string> lines;
   lines.reserve(items.size());
-  for (const Json& item : items) lines.push_back(row_line(ctx, indices, item));
+  for (const Json& item : items) lines.push_back(row_line(now.ctx, now.indices, item));
   return lines;
 }
 
 std::vector<std::string> RowRenderer::single_row_texts(const RowList& items) {
-  Context ctx = context();
-  std::vector<std::size_t> indices = selected_post_column_indices();
+  const Kept& now = kept();
   std::vector<std::string> lines;
   lines.reserve(items.size());
-  for (const Json& item : items) lines.push_back(row_line(ctx, indices, item));
+  for (const Json& item : items) lines.push_back(row_line(now.ctx, now.indices, item));
   return lines;
 }
 

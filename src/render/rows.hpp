@@ -1,8 +1,8 @@
 #pragma once
 // The row line of each timeline item, its five column values, and the spoken texts of live
-// updates. Holds no state of its own: settings, accounts and nicknames come from the store, and
-// the one question about the window goes through a callback, so it runs without a display.
-// The core main frame owns one and forwards to it under the same names.
+// updates. Settings, accounts and nicknames come from the store (the row line keeps what it reads
+// of them until they change), and the one question about the window goes through a callback, so
+// it runs without a display. The core main frame owns one and forwards to it under the same names.
 
 #include <array>
 #include <functional>
@@ -91,6 +91,17 @@ class RowRenderer {
     std::vector<Nickname> nicknames;
   };
   Context context(std::string_view key = {});
+  // The active account's context and columns for row lines, read again only when the stored
+  // settings they come from are no longer those they were read from.
+  struct Kept {
+    bool valid = false;
+    std::string key;                   // the active account's, when read
+    Json reading, nicknames, columns;  // those settings as stored then
+    Context ctx;
+    std::vector<std::size_t> indices;
+  };
+  const Kept& kept();
+  bool kept_is_current() const;
   std::string formatted_text(const Context& ctx, const Json& status, bool condense, bool multiline);
   std::string post_text_with_audio(const Context& ctx, const Json& status);
   ColumnValues columns(const Context& ctx, const Json& status, const Json* second);
@@ -104,6 +115,7 @@ class RowRenderer {
 
   SettingsStore& settings_;
   std::function<bool()> focus_in_main_window_;
+  Kept kept_;
 };
 
 // --- what is behind the selected row ---------------------------------------------------------

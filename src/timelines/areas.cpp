@@ -61,6 +61,13 @@ struct PreparedValue {
   Record::Prepared prepared;
 };
 
+// A member's facts, in one allocation with the record whose value holds the member.
+struct PreparedMember {
+  explicit PreparedMember(Record whole) : owner(std::move(whole)) {}
+  const Record owner;
+  Record::Prepared prepared;
+};
+
 }  // namespace
 
 Json row_item(const Json& item) {
@@ -98,6 +105,12 @@ Record prepared_record(Json value) {
     prepared.wrapped = std::move(wrapped);
   }
   return Record(std::shared_ptr<const Json>(made, &made->value), &made->prepared);
+}
+
+Record prepared_member(const Record& owner, const Json& value) {
+  auto made = std::make_shared<PreparedMember>(owner);
+  work_out_facts(value, made->prepared.facts);
+  return Record(std::shared_ptr<const Json>(made, &value), &made->prepared);
 }
 
 std::vector<Record> make_records(std::vector<Json> items) {

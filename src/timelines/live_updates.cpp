@@ -22,7 +22,9 @@ bool has_startup_id(const Json& item, const std::string& id) {
 }
 
 // What the drain needs of an event beyond its data, made on the producer's thread: the ids the
-// caches know it by and the records its rows and the Messages cache hold.
+// caches know it by and the records its rows and the Messages cache hold. The data comes as a
+// record made by prepared_record, so the rows carry the facts a delivered row carries and cost
+// the GUI thread no more.
 void ready_live_event(StreamEvent& event) {
   const Record& data = event.data;
   if (!data->is_object()) return;
@@ -37,7 +39,7 @@ void ready_live_event(StreamEvent& event) {
   if ((type == "reply" || type == "mention") && status.is_object() &&
       utf8::ascii_lower(text_field(status, "visibility")) == "direct") {
     // The post itself, sharing the delivered notification rather than copying it.
-    event.message = Record(data, &status);
+    event.message = prepared_member(data, status);
     event.message_id = startup_item_id(status);
   }
 }
@@ -67,15 +69,19 @@ struct LiveUpdates::Drain {
   bool save = false;
   std::vector<Record> dropped;  // cut from the caches, to be freed elsewhere
 
-  // The ids of each (account, area) cache the drain touched, counted, so a burst checks each
-  // arrival against them at once instead of against every cached item.
+  // Each (account, area) cache the drain touched, held while the burst goes in: its items with
+  // their ids, newest first, so an arrival goes on top and the oldest falls off without moving
+  // the rest, and the ids counted, so a burst checks each arrival against them at once instead
+  // of against every cached item. The items go back into the cache when the burst is in.
   struct CacheIndex {
     std::vector<Record>* items = nullptr;
+    std::deque<std::pair<std::string, Record>> entries;
     std::unordered_map<std::string, std::size_t> ids;
-    // The id of each item, in the items' order: what falls off the end is not read again.
-    std::deque<std::string> order;
   };
   std::map<std::pair<std::string, std::string>, CacheIndex> caches;
+  void put_caches_back();
+  // Whatever ends the drain, no cache is left without its items.
+  ~Drain() { put_caches_back(); }
   // Read once per account and area.
   std::map<std::pair<std::string, std::string>, bool> speech;
   // The own ids of accounts whose worker did not send one, from the account records.
@@ -86,7 +92,7 @@ LiveUpdates::LiveUpdates(LiveUpdatesHost& host, TimelineEngine& engine, Settings
                          std::shared_ptr<StreamEventQueue> queue)
     : host_(host), engine_(engine), store_(store), queue_(std::move(queue)) {
   if (!queue_) queue_ = std::make_shared<StreamEventQueue>();
-  queue_->set_ready(ready_live_event);
+  queue_->set_ready(ready_live_event, prepared_record);
 }
 
 // Workers outlive this object only until they next look at the signal.
@@ -209,6 +215,7 @@ void LiveUpdates::process_stream_events() {
         handle_message(drain, arrival);
     }
   }
+  drain.put_caches_back();
   insert_rows(drain.rows);
   if (drain.save) store_.save_settings();
   if (!drain.announcements.empty()) {
@@ -239,28 +246,38 @@ bool LiveUpdates::cache_item(Drain& drain, const std::string& area, const Record
                                ? engine_.timeline_cache()
                                : engine_.timeline_cache_for_account(key);
     index.items = &cache[area];
+    // Room for a full cache now, so putting the items back never asks for memory.
+    index.items->reserve(LIVE_CACHE_LIMIT);
+    // Shared, not moved: the cache stays whole until its items go back.
     for (const Record& present : *index.items) {
       std::string known = startup_item_id(*present);
       if (!known.empty()) ++index.ids[known];
-      index.order.push_back(std::move(known));
+      index.entries.emplace_back(std::move(known), present);
     }
   }
   if (!id.empty() && index.ids.count(id)) return false;
-  std::vector<Record>& items = *index.items;
-  items.insert(items.begin(), item);
   if (!id.empty()) ++index.ids[id];
-  index.order.push_front(id);
+  index.entries.emplace_front(id, item);
   // What falls off the end is no longer there to be a duplicate of.
-  while (items.size() > LIVE_CACHE_LIMIT) {
-    if (const std::string& gone = index.order.back(); !gone.empty()) {
+  while (index.entries.size() > LIVE_CACHE_LIMIT) {
+    auto& [gone, record] = index.entries.back();
+    if (!gone.empty()) {
       auto entry = index.ids.find(gone);
       if (entry != index.ids.end() && --entry->second == 0) index.ids.erase(entry);
     }
-    index.order.pop_back();
-    drain.dropped.push_back(std::move(items.back()));
-    items.pop_back();
+    drain.dropped.push_back(std::move(record));
+    index.entries.pop_back();
   }
   return true;
+}
+
+void LiveUpdates::Drain::put_caches_back() {
+  for (auto& [where, index] : caches) {
+    std::vector<Record>& items = *index.items;
+    items.clear();
+    for (auto& entry : index.entries) items.push_back(std::move(entry.second));
+  }
+  caches.clear();
 }
 
 bool LiveUpdates::filtered(Drain& drain, const Arrival& arrival, const Json& row,

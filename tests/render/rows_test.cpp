@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "render/dates.hpp"
 #include "render/post_text.hpp"
 #include "support/hostile.hpp"
@@ -112,6 +114,56 @@ TEST_F(RowsTest, CondensingFollowsTheGlobalSettingUnlessGiven) {
   store_.settings()["condense_mentions"] = true;
   EXPECT_EQ(rows_.single_row_text(status), "@a and 2 more. hi");
   EXPECT_EQ(rows_.formatted_post_text(status, false), "@a @b @c hi");
+}
+
+// The row line keeps what it read of the settings between calls; each change made in place,
+// through the setters or by another active account shows in the next line.
+TEST_F(RowsTest, RowLinesShowEachChangeOfTheSettingsTheyRead) {
+  use_accounts({account("1", "Main"), account("2", "Side")});
+  const std::string side = account_key(store_.accounts()[1]);
+  store_.set_post_columns({"Author"}, side);
+  Json status = record(R"({"content": "<p>@b @c hi</p>", "spoiler_text": "Caf\u00e9",
+                           "account": {"acct": "ada"}})");
+  rows_.set_post_columns({"Post"});
+  EXPECT_EQ(rows_.single_row_text(status), "@b @c hi");
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    const char* line;
+  } cases[] = {
+      {"warning mode in place",
+       [&] { rows_.reading_settings()["content_warning_mode"] = "warning_only"; },
+       "Content warning: Caf\u00e9"},
+      {"unicode removal in place", [&] { rows_.reading_settings()["remove_unicode"] = true; },
+       "Content warning: Caf"},
+      {"the same value written again", [&] { rows_.reading_settings()["remove_unicode"] = true; },
+       "Content warning: Caf"},
+      {"columns replaced",
+       [&] { store_.account_settings()["post_columns"] = record(R"(["Author", "Post"])"); },
+       "ada, Content warning: Caf"},
+      {"nicknames set",
+       [&] { set_nicknames(R"([{"original": "ada", "substitute": "Countess"}])"); },
+       "Countess, Content warning: Caf"},
+      {"a nickname changed in place", [&] { store_.nicknames()[0]["substitute"] = "Ada L"; },
+       "Ada L, Content warning: Caf"},
+      {"warning mode back, condensing on",
+       [&] {
+         rows_.reading_settings()["content_warning_mode"] = "text_only";
+         store_.settings()["condense_mentions"] = true;
+       },
+       "Ada L, @b and one more. hi"},
+      {"another account active", [&] { store_.set_active_account_key(side); }, "ada"},
+      {"the first one again",
+       [&] { store_.set_active_account_key(account_key(store_.accounts()[0])); },
+       "Ada L, @b and one more. hi"},
+      {"all settings replaced", [&] { store_.settings() = Json::object(); },
+       "ada, @b @c hi, Not provided"},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    EXPECT_EQ(rows_.single_row_text(status), c.line) << c.change;
+    EXPECT_EQ(rows_.single_row_texts(std::vector<Json>{status}).front(), c.line) << c.change;
+  }
 }
 
 TEST_F(RowsTest, NotificationRows) {

@@ -202,6 +202,54 @@ TEST_F(LiveUpdatesTest, TwelveEventsInOneTickGiveOneCountAndFiveAnnouncements) {
   EXPECT_EQ(text_field(engine_.current_statuses()[0], "id"), "12");
 }
 
+// A live row and the cached item behind it are the records a delivery of the same item makes,
+// with the facts worked out on the worker that queued them.
+TEST_F(LiveUpdatesTest, LiveRowsAndCachesHoldTheRecordsADeliveryMakes) {
+  Json boost = status("21", "boosted");
+  boost["reblog"] = status("20", "original");
+  Json numbered = status("0", "number id");
+  numbered["id"] = 22;
+  struct Case {
+    const char* event;
+    const char* area;
+    Json data;
+    Json delivered;  // the item a delivery of the area would hold for the row
+  } cases[] = {
+      {"update", "Home", boost, boost},
+      {"update", "Home", numbered, numbered},
+      {"notification", "Notifications", notification("n3", "favourite", status("23", "liked")),
+       notification("n3", "favourite", status("23", "liked"))},
+      {"notification", "Mentions", notification("n4", "mention", status("24", "hey")),
+       notification("n4", "mention", status("24", "hey"))},
+      {"notification", "Messages", notification("n5", "mention", status("25", "psst", "direct")),
+       status("25", "psst", "direct")},
+      {"message", "Messages", status("26", "dm", "direct"), status("26", "dm", "direct")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area + std::string(" ") + c.data.dump());
+    select(c.area);
+    push(c.event, c.data);
+    tick();
+    ASSERT_FALSE(engine_.current_statuses().empty());
+    const Record& row = engine_.current_statuses().record(0);
+    const Record& cached = engine_.timeline_cache()[c.area].front();
+    const Record delivered = row_record(make_records({c.delivered}).front());
+    ASSERT_NE(row.prepared(), nullptr);
+    ASSERT_NE(cached.prepared(), nullptr);
+    EXPECT_EQ(*row, *delivered);
+    EXPECT_EQ(row_record(cached), row);
+    RowFacts unused;
+    const RowFacts& live = row_facts(row, unused);
+    const RowFacts& expected = delivered.prepared()->facts;
+    EXPECT_EQ(live.shown_id, expected.shown_id);
+    EXPECT_EQ(live.duplicate_id, expected.duplicate_id);
+    EXPECT_EQ(live.notification, expected.notification);
+  }
+  // The direct mention's post is the notification's own member, not a copy of it.
+  const Record& mention = engine_.timeline_cache()["Mentions"].front();
+  EXPECT_EQ(engine_.timeline_cache()["Messages"][1].get(), &member(*mention, "status"));
+}
+
 TEST_F(LiveUpdatesTest, RowsGoAtTheTopOrAfterTheLastRowWhenReversed) {
   for (const bool reverse : {false, true}) {
     SCOPED_TRACE(reverse);
