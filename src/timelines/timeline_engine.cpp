@@ -188,6 +188,8 @@ void TimelineEngine::load_current_area() {
     }
     return;
   }
+  // Rows of the timeline left behind would read as this one's, and act on its posts.
+  show_uncached_area(area);
   if (dynamic) {
     host_.refresh_dynamic_timeline(area, true);
     return;
@@ -319,6 +321,13 @@ void TimelineEngine::show_failed_area(const std::string& area) {
   failure_fill_ = false;
 }
 
+void TimelineEngine::show_uncached_area(const std::string& area) {
+  if (posts_area_ == area) return;
+  waiting_fill_ = true;
+  show_statuses(area, std::vector<Record>{}, /*from_cache=*/false, /*announce=*/false);
+  waiting_fill_ = false;
+}
+
 void TimelineEngine::on_area_unoffered(const std::string& account_key, const std::string& area,
                                        const std::string& reason, bool announce) {
   end_load(account_key, area);
@@ -393,6 +402,7 @@ void TimelineEngine::show_statuses(const std::string& area, const std::vector<Re
   posts_area_ = area;
   release_later(std::move(previous));
   if (!current_statuses_.empty()) restore_timeline_position();
+  if (waiting_fill_) return;
   if (failure_fill_) {
     if (area == selected_area()) {
       last_shown_area_ = area;

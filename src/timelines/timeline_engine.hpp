@@ -177,8 +177,13 @@ class TimelineEngine {
   // Set while a failure fills the list: the failure is what the user reads and hears, not a
   // count of rows no load brought, nor that the list is empty.
   bool failure_fill_ = false;
+  // Set while the list empties for an area that has nothing cached and is loading: no count and
+  // no "empty" are said for it, the load's own result is.
+  bool waiting_fill_ = false;
   // The selected `area` could not load: the list shows its cached items, or none.
   void show_failed_area(const std::string& area);
+  // The selected `area` has nothing cached: the list holds no rows of another area meanwhile.
+  void show_uncached_area(const std::string& area);
   // Workers hold a weak reference: a result that arrives after the engine is gone is dropped.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

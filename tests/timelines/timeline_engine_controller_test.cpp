@@ -266,9 +266,10 @@ TEST_F(TimelineEngineTest, ArrowingThroughAreasLoadsEachOnceAndOnlyTheSelectedOn
   select("Notifications");
   select("Mentions");  // back while its load is still in flight
   EXPECT_EQ(workers_.size(), 3u);
+  const int fills_before = host_.fills;  // the empty lists of areas with nothing cached yet
   deliver();
   EXPECT_EQ(host_.requests, (Texts{"Home:100", "Mentions:100", "Notifications:100"}));
-  EXPECT_EQ(host_.fills, 1);
+  EXPECT_EQ(host_.fills - fills_before, 1);
   EXPECT_EQ(host_.posts, Texts{"mention post"});
   EXPECT_EQ(engine_.timeline_cache().size(), 3u);
   EXPECT_TRUE(engine_.loading_timelines().empty());
@@ -433,6 +434,33 @@ TEST_F(TimelineEngineTest, ListNamesFollowTheResultKinds) {
     engine_.show_statuses(store_.current_area(), c.items, false, false);
     EXPECT_EQ(host_.posts_name, c.name);
   }
+}
+
+// A timeline with nothing cached holds no rows of the one before it while it loads: they would
+// read as its own, and a reply or a boost would go to a post of another timeline.
+TEST_F(TimelineEngineTest, UncachedAreaHoldsNoRowsOfTheAreaBefore) {
+  store_.apply_timeline_order({"Home", "Mentions", "Odd"});
+  host_.answers["Home"] = {status("1", "home post")};
+  engine_.load_current_area();
+  deliver();
+  ASSERT_EQ(host_.posts, Texts{"home post"});
+
+  for (const std::string area : {"Mentions", "Odd"}) {
+    SCOPED_TRACE(area);
+    host_.spoken.clear();
+    select(area);
+    EXPECT_TRUE(host_.posts.empty());
+    EXPECT_EQ(host_.statuses.back(),
+              area == "Odd" ? "Odd has no cached items." : "Loading Mentions.");
+    EXPECT_TRUE(host_.spoken.empty());
+  }
+  host_.answers["Mentions"] = {};
+  select("Mentions");
+  deliver();
+  // The load's own result is what is said of it, once.
+  EXPECT_EQ(host_.statuses.back(), "Mentions loaded. 0 items.");
+  select("Home");
+  EXPECT_EQ(host_.posts, Texts{"home post"});
 }
 
 TEST_F(TimelineEngineTest, StatusTextsForUnknownAreasMissingClientsAndPreloading) {
