@@ -206,11 +206,12 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   }
   // Said at start when the secrets already are, or are about to be, in the file, so the notice
   // comes with the other start-up notices rather than some time later.
+  // When the keyring takes new secrets again, what the file kept from a run it refused moves into
+  // it next (SecretStore::move_kept_secrets): only what stays there after that is said.
   if (!found.error.empty())
     said_private_file_ = true;  // the keyring's error is said instead, naming the file
   else if (!accounts.empty() && found.keeps_new_secrets_in_file)
     say_private_file_once(true);
-  say_private_file_once();
   return accounts;
 }
 
@@ -295,11 +296,16 @@ void AccountStore::write_snapshot(const std::filesystem::path& file,
   say_private_file_once();
 }
 
-void AccountStore::say_private_file_once(bool in_file) {
+void AccountStore::say_if_private_file_used() {
+  std::lock_guard lock(mutex_);
+  say_private_file_once(false, "The keyring did not take them");
+}
+
+void AccountStore::say_private_file_once(bool in_file, const char* unexplained) {
   if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
   said_private_file_ = true;
   const std::string reason = secrets_.refusal();
-  notice_((reason.empty() ? std::string("No keyring is available") : reason) + PRIVATE_FILE_NOTICE);
+  notice_((reason.empty() ? std::string(unexplained) : reason) + PRIVATE_FILE_NOTICE);
 }
 
 }  // namespace ferrow

@@ -78,6 +78,9 @@ class AccountStore {
 
   // Says when secrets go to the private file because no keyring takes them.
   void set_notice_handler(NoticeHandler handler);
+  // After the private file's sign-ins were offered to the keyring: says so when some stay in the
+  // file (once per run, as every notice of the file). Any thread.
+  void say_if_private_file_used();
 
   const platform::SecretStore& secrets() const { return secrets_; }
   // GUI thread (set_file runs there too).
@@ -91,7 +94,8 @@ class AccountStore {
 
   void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
   void forget_loaded_state();
-  void say_private_file_once(bool in_file = false);
+  void say_private_file_once(bool in_file = false,
+                             const char* unexplained = "No keyring is available");
 
   std::filesystem::path file_;
   platform::SecretStore& secrets_;

@@ -270,7 +270,10 @@ void SettingsStore::after_accounts_loaded(bool save_accounts) {
   if (save_accounts || account_store_->found_plain_secrets()) account_store_->save(accounts_);
   // Sign-ins kept in the private file while the keyring was locked move into it once it takes
   // them, on the writer's thread, since that waits for the keyring.
-  writer_->run("kept secrets", [&secrets = secrets_] { secrets.move_kept_secrets(); });
+  writer_->run("kept secrets", [&secrets = secrets_, &accounts = *account_store_] {
+    secrets.move_kept_secrets();
+    accounts.say_if_private_file_used();
+  });
 }
 
 void SettingsStore::save_accounts() {
