@@ -47,6 +47,8 @@ void AccountStore::forget_loaded_state() {
   known_secret_ids_.clear();
   stored_.clear();
   without_secrets_.clear();
+  unread_ids_.clear();
+  lost_ids_.clear();
   damaged_copy_.clear();
   keyring_error_.clear();
   found_plain_secrets_ = false;
@@ -171,6 +173,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
           plain_access_token ? std::nullopt : std::optional<std::string>("")};
       account.client_secret = text_field(element, "client_secret");
       account.access_token = text_field(element, "access_token");
+      if (!plain_client_secret && !plain_access_token) unread_ids_.insert(account.secret_id);
       accounts.push_back(std::move(account));
       continue;
     }
@@ -193,6 +196,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
       // still holds is not overwritten with the blanks.
       stored_[account.secret_id] = {"", ""};
       without_secrets_.push_back(account_label(account));
+      lost_ids_.insert(account.secret_id);
       accounts.push_back(std::move(account));
       continue;
     }

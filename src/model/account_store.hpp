@@ -71,6 +71,10 @@ class AccountStore {
   bool found_plain_secrets() const { return found_plain_secrets_; }
   // Labels of the accounts the last load listed without their secrets.
   const std::vector<std::string>& accounts_without_secrets() const { return without_secrets_; }
+  // Secret ids of the accounts the last load listed with no secret at all: those the store was
+  // asked for and did not answer, and those it answered it does not hold.
+  const std::set<std::string>& unread_secret_ids() const { return unread_ids_; }
+  const std::set<std::string>& lost_secret_ids() const { return lost_ids_; }
   // Why the last load could not read the secrets of some accounts; empty when it could.
   const std::string& keyring_error() const { return keyring_error_; }
   // The copy the last load kept of a damaged accounts.json; empty when there was none.
@@ -108,6 +112,8 @@ class AccountStore {
   std::map<std::string, Known> stored_;
   bool found_plain_secrets_ = false;
   std::vector<std::string> without_secrets_;
+  std::set<std::string> unread_ids_;
+  std::set<std::string> lost_ids_;
   std::filesystem::path damaged_copy_;
   std::string keyring_error_;
   NoticeHandler notice_;
