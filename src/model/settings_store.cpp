@@ -118,10 +118,22 @@ struct SettingsStore::SecretsLoad {
     if (step == Step::waiting) step = Step::dropped;
     if (wait) changed.wait(lock, [this] { return step != Step::reading; });
   }
+  // The store is going: a worker still reading posts nothing, since the services it would post
+  // through may go with the store (the program keeps its own alive for its workers; a test or
+  // an embedding need not).
+  void leave() {
+    std::lock_guard lock(mutex);
+    gone = true;
+  }
+  void post_unless_gone(UiServices& ui, std::function<void()> call) {
+    std::lock_guard lock(mutex);
+    if (!gone) ui.post(std::move(call));
+  }
 
-  std::mutex mutex;  // guards step and found
+  std::mutex mutex;  // guards step, found and gone
   std::condition_variable changed;
   Step step = Step::waiting;
+  bool gone = false;
   AccountStore::FoundSecrets found;
   const AccountStore::Listing listing;
   // GUI thread only: the secrets each listed account carried before the store answered.
@@ -156,6 +168,11 @@ struct SettingsStore::SignInRetry {
     std::unique_lock lock(mutex);
     dropped = true;
     if (wait) finished.wait(lock, [this] { return !running; });
+  }
+  // Nothing is posted once the store went: the services may have gone with it.
+  void post_unless_dropped(UiServices& ui, std::function<void()> call) {
+    std::lock_guard lock(mutex);
+    if (!dropped) ui.post(std::move(call));
   }
 
   std::mutex mutex;  // guards running and dropped
@@ -218,6 +235,7 @@ SettingsStore::~SettingsStore() {
     secrets_load_->abandoned = true;
     // A worker that shares the secret store may outlive this; one that borrows it must not.
     secrets_load_->drop(/*wait=*/!shared_secrets_);
+    secrets_load_->leave();
   }
   if (retry_timer_ != 0) ui_.cancel_timer(retry_timer_);
   retry_->store = nullptr;
@@ -402,7 +420,7 @@ void SettingsStore::load_all_in_background(std::function<void(const SecretsArriv
     start_worker([this, load, &secrets = secrets_, keep = shared_secrets_, &ui = ui_] {
       if (!load->claim()) return;
       load->read(keep ? *keep : secrets);
-      ui.post([this, load] {
+      load->post_unless_gone(ui, [this, load] {
         if (!load->abandoned && secrets_load_ == load) take_secrets_in();
       });
     });
@@ -549,7 +567,7 @@ void SettingsStore::retry_sign_ins() {
       found.reset();
     }
     retry->end();
-    ui.post([retry, open, found = std::move(found)] {
+    retry->post_unless_dropped(ui, [retry, open, found = std::move(found)] {
       retry->asking = false;
       if (!retry->store) return;
       retry->keyring_was_closed = !open;
