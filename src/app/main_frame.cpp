@@ -693,23 +693,28 @@ std::string MainFrame::active_account_label() {
 }
 
 void MainFrame::change_data_folder(const std::filesystem::path& folder) {
-  // Saves still on their way into the old folder must be in the copy.
+  // Saves still on their way into the old folder must be in the copy, and so must the reading
+  // positions waiting for their delayed save.
+  if (store_->position_save_pending()) store_->flush_position_save();
   store_->flush_saves();
   DataMoveOptions move;
   move.keep.insert(LOCAL_POINTER_FILE());
   move_data_folder(
       data_folder_, folder,
       [&] {
+        // What may fail comes before the pointer: until it is written, a failure undoes the
+        // copy and the old folder stays in use. Nothing after it throws.
         std::filesystem::create_directories(folder / "Cache");
         std::filesystem::create_directories(folder / "Settings");
         save_data_folder_pointer(folder);
         data_folder_ = folder;
-        store_->set_data_folder(folder);
+        // The accounts read from the verified copy are those in memory, secrets included: the
+        // keyring is not asked again, so a locked or hung one holds up nothing here.
+        store_->move_data_folder(folder);
         sound_manager_->set_data_folder(folder);
         // The copies are the ones in use now: a later save must not bring the old folder back.
         secrets_->move_file(folder / "Settings" / "secrets.json");
         posting_->set_drafts_folder(folder / "Drafts");
-        store_->load_accounts();
       },
       move);
 }

@@ -63,6 +63,13 @@ void AccountStore::set_file(std::filesystem::path file) {
   forget_loaded_state();
 }
 
+void AccountStore::move_file(std::filesystem::path file) {
+  if (writer_) writer_->flush();
+  std::lock_guard lock(mutex_);
+  std::lock_guard file_lock(file_mutex_);
+  file_ = std::move(file);
+}
+
 std::vector<Account> AccountStore::load() {
   const Listing listing = read_listing();
   return finish_load(listing, look_up_secrets(secrets_, listing));

@@ -90,6 +90,9 @@ class AccountStore {
   // GUI thread (set_file runs there too).
   const std::filesystem::path& file() const { return file_; }
   void set_file(std::filesystem::path file);
+  // The file was copied to `file` whole (its data folder moved): what the last load learned
+  // still holds, and later saves go there. Asks the protected store nothing.
+  void move_file(std::filesystem::path file);
 
  private:
   // What the protected store is known to hold for an account: client_secret, access_token;

@@ -276,12 +276,21 @@ void SettingsStore::set_notice_handler(std::function<void(const std::string&)> h
     for (const std::string& text : collected) handler(text);
 }
 
-void SettingsStore::set_data_folder(const fs::path& data_folder) {
+void SettingsStore::switch_paths(const fs::path& data_folder) {
   cancel_position_save();
   writer_->flush();
   accounts_path_ = data_folder / "Settings" / "accounts.json";
   settings_path_ = data_folder / "Settings" / "settings.json";
+}
+
+void SettingsStore::set_data_folder(const fs::path& data_folder) {
+  switch_paths(data_folder);
   account_store_->set_file(accounts_path_);
+}
+
+void SettingsStore::move_data_folder(const fs::path& data_folder) {
+  switch_paths(data_folder);
+  account_store_->move_file(accounts_path_);
 }
 
 void SettingsStore::load_settings() {

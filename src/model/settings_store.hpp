@@ -52,6 +52,9 @@ class SettingsStore {
   const std::filesystem::path& settings_path() const { return settings_path_; }
   // Switches both paths to another data folder's Settings folder (nothing is read).
   void set_data_folder(const std::filesystem::path& data_folder);
+  // The same after the data folder was copied there whole: the accounts and what is known of
+  // their secrets stay as they are, so the keyring is not asked again (nor waited for).
+  void move_data_folder(const std::filesystem::path& data_folder);
 
   // Reads settings.json; missing, damaged or not an object: the start-up defaults.
   void load_settings();
@@ -177,6 +180,7 @@ class SettingsStore {
   struct Notices;
   struct SecretsLoad;
   struct SignInRetry;
+  void switch_paths(const std::filesystem::path& data_folder);
   void schedule_sign_in_retry();
   void retry_sign_ins();
   void take_sign_ins_in(const std::map<std::string, std::pair<std::string, std::string>>& found);

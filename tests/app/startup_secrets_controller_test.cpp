@@ -325,29 +325,41 @@ namespace {
 // Accounts whose sign-ins the locked keyring would not give (none in the private file) send no
 // request with blank tokens: the user hears why the active one cannot load, a command is answered
 // the same way, and once the keyring is unlocked the sign-ins are read and the account loads.
-TEST_F(StartupSecretsTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheKeyringOpens) {
-  auto contents = std::make_shared<testing::KeyringContents>();
-  const auto file = read_data_folder() / "Settings" / "secrets.json";
-  {
-    auto saving =
-        platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(contents), file);
+class KeyringStartupTest : public StartupSecretsTest {
+ protected:
+  // The two accounts with their sign-ins in the keyring, none in the private file.
+  KeyringStartupTest() {
+    auto saving = layered();
     testing::save_signed_in_accounts(read_data_folder() / "Settings" / "accounts.json", *saving);
   }
-  contents->reads_refused_while_locked = true;
-  contents->set_locked(true);
-  auto frame = make_frame(
-      platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(contents), file));
-  auto settle = [this] {
+  std::unique_ptr<platform::SecretStore> layered() {
+    return platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(contents_),
+                                               read_data_folder() / "Settings" / "secrets.json");
+  }
+  void settle() {
     while (loop_.run_pending() > 0 || workers_.run_one()) {
     }
-  };
+  }
+  int heard(const std::string& text) {
+    return static_cast<int>(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), text));
+  }
+
+  std::shared_ptr<testing::KeyringContents> contents_ =
+      std::make_shared<testing::KeyringContents>();
+};
+
+TEST_F(KeyringStartupTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheKeyringOpens) {
+  auto& contents = contents_;
+  contents->reads_refused_while_locked = true;
+  contents->set_locked(true);
+  auto frame = make_frame(layered());
   settle();
   const std::string why =
       "user1 on m.example cannot load: the keyring is locked. It loads once the keyring is "
       "unlocked.";
   EXPECT_TRUE(clients_made_.empty());
   EXPECT_TRUE(streamed_with_.empty());
-  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), why), 1);
+  EXPECT_EQ(heard(why), 1);
   EXPECT_EQ(view_.statuses.back(), why);
   frame->run_command(CommandId::ID_NEW_POST);
   EXPECT_EQ(view_.statuses.back(), why);
@@ -367,7 +379,39 @@ TEST_F(StartupSecretsTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheK
                        "The keyring gave the sign-in of user1 on m.example."),
             1);
   EXPECT_EQ(view_.posts.size(), 1u);
-  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), why), 2);
+  EXPECT_EQ(heard(why), 2);
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// Moving the data folder asks the keyring nothing: with one that stopped answering since the
+// start, the accounts keep their sign-ins, the client is made again with them, and the moved
+// folder holds them.
+TEST_F(KeyringStartupTest, MovingTheDataFolderAsksTheKeyringNothing) {
+  auto frame = make_frame(layered());
+  settle();
+  ASSERT_EQ(clients_made_, Texts{"token 1"});
+  contents_->set_unanswering(true);
+  OptionsValues values = read_options(frame->store());
+  values.data_folder = (root_ / "Moved").string();
+  frame->options().apply(values);
+  settle();
+  EXPECT_EQ(clients_made_, (Texts{"token 1", "token 1"}));
+  EXPECT_EQ(heard("Data location changed"), 1);
+  for (const std::string& said : feedback_.spoken) EXPECT_EQ(said.find("keyring"), said.npos);
+  EXPECT_TRUE(prompts_.boxes.empty());
+  ASSERT_EQ(frame->store().accounts().size(), 2u);
+  EXPECT_EQ(frame->store().accounts()[1].access_token, "token 2");
+  EXPECT_NE(frame->data_folder(), read_data_folder().parent_path());
+  contents_->set_unanswering(false);
+  const auto saved =
+      AccountStore(frame->data_folder() / "Settings" / "accounts.json", *layered()).load();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[1].access_token, "token 2");
 }
 
 }  // namespace
