@@ -176,7 +176,9 @@ void MainFrame::say_missing_sign_in_once(const Account& account) {
   // After what the start or the switch says of the account's timeline.
   ui_.post([this, key = account_key(account)] {
     const Account* active = store_->active_account();
-    if (closed_ || !active || account_key(*active) != key || !store_->lacks_sign_in(*active))
+    // Not twice when the user's own load already said it.
+    if (closed_ || !active || account_key(*active) != key || !store_->lacks_sign_in(*active) ||
+        std::exchange(heard_missing_sign_in_, std::string()) == key)
       return;
     store_->say(store_->missing_sign_in_notice(*active));
   });
@@ -289,6 +291,7 @@ void MainFrame::guarded(const std::function<void()>& action) {
     speak(sentence);
   } catch (const SignInMissing&) {
     const Account* account = store_->active_account();
+    if (account) heard_missing_sign_in_ = account_key(*account);
     const std::string sentence = account ? store_->missing_sign_in_notice(*account)
                                          : std::string("No account is signed in.");
     set_status_text(sentence);

@@ -614,6 +614,7 @@ class MainFrame : public ConfirmationPolicy,
   std::shared_future<FirstClient> first_client_ = first_client_promise_.get_future().share();
   bool first_client_given_ = false;
   std::set<std::string> said_missing_sign_in_;  // account keys
+  std::string heard_missing_sign_in_;           // the key a user's action last said it for
   std::vector<std::function<void()>> after_secrets_;
   std::optional<WaitingCommand> waiting_command_;
   bool accounts_list_after_paint_ = false;

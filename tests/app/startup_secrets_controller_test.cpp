@@ -365,6 +365,15 @@ TEST_F(KeyringStartupTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheK
   EXPECT_EQ(view_.statuses.back(), why);
   EXPECT_EQ(prompts_.composes, 0);
   EXPECT_TRUE(prompts_.boxes.empty());  // no "add an account first"
+  // Switching to the other account says its own reason, once, and back again the first's.
+  frame->run_command(select_account_command(1));
+  settle();
+  EXPECT_EQ(heard("user2 on m.example cannot load: the keyring is locked. It loads once the "
+                  "keyring is unlocked."),
+            1);
+  frame->run_command(select_account_command(0));
+  settle();
+  EXPECT_EQ(heard(why), 3);
   // Still locked: asked whether it opened, never for a sign-in.
   loop_.advance(std::chrono::milliseconds(SIGN_IN_RETRY_MS));
   settle();
@@ -379,7 +388,7 @@ TEST_F(KeyringStartupTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheK
                        "The keyring gave the sign-in of user1 on m.example."),
             1);
   EXPECT_EQ(view_.posts.size(), 1u);
-  EXPECT_EQ(heard(why), 2);
+  EXPECT_EQ(heard(why), 3);
 }
 
 }  // namespace
