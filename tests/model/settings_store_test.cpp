@@ -669,7 +669,8 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
 
   if (auto keyring_left = asking.lock()) keyring_left->open();
   while (!asking.expired()) std::this_thread::yield();
-  ui_.run_pending();  // the worker's answer finds the store gone
+  // The worker's answer is not even posted: the services it would post through may be gone too.
+  EXPECT_EQ(ui_.run_pending(), 0);
 }
 
 }  // namespace
