@@ -48,6 +48,8 @@ MainFrame::MainFrame(Services services, MainView& view)
         [this](const SettingsStore::SecretsArrival& arrival) { on_secrets_arrived(arrival); });
   else
     store_->load_all();
+  store_->watch_for_missing_sign_ins(
+      [this](const std::vector<std::string>& keys) { on_sign_ins_found(keys); });
   BlueskySignIn bluesky_sign_in;
   if (services.bluesky_sign_in) {
     bluesky_sign_in = std::move(*services.bluesky_sign_in);
@@ -157,8 +159,42 @@ void MainFrame::start() {
 
 void MainFrame::await_secrets() const {
   // Workers and calls that no user started get no client (null) until the secrets are in.
-  if (!store_->secrets_pending() || !ui_.on_ui_thread() || user_actions_ == 0) return;
-  throw SecretsPending{};
+  if (!ui_.on_ui_thread() || user_actions_ == 0) return;
+  if (store_->secrets_pending()) throw SecretsPending{};
+  if (active_lacks_sign_in()) throw SignInMissing{};
+}
+
+bool MainFrame::active_lacks_sign_in() const {
+  const Account* account = store_->active_account();
+  return account && store_->lacks_sign_in(*account);
+}
+
+void MainFrame::say_missing_sign_in_once(const Account& account) {
+  // A sign-in known to be lost was named at start among those to sign in again.
+  if (!store_->sign_in_unread(account)) return;
+  if (!said_missing_sign_in_.insert(account_key(account)).second) return;
+  // After what the start or the switch says of the account's timeline.
+  ui_.post([this, key = account_key(account)] {
+    const Account* active = store_->active_account();
+    // Not twice when the user's own load already said it.
+    if (closed_ || !active || account_key(*active) != key || !store_->lacks_sign_in(*active) ||
+        std::exchange(heard_missing_sign_in_, std::string()) == key)
+      return;
+    store_->say(store_->missing_sign_in_notice(*active));
+  });
+}
+
+void MainFrame::on_sign_ins_found(const std::vector<std::string>& keys) {
+  if (closed_) return;
+  // Accounts that had none now stream too, unless the user stopped streaming.
+  if (!live_updates_->stream_stop()->is_set()) start_live_updates();
+  const Account* active = store_->active_account();
+  if (!active || std::find(keys.begin(), keys.end(), account_key(*active)) == keys.end()) return;
+  create_client();
+  const std::string sentence = "The keyring gave the sign-in of " + account_label(*active) + ".";
+  load_current_area();
+  set_status_text(sentence);
+  speak(sentence);
 }
 
 MainFrame::WaitingCommand MainFrame::waiting_command_now(CommandId id) const {
@@ -253,6 +289,13 @@ void MainFrame::guarded(const std::function<void()>& action) {
     const std::string sentence = "Waiting for the keyring to give the account sign-ins.";
     set_status_text(sentence);
     speak(sentence);
+  } catch (const SignInMissing&) {
+    const Account* account = store_->active_account();
+    if (account) heard_missing_sign_in_ = account_key(*account);
+    const std::string sentence = account ? store_->missing_sign_in_notice(*account)
+                                         : std::string("No account is signed in.");
+    set_status_text(sentence);
+    speak(sentence);
   } catch (const std::exception& error) {
     show_error(error.what());
   } catch (...) {
@@ -336,6 +379,8 @@ void MainFrame::create_client() {
   if (store_->secrets_pending()) return;
   const Account* account = store_->active_account();
   if (!account) return;
+  // Nor with none: the server would only refuse the blank token.
+  if (store_->lacks_sign_in(*account)) return say_missing_sign_in_once(*account);
   if (client_factory_) {
     client_ = client_factory_(*account);
     return;
@@ -412,12 +457,20 @@ TimelineLoader MainFrame::timeline_loader() {
           first.wait_for(std::chrono::seconds(0)) != std::future_status::ready && user_actions_ > 0)
         await_secrets();
       const auto& [made_for, client] = first.get();
-      if (!client) throw std::runtime_error("The window was closed.");
+      // No client for an account: the window went, or the keyring did not give its sign-in
+      // (said by the window, not by each load).
+      if (!client && made_for.empty()) throw std::runtime_error("The window was closed.");
+      if (!client) throw LoadDropped{};
       // The user left this account before the secrets came and hears of the one chosen; its
       // client is made when it is active again, and so are its loads.
       if (made_for != key) throw LoadDropped{};
       return timeline_items(*client, area, limit);
     };
+  }
+  if (active_lacks_sign_in()) {
+    // A user's load hears why; the loads of the start and of timers end without a word.
+    await_secrets();
+    return [](const std::string&, int) -> std::vector<Json> { throw LoadDropped{}; };
   }
   if (!client_) return {};
   return [client = client_](const std::string& area, int limit) {
@@ -643,23 +696,28 @@ std::string MainFrame::active_account_label() {
 }
 
 void MainFrame::change_data_folder(const std::filesystem::path& folder) {
-  // Saves still on their way into the old folder must be in the copy.
+  // Saves still on their way into the old folder must be in the copy, and so must the reading
+  // positions waiting for their delayed save.
+  if (store_->position_save_pending()) store_->flush_position_save();
   store_->flush_saves();
   DataMoveOptions move;
   move.keep.insert(LOCAL_POINTER_FILE());
   move_data_folder(
       data_folder_, folder,
       [&] {
+        // What may fail comes before the pointer: until it is written, a failure undoes the
+        // copy and the old folder stays in use. Nothing after it throws.
         std::filesystem::create_directories(folder / "Cache");
         std::filesystem::create_directories(folder / "Settings");
         save_data_folder_pointer(folder);
         data_folder_ = folder;
-        store_->set_data_folder(folder);
+        // The accounts read from the verified copy are those in memory, secrets included: the
+        // keyring is not asked again, so a locked or hung one holds up nothing here.
+        store_->move_data_folder(folder);
         sound_manager_->set_data_folder(folder);
         // The copies are the ones in use now: a later save must not bring the old folder back.
         secrets_->move_file(folder / "Settings" / "secrets.json");
         posting_->set_drafts_folder(folder / "Drafts");
-        store_->load_accounts();
       },
       move);
 }
@@ -667,6 +725,7 @@ void MainFrame::change_data_folder(const std::filesystem::path& folder) {
 std::unique_ptr<LiveWorker> MainFrame::make_live_worker(const Account& account,
                                                         std::shared_ptr<StreamEventQueue> queue,
                                                         std::shared_ptr<StopSignal> stop) {
+  if (store_->lacks_sign_in(account)) return nullptr;  // streams once its sign-in is in
   if (live_worker_factory_) return live_worker_factory_(account, std::move(queue), std::move(stop));
   if (client_factory_) return nullptr;
   const std::string key = account_key(account);

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,12 @@ class MainFrame : public ConfirmationPolicy,
   void on_secrets_arrived(const SettingsStore::SecretsArrival& arrival);
   // Runs `call` now, or once the secrets are in.
   void when_secrets_in(std::function<void()> call);
+  // An active account listed without its sign-in gets no client: a user's action that needs one
+  // is stopped with SignInMissing, which guarded() answers with the reason.
+  struct SignInMissing {};
+  bool active_lacks_sign_in() const;
+  void say_missing_sign_in_once(const Account& account);
+  void on_sign_ins_found(const std::vector<std::string>& keys);
 
   // --- handlers of the command table (reached through run_command only) -------------------
   friend std::vector<CommandInfo> detail::build_command_table();
@@ -607,6 +614,8 @@ class MainFrame : public ConfirmationPolicy,
   std::promise<FirstClient> first_client_promise_;
   std::shared_future<FirstClient> first_client_ = first_client_promise_.get_future().share();
   bool first_client_given_ = false;
+  std::set<std::string> said_missing_sign_in_;  // account keys
+  std::string heard_missing_sign_in_;           // the key a user's action last said it for
   std::vector<std::function<void()>> after_secrets_;
   std::optional<WaitingCommand> waiting_command_;
   bool accounts_list_after_paint_ = false;

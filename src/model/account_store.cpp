@@ -47,6 +47,8 @@ void AccountStore::forget_loaded_state() {
   known_secret_ids_.clear();
   stored_.clear();
   without_secrets_.clear();
+  unread_ids_.clear();
+  lost_ids_.clear();
   damaged_copy_.clear();
   keyring_error_.clear();
   found_plain_secrets_ = false;
@@ -59,6 +61,13 @@ void AccountStore::set_file(std::filesystem::path file) {
   std::lock_guard file_lock(file_mutex_);
   file_ = std::move(file);
   forget_loaded_state();
+}
+
+void AccountStore::move_file(std::filesystem::path file) {
+  if (writer_) writer_->flush();
+  std::lock_guard lock(mutex_);
+  std::lock_guard file_lock(file_mutex_);
+  file_ = std::move(file);
 }
 
 std::vector<Account> AccountStore::load() {
@@ -171,6 +180,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
           plain_access_token ? std::nullopt : std::optional<std::string>("")};
       account.client_secret = text_field(element, "client_secret");
       account.access_token = text_field(element, "access_token");
+      if (!plain_client_secret && !plain_access_token) unread_ids_.insert(account.secret_id);
       accounts.push_back(std::move(account));
       continue;
     }
@@ -193,6 +203,7 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
       // still holds is not overwritten with the blanks.
       stored_[account.secret_id] = {"", ""};
       without_secrets_.push_back(account_label(account));
+      lost_ids_.insert(account.secret_id);
       accounts.push_back(std::move(account));
       continue;
     }
@@ -206,11 +217,12 @@ std::vector<Account> AccountStore::finish_load(const Listing& listing, const Fou
   }
   // Said at start when the secrets already are, or are about to be, in the file, so the notice
   // comes with the other start-up notices rather than some time later.
+  // When the keyring takes new secrets again, what the file kept from a run it refused moves into
+  // it next (SecretStore::move_kept_secrets): only what stays there after that is said.
   if (!found.error.empty())
     said_private_file_ = true;  // the keyring's error is said instead, naming the file
   else if (!accounts.empty() && found.keeps_new_secrets_in_file)
     say_private_file_once(true);
-  say_private_file_once();
   return accounts;
 }
 
@@ -295,11 +307,16 @@ void AccountStore::write_snapshot(const std::filesystem::path& file,
   say_private_file_once();
 }
 
-void AccountStore::say_private_file_once(bool in_file) {
+void AccountStore::say_if_private_file_used() {
+  std::lock_guard lock(mutex_);
+  say_private_file_once(false, "The keyring did not take them");
+}
+
+void AccountStore::say_private_file_once(bool in_file, const char* unexplained) {
   if (!(in_file || secrets_.uses_private_file()) || said_private_file_ || !notice_) return;
   said_private_file_ = true;
   const std::string reason = secrets_.refusal();
-  notice_((reason.empty() ? std::string("No keyring is available") : reason) + PRIVATE_FILE_NOTICE);
+  notice_((reason.empty() ? std::string(unexplained) : reason) + PRIVATE_FILE_NOTICE);
 }
 
 }  // namespace ferrow

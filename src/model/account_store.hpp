@@ -71,6 +71,10 @@ class AccountStore {
   bool found_plain_secrets() const { return found_plain_secrets_; }
   // Labels of the accounts the last load listed without their secrets.
   const std::vector<std::string>& accounts_without_secrets() const { return without_secrets_; }
+  // Secret ids of the accounts the last load listed with no secret at all: those the store was
+  // asked for and did not answer, and those it answered it does not hold.
+  const std::set<std::string>& unread_secret_ids() const { return unread_ids_; }
+  const std::set<std::string>& lost_secret_ids() const { return lost_ids_; }
   // Why the last load could not read the secrets of some accounts; empty when it could.
   const std::string& keyring_error() const { return keyring_error_; }
   // The copy the last load kept of a damaged accounts.json; empty when there was none.
@@ -78,11 +82,17 @@ class AccountStore {
 
   // Says when secrets go to the private file because no keyring takes them.
   void set_notice_handler(NoticeHandler handler);
+  // After the private file's sign-ins were offered to the keyring: says so when some stay in the
+  // file (once per run, as every notice of the file). Any thread.
+  void say_if_private_file_used();
 
   const platform::SecretStore& secrets() const { return secrets_; }
   // GUI thread (set_file runs there too).
   const std::filesystem::path& file() const { return file_; }
   void set_file(std::filesystem::path file);
+  // The file was copied to `file` whole (its data folder moved): what the last load learned
+  // still holds, and later saves go there. Asks the protected store nothing.
+  void move_file(std::filesystem::path file);
 
  private:
   // What the protected store is known to hold for an account: client_secret, access_token;
@@ -91,7 +101,8 @@ class AccountStore {
 
   void write_snapshot(const std::filesystem::path& file, const std::vector<Account>& accounts);
   void forget_loaded_state();
-  void say_private_file_once(bool in_file = false);
+  void say_private_file_once(bool in_file = false,
+                             const char* unexplained = "No keyring is available");
 
   std::filesystem::path file_;
   platform::SecretStore& secrets_;
@@ -104,6 +115,8 @@ class AccountStore {
   std::map<std::string, Known> stored_;
   bool found_plain_secrets_ = false;
   std::vector<std::string> without_secrets_;
+  std::set<std::string> unread_ids_;
+  std::set<std::string> lost_ids_;
   std::filesystem::path damaged_copy_;
   std::string keyring_error_;
   NoticeHandler notice_;

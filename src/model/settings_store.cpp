@@ -118,10 +118,22 @@ struct SettingsStore::SecretsLoad {
     if (step == Step::waiting) step = Step::dropped;
     if (wait) changed.wait(lock, [this] { return step != Step::reading; });
   }
+  // The store is going: a worker still reading posts nothing, since the services it would post
+  // through may go with the store (the program keeps its own alive for its workers; a test or
+  // an embedding need not).
+  void leave() {
+    std::lock_guard lock(mutex);
+    gone = true;
+  }
+  void post_unless_gone(UiServices& ui, std::function<void()> call) {
+    std::lock_guard lock(mutex);
+    if (!gone) ui.post(std::move(call));
+  }
 
-  std::mutex mutex;  // guards step and found
+  std::mutex mutex;  // guards step, found and gone
   std::condition_variable changed;
   Step step = Step::waiting;
+  bool gone = false;
   AccountStore::FoundSecrets found;
   const AccountStore::Listing listing;
   // GUI thread only: the secrets each listed account carried before the store answered.
@@ -133,6 +145,44 @@ struct SettingsStore::SecretsLoad {
   bool abandoned = false;  // GUI thread only: the answer is not taken in
 
   explicit SecretsLoad(AccountStore::Listing from) : listing(std::move(from)) {}
+};
+
+// Asking the keyring again for the sign-ins it did not give. The GUI thread never waits for the
+// worker, except going away when the worker borrows a store that goes with it.
+struct SettingsStore::SignInRetry {
+  // The worker begins; false once the store went away or closed.
+  bool begin() {
+    std::lock_guard lock(mutex);
+    if (dropped) return false;
+    running = true;
+    return true;
+  }
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      running = false;
+    }
+    finished.notify_all();
+  }
+  void drop(bool wait) {
+    std::unique_lock lock(mutex);
+    dropped = true;
+    if (wait) finished.wait(lock, [this] { return !running; });
+  }
+  // Nothing is posted once the store went: the services may have gone with it.
+  void post_unless_dropped(UiServices& ui, std::function<void()> call) {
+    std::lock_guard lock(mutex);
+    if (!dropped) ui.post(std::move(call));
+  }
+
+  std::mutex mutex;  // guards running and dropped
+  std::condition_variable finished;
+  bool running = false;
+  bool dropped = false;
+  // GUI thread only.
+  SettingsStore* store = nullptr;   // null once the store is gone
+  bool asking = false;              // a worker is out
+  bool keyring_was_closed = false;  // as the last ask found it: only an opening is worth a read
 };
 
 namespace {
@@ -168,8 +218,10 @@ SettingsStore::SettingsStore(UiServices& ui, platform::SecretStore& secrets, fs:
             notify_failed_save(key, error);
           })),
       account_store_(std::make_unique<AccountStore>(accounts_path_, secrets, writer_.get())),
-      secrets_(secrets) {
+      secrets_(secrets),
+      retry_(std::make_shared<SignInRetry>()) {
   account_store_->set_notice_handler([this](const std::string& text) { notify(text); });
+  retry_->store = this;
 }
 
 SettingsStore::SettingsStore(UiServices& ui, std::shared_ptr<platform::SecretStore> secrets,
@@ -183,7 +235,11 @@ SettingsStore::~SettingsStore() {
     secrets_load_->abandoned = true;
     // A worker that shares the secret store may outlive this; one that borrows it must not.
     secrets_load_->drop(/*wait=*/!shared_secrets_);
+    secrets_load_->leave();
   }
+  if (retry_timer_ != 0) ui_.cancel_timer(retry_timer_);
+  retry_->store = nullptr;
+  retry_->drop(/*wait=*/!shared_secrets_);
   cancel_position_save();
   // Everything handed over reaches the disk while the account store its saves use still exists.
   writer_->flush();
@@ -220,12 +276,21 @@ void SettingsStore::set_notice_handler(std::function<void(const std::string&)> h
     for (const std::string& text : collected) handler(text);
 }
 
-void SettingsStore::set_data_folder(const fs::path& data_folder) {
+void SettingsStore::switch_paths(const fs::path& data_folder) {
   cancel_position_save();
   writer_->flush();
   accounts_path_ = data_folder / "Settings" / "accounts.json";
   settings_path_ = data_folder / "Settings" / "settings.json";
+}
+
+void SettingsStore::set_data_folder(const fs::path& data_folder) {
+  switch_paths(data_folder);
   account_store_->set_file(accounts_path_);
+}
+
+void SettingsStore::move_data_folder(const fs::path& data_folder) {
+  switch_paths(data_folder);
+  account_store_->move_file(accounts_path_);
 }
 
 void SettingsStore::load_settings() {
@@ -259,18 +324,29 @@ void SettingsStore::after_accounts_loaded(bool save_accounts) {
         kept_aside_notice(accounts_path_.parent_path() / "secrets.json", secrets.damaged_copy()));
   if (!account_store_->accounts_without_secrets().empty())
     notify(sign_in_again_notice(account_store_->accounts_without_secrets()));
-  if (!account_store_->keyring_error().empty())
-    notify(sentence(account_store_->keyring_error()) +
-           " The account sign-ins it holds were not read; they are kept, and read at the next "
-           "start. New sign-ins are kept in a private file, Settings/secrets.json, that only you "
-           "can read.");
+  const std::string& keyring_error = account_store_->keyring_error();
+  if (!keyring_error.empty())
+    notify(sentence(keyring_error) +
+           " The account sign-ins it holds were not read; they are kept, " +
+           (keyring_error.find("locked") != std::string::npos ? "and read once it is unlocked."
+                                                              : "and read at the next start.") +
+           " New sign-ins are kept in a private file, Settings/secrets.json, that only you can "
+           "read.");
+  unread_ids_ = account_store_->unread_secret_ids();
+  lost_ids_ = account_store_->lost_secret_ids();
+  unread_reason_ = keyring_error;
+  retry_->keyring_was_closed = !unread_ids_.empty();
+  schedule_sign_in_retry();
   // Secrets an older release wrote in plain move to the protected store now, not at some later
   // change of the accounts. A failure leaves the old file as it was, read the same way next time.
   // One write also carries a save that waited for the secrets.
   if (save_accounts || account_store_->found_plain_secrets()) account_store_->save(accounts_);
   // Sign-ins kept in the private file while the keyring was locked move into it once it takes
   // them, on the writer's thread, since that waits for the keyring.
-  writer_->run("kept secrets", [&secrets = secrets_] { secrets.move_kept_secrets(); });
+  writer_->run("kept secrets", [&secrets = secrets_, &accounts = *account_store_] {
+    secrets.move_kept_secrets();
+    accounts.say_if_private_file_used();
+  });
 }
 
 void SettingsStore::save_accounts() {
@@ -295,6 +371,9 @@ void SettingsStore::flush_saves_for_exit() {
   // Nothing at closing waits for the keyring: what a save would have stored or removed there is
   // kept in the private file, and moves into the keyring at a later start.
   secrets_.stop_waiting();
+  if (retry_timer_ != 0) ui_.cancel_timer(retry_timer_);
+  retry_timer_ = 0;
+  retry_->drop(/*wait=*/false);
   if (secrets_load_ && !saves_without_secrets_) {
     secrets_load_->abandoned = true;
     secrets_load_->drop(/*wait=*/false);
@@ -350,7 +429,7 @@ void SettingsStore::load_all_in_background(std::function<void(const SecretsArriv
     start_worker([this, load, &secrets = secrets_, keep = shared_secrets_, &ui = ui_] {
       if (!load->claim()) return;
       load->read(keep ? *keep : secrets);
-      ui.post([this, load] {
+      load->post_unless_gone(ui, [this, load] {
         if (!load->abandoned && secrets_load_ == load) take_secrets_in();
       });
     });
@@ -427,6 +506,108 @@ std::vector<std::pair<std::string, std::string>> SettingsStore::follow_token_key
     if (text_field(settings_, "active_account") == before) settings_["active_account"] = now;
   }
   return renamed;
+}
+
+bool SettingsStore::lacks_sign_in(const Account& account) const {
+  if (account.secret_id.empty() || !account.access_token.empty() || !account.client_secret.empty())
+    return false;
+  return unread_ids_.count(account.secret_id) || lost_ids_.count(account.secret_id);
+}
+
+bool SettingsStore::sign_in_unread(const Account& account) const {
+  return lacks_sign_in(account) && unread_ids_.count(account.secret_id);
+}
+
+std::string SettingsStore::missing_sign_in_notice(const Account& account) const {
+  const std::string label = account_label(account);
+  if (!sign_in_unread(account))
+    return label + " cannot load: its sign-in was not found. Sign in to it again.";
+  std::string reason = unread_reason_;
+  while (!reason.empty() && reason.back() == '.') reason.pop_back();
+  if (reason.rfind("The ", 0) == 0) reason[0] = 't';
+  if (reason.empty()) reason = "the keyring did not give its sign-in";
+  const bool locked = reason.find("locked") != std::string::npos;
+  return label + " cannot load: " + reason +
+         (locked ? ". It loads once the keyring is unlocked." : ". It loads at the next start.");
+}
+
+void SettingsStore::watch_for_missing_sign_ins(
+    std::function<void(const std::vector<std::string>& keys)> found) {
+  sign_ins_found_ = std::move(found);
+  schedule_sign_in_retry();
+}
+
+void SettingsStore::schedule_sign_in_retry() {
+  if (!sign_ins_found_ || retry_timer_ != 0 || unread_ids_.empty() || saves_without_secrets_)
+    return;
+  retry_timer_ = ui_.start_timer(
+      std::chrono::milliseconds(SIGN_IN_RETRY_MS), [this] { retry_sign_ins(); }, true);
+}
+
+void SettingsStore::retry_sign_ins() {
+  std::vector<std::string> ids;
+  for (const Account& account : accounts_)
+    if (sign_in_unread(account)) ids.push_back(account.secret_id);
+  if (ids.empty()) {
+    ui_.cancel_timer(retry_timer_);
+    retry_timer_ = 0;
+    return;
+  }
+  if (retry_->asking) return;
+  retry_->asking = true;
+  using Found = std::map<std::string, std::pair<std::string, std::string>>;
+  start_worker([retry = retry_, ids = std::move(ids), was_closed = retry_->keyring_was_closed,
+                &secrets = secrets_, keep = shared_secrets_, &ui = ui_] {
+    if (!retry->begin()) return;
+    platform::SecretStore& store = keep ? *keep : secrets;
+    bool open = false;
+    std::optional<Found> found;
+    try {
+      // Asking whether it takes new secrets never brings up its password prompt.
+      open = !store.keeps_new_secrets_in_file();
+      if (open && was_closed) {
+        found.emplace();
+        for (const std::string& id : ids)
+          (*found)[id] = {store.load(id, "client_secret").value_or(""),
+                          store.load(id, "access_token").value_or("")};
+      }
+    } catch (const std::exception&) {
+      open = false;
+      found.reset();
+    }
+    retry->end();
+    retry->post_unless_dropped(ui, [retry, open, found = std::move(found)] {
+      retry->asking = false;
+      if (!retry->store) return;
+      retry->keyring_was_closed = !open;
+      if (found) retry->store->take_sign_ins_in(*found);
+    });
+  });
+}
+
+void SettingsStore::take_sign_ins_in(
+    const std::map<std::string, std::pair<std::string, std::string>>& found) {
+  std::vector<std::string> keys;
+  std::vector<std::string> lost;
+  for (Account& account : accounts_) {
+    auto it = found.find(account.secret_id);
+    if (it == found.end() || !sign_in_unread(account)) continue;
+    unread_ids_.erase(account.secret_id);
+    if (it->second.first.empty() && it->second.second.empty()) {
+      // The keyring is open and holds nothing for it.
+      lost_ids_.insert(account.secret_id);
+      lost.push_back(account_label(account));
+      continue;
+    }
+    const std::string before = account_key(account);
+    account.client_secret = it->second.first;
+    account.access_token = it->second.second;
+    const std::string now = account_key(account);
+    if (active_account_key_ == before) active_account_key_ = now;
+    keys.push_back(now);
+  }
+  if (!lost.empty()) notify(sign_in_again_notice(lost));
+  if (!keys.empty() && sign_ins_found_) sign_ins_found_(keys);
 }
 
 void SettingsStore::save_position_soon() {

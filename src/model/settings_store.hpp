@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ extern const std::vector<std::string> TIMELINE_LIMIT_CHOICES;
 extern const std::vector<std::string> POST_COLUMNS;
 
 inline constexpr int POSITION_SAVE_DELAY_MS = 650;
+// How often the keyring is asked whether it opened, while accounts wait for their sign-ins.
+inline constexpr int SIGN_IN_RETRY_MS = 10'000;
 
 // The list as stored: records reduced to trimmed "original" and "substitute", blanks dropped.
 Json clean_nicknames(const Json& nicknames);
@@ -49,6 +52,9 @@ class SettingsStore {
   const std::filesystem::path& settings_path() const { return settings_path_; }
   // Switches both paths to another data folder's Settings folder (nothing is read).
   void set_data_folder(const std::filesystem::path& data_folder);
+  // The same after the data folder was copied there whole: the accounts and what is known of
+  // their secrets stay as they are, so the keyring is not asked again (nor waited for).
+  void move_data_folder(const std::filesystem::path& data_folder);
 
   // Reads settings.json; missing, damaged or not an object: the start-up defaults.
   void load_settings();
@@ -92,6 +98,20 @@ class SettingsStore {
   void load_all_in_background(std::function<void(const SecretsArrival&)> arrived);
   bool secrets_pending() const { return secrets_pending_; }
 
+  // --- accounts without their sign-in --------------------------------------------------------
+  // An account the last load listed with no secret at all (the keyring did not answer, was
+  // locked, or holds nothing for it) and that was not signed in again since: it must send no
+  // request, since a blank token only earns a refusal.
+  bool lacks_sign_in(const Account& account) const;
+  // Whether the keyring was asked for its sign-in and did not give it (rather than holding none).
+  bool sign_in_unread(const Account& account) const;
+  // The sentence that says why the account cannot load and when it will.
+  std::string missing_sign_in_notice(const Account& account) const;
+  // While accounts wait for sign-ins the keyring did not give, it is asked again on a worker
+  // each time it opens (never while it is locked, so it asks for no password); `found` runs on
+  // the GUI thread with the keys of the accounts that have their sign-in now.
+  void watch_for_missing_sign_ins(std::function<void(const std::vector<std::string>& keys)> found);
+
   // The debounced save of reading positions.
   void save_position_soon();
   void flush_position_save();
@@ -106,6 +126,8 @@ class SettingsStore {
   // to it on the GUI thread as they arise.
   const std::vector<std::string>& startup_notices() const;
   void set_notice_handler(std::function<void(const std::string&)> handler);
+  // A notice of the window's own, said in turn with the store's (any thread).
+  void say(const std::string& text) { notify(text); }
 
   // --- accounts ----------------------------------------------------------------------------
   std::vector<Account>& accounts() { return accounts_; }
@@ -157,6 +179,11 @@ class SettingsStore {
  private:
   struct Notices;
   struct SecretsLoad;
+  struct SignInRetry;
+  void switch_paths(const std::filesystem::path& data_folder);
+  void schedule_sign_in_retry();
+  void retry_sign_ins();
+  void take_sign_ins_in(const std::map<std::string, std::pair<std::string, std::string>>& found);
   void notify(const std::string& text);
   // Says what the load found, and saves the accounts when `save_accounts` or when secrets must
   // move out of plain.
@@ -180,6 +207,14 @@ class SettingsStore {
   std::atomic<bool> secrets_pending_ = false;
   std::atomic<bool> save_accounts_when_loaded_ = false;
   std::atomic<bool> saves_without_secrets_ = false;  // closing: the secrets are not waited for
+
+  // GUI thread: accounts listed without any secret (see lacks_sign_in()) and why.
+  std::set<std::string> unread_ids_;
+  std::set<std::string> lost_ids_;
+  std::string unread_reason_;
+  std::function<void(const std::vector<std::string>&)> sign_ins_found_;
+  std::shared_ptr<SignInRetry> retry_;
+  UiServices::TimerId retry_timer_ = 0;
 
   std::vector<Account> accounts_;
   std::string active_account_key_;

@@ -136,6 +136,12 @@ class FileSecretStore final : public SecretStore {
     return out;
   }
 
+  bool holds_values() {
+    for (const KeptEntry& kept_entry : kept())
+      if (!kept_entry.removed) return true;
+    return false;
+  }
+
   // In one write: `erase` leave the file, `removed` stay as removals in place of their values.
   void forget(const std::vector<SecretEntry>& erase, const std::vector<SecretEntry>& removed) {
     std::lock_guard lock(mutex_);
@@ -319,7 +325,8 @@ class LayeredSecretStore final : public SecretStore {
   std::string name() const override { return system_ ? system_->name() : file_.name(); }
   bool damaged() const override { return file_.damaged(); }
   fs::path damaged_copy() const override { return file_.damaged_copy(); }
-  bool uses_private_file() const override { return used_file_; }
+  // Only while the file still holds a sign-in: once the keyring took them, nothing is amiss.
+  bool uses_private_file() const override { return used_file_ && file_.holds_values(); }
   bool keeps_new_secrets_in_file() const override {
     return !system_ || stopped_ || !system_->accepts_new_secrets();
   }
@@ -355,7 +362,7 @@ class LayeredSecretStore final : public SecretStore {
   }
 
   std::unique_ptr<SecretStore> system_;
-  FileSecretStore file_;
+  mutable FileSecretStore file_;  // asked from const members too; it locks its own state
   std::mutex mutex_;  // one write, removal or read at a time, so none sees another half done
   std::atomic<bool> used_file_ = false;
   std::atomic<bool> stopped_ = false;

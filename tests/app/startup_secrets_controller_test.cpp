@@ -10,6 +10,7 @@
 #include "app/main_frame.hpp"
 #include "base/files.hpp"
 #include "compose/fake_posting_client.hpp"
+#include "support/fake_keyring.hpp"
 #include "support/frame_fixture.hpp"
 #include "support/store_fixture.hpp"
 
@@ -68,10 +69,14 @@ class StartupSecretsTest : public testing::FrameFixture {
     testing::save_signed_in_accounts(settings / "accounts.json", *file);
   }
 
-  std::unique_ptr<MainFrame> make_frame() {
-    auto secrets =
-        std::make_unique<SlowKeyring>(platform::make_file_secret_store(root_ / "secrets.json"));
-    keyring_ = secrets.get();
+  // Over `secrets`, or by default over a keyring that answers once the test opens it.
+  std::unique_ptr<MainFrame> make_frame(std::unique_ptr<platform::SecretStore> secrets = nullptr) {
+    if (!secrets) {
+      auto slow =
+          std::make_unique<SlowKeyring>(platform::make_file_secret_store(root_ / "secrets.json"));
+      keyring_ = slow.get();
+      secrets = std::move(slow);
+    }
     MainFrame::Services frame_services = services();
     frame_services.secrets = std::move(secrets);
     frame_services.secrets_in_background = true;
@@ -306,10 +311,116 @@ TEST_F(StartupSecretsTest, AnAccountKeyedByItsTokenOpensAtOnceAndThenShowsItsSav
   EXPECT_EQ(frame->store().active_account_key(), key);
   EXPECT_EQ(view_.posts.size(), 1u);
   EXPECT_TRUE(prompts_.boxes.empty());
-  frame->on_close();
   const Json written = parse_json(read_file(settings / "settings.json").value()).value();
   EXPECT_EQ(written["accounts"].size(), 1u) << written.dump();
   EXPECT_EQ(text_field(written, "active_account"), key);
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// Accounts whose sign-ins the locked keyring would not give (none in the private file) send no
+// request with blank tokens: the user hears why the active one cannot load, a command is answered
+// the same way, and once the keyring is unlocked the sign-ins are read and the account loads.
+class KeyringStartupTest : public StartupSecretsTest {
+ protected:
+  // The two accounts with their sign-ins in the keyring, none in the private file.
+  KeyringStartupTest() {
+    auto saving = layered();
+    testing::save_signed_in_accounts(read_data_folder() / "Settings" / "accounts.json", *saving);
+  }
+  std::unique_ptr<platform::SecretStore> layered() {
+    return platform::make_layered_secret_store(std::make_unique<testing::FakeKeyring>(contents_),
+                                               read_data_folder() / "Settings" / "secrets.json");
+  }
+  void settle() {
+    while (loop_.run_pending() > 0 || workers_.run_one()) {
+    }
+  }
+  int heard(const std::string& text) {
+    return static_cast<int>(std::count(feedback_.spoken.begin(), feedback_.spoken.end(), text));
+  }
+
+  std::shared_ptr<testing::KeyringContents> contents_ =
+      std::make_shared<testing::KeyringContents>();
+};
+
+TEST_F(KeyringStartupTest, AnAccountWithoutItsSignInSendsNothingAndLoadsOnceTheKeyringOpens) {
+  auto& contents = contents_;
+  contents->reads_refused_while_locked = true;
+  contents->set_locked(true);
+  auto frame = make_frame(layered());
+  settle();
+  const std::string why =
+      "user1 on m.example cannot load: the keyring is locked. It loads once the keyring is "
+      "unlocked.";
+  EXPECT_TRUE(clients_made_.empty());
+  EXPECT_TRUE(streamed_with_.empty());
+  EXPECT_EQ(heard(why), 1);
+  EXPECT_EQ(view_.statuses.back(), why);
+  frame->run_command(CommandId::ID_NEW_POST);
+  EXPECT_EQ(view_.statuses.back(), why);
+  EXPECT_EQ(prompts_.composes, 0);
+  EXPECT_TRUE(prompts_.boxes.empty());  // no "add an account first"
+  // Switching to the other account says its own reason, once, and back again the first's.
+  frame->run_command(select_account_command(1));
+  settle();
+  EXPECT_EQ(heard("user2 on m.example cannot load: the keyring is locked. It loads once the "
+                  "keyring is unlocked."),
+            1);
+  frame->run_command(select_account_command(0));
+  settle();
+  EXPECT_EQ(heard(why), 3);
+  // Still locked: asked whether it opened, never for a sign-in.
+  loop_.advance(std::chrono::milliseconds(SIGN_IN_RETRY_MS));
+  settle();
+  EXPECT_TRUE(clients_made_.empty());
+
+  contents->set_locked(false);
+  loop_.advance(std::chrono::milliseconds(SIGN_IN_RETRY_MS));
+  settle();
+  EXPECT_EQ(clients_made_, Texts{"token 1"});
+  EXPECT_EQ(streamed_with_, (Texts{"token 1", "token 2"}));
+  EXPECT_EQ(std::count(feedback_.spoken.begin(), feedback_.spoken.end(),
+                       "The keyring gave the sign-in of user1 on m.example."),
+            1);
+  EXPECT_EQ(view_.posts.size(), 1u);
+  EXPECT_EQ(heard(why), 3);
+}
+
+}  // namespace
+}  // namespace ferrow
+
+namespace ferrow {
+namespace {
+
+// Moving the data folder asks the keyring nothing: with one that stopped answering since the
+// start, the accounts keep their sign-ins, the client is made again with them, and the moved
+// folder holds them.
+TEST_F(KeyringStartupTest, MovingTheDataFolderAsksTheKeyringNothing) {
+  auto frame = make_frame(layered());
+  settle();
+  ASSERT_EQ(clients_made_, Texts{"token 1"});
+  contents_->set_unanswering(true);
+  OptionsValues values = read_options(frame->store());
+  values.data_folder = (root_ / "Moved").string();
+  frame->options().apply(values);
+  settle();
+  EXPECT_EQ(clients_made_, (Texts{"token 1", "token 1"}));
+  EXPECT_EQ(heard("Data location changed"), 1);
+  for (const std::string& said : feedback_.spoken) EXPECT_EQ(said.find("keyring"), said.npos);
+  EXPECT_TRUE(prompts_.boxes.empty());
+  ASSERT_EQ(frame->store().accounts().size(), 2u);
+  EXPECT_EQ(frame->store().accounts()[1].access_token, "token 2");
+  EXPECT_NE(frame->data_folder(), read_data_folder().parent_path());
+  contents_->set_unanswering(false);
+  const auto saved =
+      AccountStore(frame->data_folder() / "Settings" / "accounts.json", *layered()).load();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[1].access_token, "token 2");
 }
 
 }  // namespace

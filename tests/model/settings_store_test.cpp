@@ -669,7 +669,8 @@ TEST_F(SettingsStoreTest, ClosingBeforeTheKeyringAnswersSavesTheChangesWithoutWa
 
   if (auto keyring_left = asking.lock()) keyring_left->open();
   while (!asking.expired()) std::this_thread::yield();
-  ui_.run_pending();  // the worker's answer finds the store gone
+  // The worker's answer is not even posted: the services it would post through may be gone too.
+  EXPECT_EQ(ui_.run_pending(), 0);
 }
 
 }  // namespace
@@ -718,17 +719,35 @@ TEST_F(LockedKeyringTest, ASignInAgainOrARemovalWhileLockedHoldsAtTheNextStart) 
     run.flush_saves();
   }
   EXPECT_EQ(keyring_->get(removed_id, "access_token"), "token 2");  // locked: still there
-  for (bool opened : {false, true}) {
-    SCOPED_TRACE(opened);
-    keyring_->set_locked(!opened);
+  // The notice of the private file names what keeps the sign-ins there, and is not given once
+  // the keyring took them.
+  const std::string in_file_notice =
+      ", so account sign-ins are kept in a private file, Settings/secrets.json, that only you can "
+      "read.";
+  struct Case {
+    const char* keyring;
+    bool locked;
+    int writes_left;
+    Names notices;
+  };
+  const std::vector<Case> cases = {
+      {"locked", true, -1, {"The keyring is locked" + in_file_notice}},
+      {"open, refusing writes", false, 0, {"The keyring did not take them" + in_file_notice}},
+      {"open", false, -1, {}}};
+  for (const Case& next_start : cases) {
+    SCOPED_TRACE(next_start.keyring);
+    keyring_->set_locked(next_start.locked);
+    keyring_->set_writes_left(next_start.writes_left);
     auto secrets = layered();
     SettingsStore next(ui_, *secrets, temp_.path());
     next.load_all();
     next.flush_saves();
+    ui_.run_pending();
     ASSERT_EQ(next.accounts().size(), 1u);
     EXPECT_EQ(next.accounts()[0].access_token, "token 1 again");
     EXPECT_EQ(next.accounts()[0].client_secret, "secret 1 again");
     EXPECT_EQ(secrets->load(removed_id, "access_token"), std::nullopt);
+    EXPECT_EQ(next.startup_notices(), next_start.notices);
   }
   EXPECT_EQ(keyring_->get(removed_id, "access_token"), std::nullopt);
   EXPECT_EQ(in_file(), Json::object());

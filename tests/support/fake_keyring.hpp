@@ -1,8 +1,9 @@
 #pragma once
 // A keyring in memory that outlives the stores made over it, as the desktop's does between two
-// runs. A test locks it (reads still answer, writes and removals are refused), lets it take only
-// a few more writes, makes its writes hang until the store stops waiting for it, or makes it a
-// keyring that no longer answers (every call fails as the system store's limit ends it).
+// runs. A test locks it (reads still answer unless it says otherwise, writes and removals are
+// refused), lets it take only a few more writes, makes its writes hang until the store stops
+// waiting for it, or makes it a keyring that no longer answers (every call fails as the system
+// store's limit ends it).
 
 #include <condition_variable>
 #include <map>
@@ -55,6 +56,7 @@ struct KeyringContents {
   int writes_left = -1;  // below zero: no end
   bool hanging = false;
   bool unanswering = false;
+  bool reads_refused_while_locked = false;  // as the system store does once its prompt is dismissed
   int waiting_writes = 0;
 };
 
@@ -69,6 +71,8 @@ class FakeKeyring final : public platform::SecretStore {
     {
       std::lock_guard lock(contents_->mutex);
       if (contents_->unanswering) throw std::runtime_error(UNANSWERED);
+      if (contents_->locked && contents_->reads_refused_while_locked)
+        throw std::runtime_error("The keyring is locked");
     }
     return contents_->get(id, field);
   }

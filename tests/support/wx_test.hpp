@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <wx/app.h>
@@ -17,7 +18,9 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "base/workers.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/wx_ui_services.hpp"
 
 namespace ferrow::testing {
 
@@ -30,6 +33,26 @@ inline void start_wx_app() {
     ASSERT_TRUE(wxEntryStart(argc, argv));
   }
 }
+
+// The GUI-thread services as the program keeps them: a worker still running when the test ends
+// holds them (set_worker_holder), and what it posts then is dropped instead of reaching services
+// that went with the test.
+class HeldUiServices {
+ public:
+  HeldUiServices()
+      : services_(std::make_shared<ui::WxUiServices>()), previous_(set_worker_holder(services_)) {}
+  ~HeldUiServices() {
+    set_worker_holder(previous_);
+    services_->shut_down();
+  }
+  HeldUiServices(const HeldUiServices&) = delete;
+  HeldUiServices& operator=(const HeldUiServices&) = delete;
+  operator ui::WxUiServices&() { return *services_; }
+
+ private:
+  std::shared_ptr<ui::WxUiServices> services_;
+  std::shared_ptr<const void> previous_;
+};
 
 // A suite whose tests make windows.
 template <typename Base = ::testing::Test>

@@ -135,7 +135,7 @@ TEST_F(AccessKeysTest, MainWindowMenusAndButtonsHaveUniqueKeysAndTrueHints) {
   save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
             *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
                              "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
-  ui::WxUiServices services;
+  testing::HeldUiServices services;
   QuietFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
 
@@ -206,7 +206,7 @@ TEST_F(AccessKeysTest, EveryDialogTheCommandsOpenHasUniqueKeys) {
   save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
             *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
                              "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
-  ui::WxUiServices services;
+  testing::HeldUiServices services;
   QuietFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
   window->Show();

@@ -50,7 +50,7 @@ TEST_F(GuiTest, KeysContextMenuAndPaletteReachTheirCommands) {
   save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
             *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
                              "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
-  ui::WxUiServices services;
+  testing::HeldUiServices services;
   RecordingFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
   window->Show();
@@ -188,7 +188,7 @@ TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
   save_json(root_ / "FerrowSocial" / "Settings" / "accounts.json",
             *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
                              "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
-  ui::WxUiServices services;
+  testing::HeldUiServices services;
   RecordingFeedback feedback;
   auto* window = new ui::MainWindow(services, feedback);
   window->Show();

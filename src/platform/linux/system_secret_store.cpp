@@ -215,6 +215,10 @@ class LibsecretStore final : public SecretStore {
 
   std::optional<std::string> load(const std::string& id, const std::string& field) override {
     refuse_when_unanswered();
+    // Once the locked keyring refused a read, the next ones are refused at once while it stays
+    // locked: each would bring up its unlock prompt again.
+    if (refused_locked_ && !collection_open()) throw std::runtime_error(LOCKED);
+    refused_locked_ = false;
     Call call(*deadlines_, limits_.read);
     GError* error = nullptr;
     gchar* value =
@@ -224,9 +228,9 @@ class LibsecretStore final : public SecretStore {
         fail(call.message(error));
       // Any other refusal (a dismissed unlock prompt): nothing could be read.
       g_error_free(error);
-      return std::nullopt;
+      return nothing_unless_locked();
     }
-    if (!value) return std::nullopt;
+    if (!value) return nothing_unless_locked();
     std::string out(value);
     secret_password_free(value);
     return out;
@@ -273,6 +277,16 @@ class LibsecretStore final : public SecretStore {
   }
 
  private:
+  static constexpr const char* LOCKED = "The keyring is locked";
+
+  // No answer from a locked keyring (its unlock prompt dismissed) says nothing of what it holds:
+  // the read is refused rather than taken for a secret it does not have.
+  std::optional<std::string> nothing_unless_locked() {
+    if (collection_open()) return std::nullopt;
+    refused_locked_ = true;
+    throw std::runtime_error(LOCKED);
+  }
+
   bool collection_open() const {
     refuse_when_unanswered();
     try {
@@ -301,6 +315,7 @@ class LibsecretStore final : public SecretStore {
   std::shared_ptr<Deadlines> deadlines_;
   const KeyringLimits limits_;
   std::atomic<bool> stopped_ = false;
+  std::atomic<bool> refused_locked_ = false;
   mutable std::mutex mutex_;
   mutable std::string unanswered_;  // guarded by mutex_
   mutable bool locked_ = false;     // guarded by mutex_: as the last write found it
