@@ -178,8 +178,20 @@ bool FrameStatusBar::paint_kept_text() {
   const float scale = screen ? static_cast<float>(gdk_screen_get_resolution(screen) / 96.0) : 1.0F;
   const wxFont shown_font = scale == 1.0F ? font : font.Scaled(scale);
   const PangoFontDescription* description = shown_font.GetNativeFontInfo()->description;
-  if (!layout_font_ || !pango_font_description_equal(layout_font_, description)) {
+  // What else shapes a layout: the surface's font options and the drawing's scale and turn.
+  // Kept layouts are shown as they were made, without asking the toolkit to check them again,
+  // which would lay them out anew on every paint.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_surface_get_font_options(cairo_get_target(cr), options);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const LayoutSurface surface{cairo_font_options_hash(options), matrix.xx, matrix.yx, matrix.xy,
+                              matrix.yy};
+  cairo_font_options_destroy(options);
+  if (!layout_font_ || !pango_font_description_equal(layout_font_, description) ||
+      surface != layout_surface_) {
     forget_layouts();
+    layout_surface_ = surface;
     layout_font_ = pango_font_description_copy(description);
     PangoLayout* line = pango_cairo_create_layout(cr);
     pango_layout_set_font_description(line, layout_font_);
@@ -191,7 +203,6 @@ bool FrameStatusBar::paint_kept_text() {
                            [&](const auto& entry) { return entry.first == text; });
   if (kept != layouts_.end()) {
     std::rotate(layouts_.begin(), kept, kept + 1);
-    pango_cairo_update_layout(cr, layouts_.front().second);
   } else {
     if (layouts_.size() >= LAYOUTS_KEPT) {
       g_object_unref(layouts_.back().second);

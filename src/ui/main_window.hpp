@@ -85,6 +85,15 @@ class FrameStatusBar final : public wxStatusBar {
   static constexpr std::size_t LAYOUTS_KEPT = 8;
   std::vector<std::pair<wxString, PangoLayout*>> layouts_;
   PangoFontDescription* layout_font_ = nullptr;
+  struct LayoutSurface {
+    unsigned long font_options = 0;
+    double xx = 1, yx = 0, xy = 0, yy = 1;
+    bool operator!=(const LayoutSurface& other) const {
+      return font_options != other.font_options || xx != other.xx || yx != other.yx ||
+             xy != other.xy || yy != other.yy;
+    }
+  };
+  LayoutSurface layout_surface_;
   int char_height_ = 0;
   std::size_t paints_left_to_wx_ = 0;
 };
