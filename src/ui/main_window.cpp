@@ -1,10 +1,12 @@
 #include "ui/main_window.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
+#include <wx/fontutil.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -31,35 +33,6 @@ constexpr int LEFT_COLUMN_WIDTH = 240;
 // The keys of the buttons below the Posts list: "&Refresh", "Ne&w Post", "Repl&y", "&View" and
 // "&Links".
 constexpr const char* MAIN_BUTTON_KEYS[] = {"r", "w", "y", "v", "l"};
-
-#ifdef __WXGTK__
-// A status bar that paints a new text with the window's next frame. wx's own paints the field at
-// once, a synchronous repaint in the middle of whatever action set the text.
-// Its background is the theme's, as the frame's is: no erase step, which would set up a drawing
-// context for every paint only to find nobody erasing.
-class FrameStatusBar final : public wxStatusBar {
- public:
-  explicit FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
-    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
-      theme_.forget();
-      event.Skip();
-    });
-  }
-  wxVisualAttributes GetDefaultAttributes() const override {
-    return theme_.get([this] { return wxStatusBar::GetDefaultAttributes(); });
-  }
-
- protected:
-  void DoUpdateStatusText(int field) override {
-    wxRect rect;
-    if (GetFieldRect(field, rect)) RefreshRect(rect);
-  }
-
- private:
-  KeptThemeAttributes theme_;
-};
-#endif
 
 #ifdef __WXGTK__
 void drop_shortcuts(wxMenuItem* item) {
@@ -124,9 +97,156 @@ void append_entries(wxMenu* menu, const std::vector<MenuEntry>& entries) {
 
 }  // namespace
 
+#ifdef __WXGTK__
+
+// What wx leaves between a field's edge and its text, and the pixel GTK moves the text by.
+constexpr int FIELD_TEXT_MARGIN = 2;
+
+FrameStatusBar::FrameStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    theme_.forget();
+    forget_layouts();
+    event.Skip();
+  });
+  Bind(wxEVT_PAINT, &FrameStatusBar::on_paint, this);
+}
+
+FrameStatusBar::~FrameStatusBar() { forget_layouts(); }
+
+void FrameStatusBar::forget_layouts() {
+  for (auto& [text, layout] : layouts_) g_object_unref(layout);
+  layouts_.clear();
+  if (layout_font_) pango_font_description_free(layout_font_);
+  layout_font_ = nullptr;
+  char_height_ = 0;
+}
+
+void FrameStatusBar::DoUpdateStatusText(int field) {
+  wxRect rect;
+  if (GetFieldRect(field, rect)) RefreshRect(rect);
+}
+
+void FrameStatusBar::on_paint(wxPaintEvent& event) {
+  if (paint_kept_text()) return;
+  ++paints_left_to_wx_;
+  wxStatusBar::OnPaint(event);
+}
+
+void FrameStatusBar::paint_grip(cairo_t* cr) {
+  const wxRect grip = GetSizeGripRect();
+  GtkWidget* toplevel = gtk_widget_get_toplevel(m_widget);
+  if (!toplevel) return;
+  GdkRectangle area;
+  // Long deprecated, and what wx asks still: a window drawing a grip of its own gets none here.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const bool window_grip = gtk_window_get_resize_grip_area(GTK_WINDOW(toplevel), &area) &&
+                           area.width != 0 && area.height != 0;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (window_grip) return;
+  GtkStyleContext* context = gtk_widget_get_style_context(toplevel);
+  gtk_style_context_save(context);
+  gtk_style_context_add_class(context, GTK_STYLE_CLASS_GRIP);
+  gtk_render_handle(context, cr, grip.x, grip.y, grip.width, grip.height);
+  gtk_style_context_restore(context);
+}
+
+bool FrameStatusBar::paint_kept_text() {
+  cairo_t* cr = GTKPaintContext();
+  const wxFont font = GetFont();
+  if (!cr || GetFieldsCount() != 1 || !font.IsOk() || GetLayoutDirection() == wxLayout_RightToLeft)
+    return false;
+  const int style = GetEffectiveFieldStyle(0);
+  if (style == wxSB_RAISED || style == wxSB_SUNKEN) return false;
+  const wxString& text = GetStatusText(0);
+  // Lines and tabs wx lays out itself.
+  if (text.find_first_of("\n\t") != wxString::npos) return false;
+  wxRect rect;
+  if (!GetFieldRect(0, rect) || rect.GetWidth() <= 0) return false;
+
+  int max_width = rect.width - 2 * FIELD_TEXT_MARGIN;
+  const bool grip = ShowsSizeGrip();
+  if (grip) max_width -= GetSizeGripRect().width;
+  if (text.empty()) {
+    if (grip) paint_grip(cr);
+    return true;
+  }
+
+  // wx lays text out for the paint's own surface, in the bar's font scaled by the screen's
+  // resolution.
+  GdkScreen* screen = gdk_screen_get_default();
+  const float scale = screen ? static_cast<float>(gdk_screen_get_resolution(screen) / 96.0) : 1.0F;
+  const wxFont shown_font = scale == 1.0F ? font : font.Scaled(scale);
+  const PangoFontDescription* description = shown_font.GetNativeFontInfo()->description;
+  // What else shapes a layout: the surface's font options and the drawing's scale and turn.
+  // Kept layouts are shown as they were made, without asking the toolkit to check them again,
+  // which would lay them out anew on every paint.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_surface_get_font_options(cairo_get_target(cr), options);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const LayoutSurface surface{cairo_font_options_hash(options), matrix.xx, matrix.yx, matrix.xy,
+                              matrix.yy};
+  cairo_font_options_destroy(options);
+  if (!layout_font_ || !pango_font_description_equal(layout_font_, description) ||
+      surface != layout_surface_) {
+    forget_layouts();
+    layout_surface_ = surface;
+    layout_font_ = pango_font_description_copy(description);
+    PangoLayout* line = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(line, layout_font_);
+    pango_layout_set_text(line, "g", 1);
+    pango_layout_get_pixel_size(line, nullptr, &char_height_);
+    g_object_unref(line);
+  }
+  auto kept = std::find_if(layouts_.begin(), layouts_.end(),
+                           [&](const auto& entry) { return entry.first == text; });
+  if (kept != layouts_.end()) {
+    std::rotate(layouts_.begin(), kept, kept + 1);
+  } else {
+    if (layouts_.size() >= LAYOUTS_KEPT) {
+      g_object_unref(layouts_.back().second);
+      layouts_.pop_back();
+    }
+    PangoLayout* made = pango_cairo_create_layout(cr);
+    pango_layout_set_font_description(made, layout_font_);
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    pango_layout_set_text(made, utf8.data(), static_cast<int>(utf8.length()));
+    shown_font.GTKSetPangoAttrs(made);
+    layouts_.emplace(layouts_.begin(), text, made);
+  }
+  PangoLayout* layout = layouts_.front().second;
+  // A text that might not fit is fitted by wx, with its ellipsis; a pixel spare for the
+  // rounding of its own measure.
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  if (width + 1 > max_width) return false;
+  SetEllipsizedFlag(0, false);
+  if (grip) paint_grip(cr);
+
+  const int x = rect.x + FIELD_TEXT_MARGIN + 1;
+  const int y = static_cast<int>(((rect.height - char_height_) / 2) + rect.y + 0.5) + 1;
+  const wxColour colour = GetForegroundColour();
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                        colour.Alpha() / 255.0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_move_to(cr, x, y);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  return true;
+}
+
+#endif
+
 MainWindow::MainWindow(WxUiServices& ui, Feedback& feedback)
     : wxFrame(nullptr, wxID_ANY, APP_NAME, wxDefaultPosition, wxSize(900, 600)),
       prompts_(this, feedback) {
+  // Nothing here answers idle or update-UI events: commands check their own state when run. By
+  // default wx sends both to every window after each burst of events, and walks every menu item
+  // of the menu bar for update-UI, all for nobody.
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   Bind(wxEVT_MENU, &MainWindow::on_menu, this);
 #ifdef __WXGTK__
   // The theme paints the window's background; nobody erases it.

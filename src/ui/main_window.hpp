@@ -3,12 +3,15 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include "app/main_frame.hpp"
 #include "output/feedback.hpp"
@@ -16,6 +19,12 @@
 #include "ui/dialog_helpers.hpp"
 #include "ui/posts_list_box.hpp"
 #include "ui/wx_ui_services.hpp"
+
+#ifdef __WXGTK__
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _cairo cairo_t;
+#endif
 
 namespace ferrow::ui {
 
@@ -36,6 +45,59 @@ class KeptThemeAttributes {
  private:
   mutable std::optional<wxVisualAttributes> kept_;
 };
+
+#ifdef __WXGTK__
+// A status bar that paints a new text with the window's next frame. wx's own paints the field at
+// once, a synchronous repaint in the middle of whatever action set the text. Its background is
+// the theme's, as the frame's is: no erase step, which would set up a drawing context for every
+// paint only to find nobody erasing.
+//
+// A text that fits is painted as wx paints it, pixel for pixel, from a layout kept until the
+// text or the font changes; wx's own paint builds a drawing context and measures, fits and lays
+// out the text anew on every paint. A text too long for the field, or one wx would draw in
+// some other way, is left to wx. The screen reader reads the bar's accessible name, which the
+// window sets with the text.
+class FrameStatusBar final : public wxStatusBar {
+ public:
+  explicit FrameStatusBar(wxWindow* parent);
+  ~FrameStatusBar() override;
+  wxVisualAttributes GetDefaultAttributes() const override {
+    return theme_.get([this] { return wxStatusBar::GetDefaultAttributes(); });
+  }
+  // How many paints wx's own code made: a text too long to fit, or what else it alone draws.
+  std::size_t paints_left_to_wx() const { return paints_left_to_wx_; }
+
+ protected:
+  void DoUpdateStatusText(int field) override;
+
+ private:
+  void on_paint(wxPaintEvent& event);
+  // Paints the one field's text as wx would; false when only wx can.
+  bool paint_kept_text();
+  // The size grip, as wx draws it.
+  void paint_grip(cairo_t* cr);
+  void forget_layouts();
+
+  KeptThemeAttributes theme_;
+  // The texts shown lately laid out for the kind of surface the bar paints on, the latest
+  // first (a switch back and forth shows the same few), in the font they were laid out in, and
+  // the height of a line in that font.
+  static constexpr std::size_t LAYOUTS_KEPT = 8;
+  std::vector<std::pair<wxString, PangoLayout*>> layouts_;
+  PangoFontDescription* layout_font_ = nullptr;
+  struct LayoutSurface {
+    unsigned long font_options = 0;
+    double xx = 1, yx = 0, xy = 0, yy = 1;
+    bool operator!=(const LayoutSurface& other) const {
+      return font_options != other.font_options || xx != other.xx || yx != other.yx ||
+             xy != other.xy || yy != other.yy;
+    }
+  };
+  LayoutSurface layout_surface_;
+  int char_height_ = 0;
+  std::size_t paints_left_to_wx_ = 0;
+};
+#endif
 
 class MainWindow final : public wxFrame,
                          public MainView,

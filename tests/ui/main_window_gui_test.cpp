@@ -231,5 +231,69 @@ TEST_F(GuiTest, StatusBarAndPostsListFollowTheCore) {
   wxTheApp->ProcessIdle();
 }
 
+#ifdef __WXGTK__
+// The status bar paints a text that fits from a layout it keeps, and must look exactly as wx's own
+// status bar does with that text; a text too long for it is fitted by wx, ellipsis and all.
+TEST_F(GuiTest, StatusBarLooksAsWxPaintsIt) {
+  struct Bar {
+    wxFrame* frame;
+    wxStatusBar* bar;
+  };
+  const auto make = [](bool ours) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Status", wxDefaultPosition, wxSize(500, 200));
+    wxStatusBar* bar = ours ? new ui::FrameStatusBar(frame) : new wxStatusBar(frame, wxID_ANY);
+    bar->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+    frame->SetStatusBar(bar);
+    frame->Show();
+    return Bar{frame, bar};
+  };
+  const Bar ours = make(true), wx = make(false);
+  for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+  ASSERT_EQ(ours.bar->GetSize(), wx.bar->GetSize());
+  const wxSize size = ours.bar->GetSize();
+  // What a bar shows, drawn offscreen as it paints itself on screen.
+  const auto pixels = [&](wxStatusBar* bar, const wxString& text) {
+    bar->SetStatusText(text);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.GetWidth(), size.GetHeight());
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(bar->GetHandle(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> copy(
+        data, data + cairo_image_surface_get_stride(surface) * size.GetHeight());
+    cairo_surface_destroy(surface);
+    return copy;
+  };
+  auto* kept = static_cast<ui::FrameStatusBar*>(ours.bar);
+  const auto blank = pixels(wx.bar, "");
+  struct Case {
+    const char* what;
+    wxString text;
+    bool by_wx;
+  };
+  for (const Case& c : {
+           Case{"short", "Home loaded from cache. 191 items.", false},
+           Case{"another", "Mentions loaded from cache. Refreshing.", false},
+           Case{"the first again, kept", "Home loaded from cache. 191 items.", false},
+           Case{"not ASCII", wxString::FromUTF8("Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80 done."),
+                false},
+           Case{"too long to fit", wxString('w', 200), true},
+           Case{"two lines", "one\ntwo", true},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = kept->paints_left_to_wx();
+    const auto painted = pixels(ours.bar, c.text);
+    EXPECT_EQ(kept->paints_left_to_wx() - before, c.by_wx ? 1u : 0u);
+    EXPECT_NE(painted, blank) << "nothing was painted";
+    EXPECT_TRUE(painted == pixels(wx.bar, c.text)) << "the bar looks unlike wx's own";
+  }
+  ours.frame->Destroy();
+  wx.frame->Destroy();
+  wxTheApp->ProcessIdle();
+}
+#endif
+
 }  // namespace
 }  // namespace ferrow
