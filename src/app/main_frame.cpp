@@ -76,6 +76,8 @@ MainFrame::MainFrame(Services services, MainView& view)
   accounts_ =
       std::make_unique<AccountFlow>(*this, prompts_, *store_, *engine_, ui_,
                                     std::move(mastodon_sign_in), std::move(bluesky_sign_in));
+  // The client made above had no account flow yet to ask for the own id.
+  accounts_->learn_own_account_id();
   posting_ = std::make_unique<Posting>(*this, ui_, data_folder_ / "Drafts");
   integrations_ = std::make_unique<Integrations>(*this, ui_);
   direct_messages_ = std::make_unique<DirectMessages>(
@@ -383,6 +385,7 @@ void MainFrame::create_client() {
   if (store_->lacks_sign_in(*account)) return say_missing_sign_in_once(*account);
   if (client_factory_) {
     client_ = client_factory_(*account);
+    if (accounts_) accounts_->learn_own_account_id();
     return;
   }
   MastodonClientOptions options;
@@ -419,13 +422,16 @@ void MainFrame::create_client() {
                                text_field(settings, "bluesky_web_app_url")};
   client_ = ferrow::create_client(*account, std::move(session_changed), std::move(bluesky),
                                   std::move(options));
+  if (accounts_) accounts_->learn_own_account_id();
 }
 
 void MainFrame::on_account_id_learned(const std::string& old_key, const std::string& id) {
   accounts_->on_account_id_learned(old_key, id);
+}
+
+void MainFrame::account_key_renamed(const std::string& old_key, const std::string& new_key) {
   // Workers keep the key they were made with; their events follow the account.
-  for (const Account& account : store_->accounts())
-    if (account.account_id == id) live_updates_->rename_account_key(old_key, account_key(account));
+  if (live_updates_) live_updates_->rename_account_key(old_key, new_key);
 }
 
 void MainFrame::open_in_browser(const std::string& url) { platform::open_in_browser(url); }
@@ -665,14 +671,14 @@ bool MainFrame::filters_items(const std::string& /*area*/) {
 }
 
 bool MainFrame::is_item_filtered(const Json& row, const std::string& /*area*/) {
-  return is_item_filtered_for_account(row, *store_, {}, [this] {
-    // Without the id the kinds that need it do not hold; the fill goes on.
-    try {
-      return own_account_id_for_key({});
-    } catch (const std::exception&) {
-      return std::string();
-    }
-  });
+  // Only the stored id: a fill never waits for the server. Until the worker has learned it, no
+  // filter hides a post because of whose it is: "your posts" and "replies to me" hold for none, and
+  // a reply that may be to the user is not taken as a reply to others. A post shown by mistake is
+  // read past; one hidden by mistake, a reply to the user above all, would be lost without a
+  // word. The fills after the id is in hide what they should.
+  std::string own = accounts_->stored_own_account_id();
+  if (own.empty()) return is_item_filtered_before_own_id(row, *store_, {});
+  return is_item_filtered_for_account(row, *store_, {}, [&own] { return own; });
 }
 
 std::string MainFrame::focused_nickname_source() {

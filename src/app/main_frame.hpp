@@ -392,6 +392,7 @@ class MainFrame : public ConfirmationPolicy,
     return prompts_.ask_search(check);
   }
   void restore_dynamic_timeline_entries() override { dynamic_->restore_dynamic_timeline_entries(); }
+  void account_key_renamed(const std::string& old_key, const std::string& new_key) override;
 
   // --- PostingHost -------------------------------------------------------------------------
   const Account* active_account() override { return store_->active_account(); }
@@ -411,6 +412,7 @@ class MainFrame : public ConfirmationPolicy,
   std::string current_area_name() override { return engine_->selected_area(); }
   std::string own_account_id() override { return ensure_own_account_id(); }
   bool owns_status(const Json& status) override { return is_own_status(status); }
+  bool own_account_pending() override { return accounts_->own_account_pending(); }
   std::string selected_item_id() override;
   void keep_item_selected(const std::string& item_id) override;
   std::optional<std::string> choose_user(const std::string& title,

@@ -37,6 +37,9 @@ inline constexpr const char* NO_FIND_TEXT_MESSAGE = "Type something to find.";
 // View pressed again on the same row while the first press still waits for the server.
 inline constexpr const char* POST_VIEW_OPENING_MESSAGE = "The post is still opening.";
 
+// A command needs the own account's id, which a worker is still asking the server for.
+inline constexpr const char* OWN_ACCOUNT_CHECKING_MESSAGE = "Your account is still being checked.";
+
 // What a prompt's OK would give, checked by the command that opened the prompt: the answer that
 // keeps the dialog open, or nothing to let OK close it. An empty check takes any text.
 using FieldCheck = std::function<std::optional<std::string>(const std::string& value)>;

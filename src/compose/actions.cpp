@@ -127,6 +127,7 @@ void Actions::own_status_action(StatusCall action, const std::string& refusal,
                                 const std::string& message, bool refresh) {
   const std::optional<Json> status = action_status();
   if (!status) return;
+  if (host_.own_account_pending()) return answer(host_, OWN_ACCOUNT_CHECKING_MESSAGE);
   if (!host_.owns_status(*status)) return host_.show_error(refusal);
   const std::shared_ptr<SocialClient> client = host_.client();
   run_keeping_selection(
@@ -148,6 +149,7 @@ void Actions::on_unpin_post() {
 void Actions::on_delete_post() {
   const std::optional<Json> status = action_status();
   if (!status) return;
+  if (host_.own_account_pending()) return answer(host_, OWN_ACCOUNT_CHECKING_MESSAGE);
   if (!host_.owns_status(*status))
     return host_.show_error("You can only delete posts you have sent.");
   if (!host_.confirm("Delete this post?", "Delete Post")) return;
@@ -414,6 +416,7 @@ void Actions::on_detail_profile(PostViewWindow& view) {
   const Json& account = member(post, "account");
   if (!host_.client()) return host_.show_error(NO_ACCOUNT_MESSAGE);
   if (id_field(account, "id").empty()) return host_.show_error(NO_AUTHOR_MESSAGE);
+  if (host_.own_account_pending()) return answer(host_, OWN_ACCOUNT_CHECKING_MESSAGE);
   host_.open_profile(account, host_.owns_status(post));
 }
 

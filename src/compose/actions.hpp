@@ -69,6 +69,9 @@ class ActionsHost {
   // The own account identifier, found on the server when it is not stored; safe on workers.
   virtual std::string own_account_id() = 0;
   virtual bool owns_status(const Json& status) = 0;
+  // The own id is not known yet and a worker is asking the server for it: a command that needs
+  // it answers OWN_ACCOUNT_CHECKING_MESSAGE at once. GUI thread.
+  virtual bool own_account_pending() { return false; }
   // The display_item_id of the selected row, and the way back to it after a reload.
   virtual std::string selected_item_id() = 0;
   virtual void keep_item_selected(const std::string& item_id) = 0;

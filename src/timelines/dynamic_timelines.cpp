@@ -337,6 +337,8 @@ void DynamicTimelines::open_follow_graph_timeline(const std::string& kind) {
   } catch (const std::exception& e) {
     return host_.show_error(std::string("Could not identify your account. ") + e.what());
   }
+  if (own_id.empty() && host_.own_account_pending())
+    return answer(host_, OWN_ACCOUNT_CHECKING_MESSAGE);
   if (own_id.empty()) return host_.show_error("Could not identify your account.");
   open_loaded_timeline(name, configuration(kind, own_id), "Loading " + name + ".",
                        "Could not load " + name + ".");
@@ -351,6 +353,8 @@ void DynamicTimelines::on_pinned_posts() {
   } catch (const std::exception& e) {
     return host_.show_error(std::string("Could not identify your account. ") + e.what());
   }
+  if (own_id.empty() && host_.own_account_pending())
+    return answer(host_, OWN_ACCOUNT_CHECKING_MESSAGE);
   if (own_id.empty()) return host_.show_error("Could not identify your account.");
   open_loaded_timeline(area_name_of("pinned"), configuration("pinned", own_id),
                        "Loading pinned posts.", "Could not load pinned posts.");

@@ -41,8 +41,10 @@ class DynamicTimelinesHost {
   virtual void load_current_area() = 0;
   // The selected row's post; with `boost_context`, a boost stays the boost.
   virtual std::optional<Json> selected_status(bool boost_context) = 0;
-  // The own account's id, asked from the server when it is not stored; empty when unknown.
+  // The own account's id; on the GUI thread only the stored one, empty when unknown.
   virtual std::string own_account_id() = 0;
+  // The own id is not known yet and a worker is asking the server for it.
+  virtual bool own_account_pending() { return false; }
   // The dialogs; nullopt when cancelled. OK in a text prompt runs `check` on the typed text and
   // keeps the prompt open when it answers (see Prompts).
   virtual std::optional<std::string> choose_user(const std::string& title,

@@ -90,13 +90,16 @@ struct ItemTest {
   const OwnAccountId& own_id;
   std::optional<std::string> folded_text;
   std::optional<std::set<std::string>> holds;
+  bool own_id_unknown = false;
 
   const std::string& text() {
     if (!folded_text) folded_text = fold_for_matching(filter_search_text(post));
     return *folded_text;
   }
   const std::set<std::string>& categories() {
-    if (!holds) holds = classify_status_for_filters(post, own_id ? own_id() : std::string());
+    if (holds) return *holds;
+    holds = classify_status_for_filters(post, own_id ? own_id() : std::string());
+    if (own_id_unknown) holds->erase("replies_to_others");
     return *holds;
   }
 };
@@ -117,11 +120,14 @@ bool matches(const Json& filter, ItemTest& test) {
 }  // namespace
 
 bool local_filter_matches(const Json& filter, const Json& post, const OwnAccountId& own_id) {
-  ItemTest test{post, own_id, {}, {}};
+  ItemTest test{post, own_id, {}, {}, false};
   return matches(filter, test);
 }
 
-bool is_item_filtered(const Json& item, const Json& filters, const OwnAccountId& own_id) {
+namespace {
+
+bool item_filtered(const Json& item, const Json& filters, const OwnAccountId& own_id,
+                   bool own_id_unknown) {
   if (!item.is_object() || !filters.is_array() || filters.empty()) return false;
   const Json* post = &item;
   if (item.contains("notification")) {
@@ -130,10 +136,16 @@ bool is_item_filtered(const Json& item, const Json& filters, const OwnAccountId&
     post = &member(item, "status");
   }
   if (!post->is_object() || post->contains("_result_type")) return false;
-  ItemTest test{*post, own_id, {}, {}};
+  ItemTest test{*post, own_id, {}, {}, own_id_unknown};
   for (const Json& filter : filters)
     if (matches(filter, test)) return true;
   return false;
+}
+
+}  // namespace
+
+bool is_item_filtered(const Json& item, const Json& filters, const OwnAccountId& own_id) {
+  return item_filtered(item, filters, own_id, false);
 }
 
 const Json& stored_local_filters(const SettingsStore& store, std::string_view key) {
@@ -158,6 +170,11 @@ Json make_local_filter(const std::string& name, bool enabled, const std::string&
               {"contains_text", trim(contains_text)},
               {"categories", std::move(chosen)},
               {"action", "hide"}};
+}
+
+bool is_item_filtered_before_own_id(const Json& item, const SettingsStore& store,
+                                    std::string_view key) {
+  return item_filtered(item, stored_local_filters(store, key), {}, true);
 }
 
 }  // namespace ferrow

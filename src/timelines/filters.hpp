@@ -65,6 +65,11 @@ const Json& stored_local_filters(const SettingsStore& store, std::string_view ke
 bool is_item_filtered_for_account(const Json& item, const SettingsStore& store,
                                   std::string_view key, const OwnAccountId& own_id);
 
+// is_item_filtered_for_account while the account's own id is not known yet: a reply that may be
+// a reply to the user does not count as a reply to others, so no filter hides it by mistake.
+bool is_item_filtered_before_own_id(const Json& item, const SettingsStore& store,
+                                    std::string_view key);
+
 // A new filter record with a fresh id; the texts trimmed, the categories given as keys.
 Json make_local_filter(const std::string& name, bool enabled, const std::string& contains_text,
                        const std::set<std::string>& categories);

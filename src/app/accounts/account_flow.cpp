@@ -715,20 +715,60 @@ std::string AccountFlow::ensure_own_account_id() {
     const Account* active = store_.active_account();
     if (!client || !active) return {};
     if (!active->account_id.empty()) return active->account_id;
+    // The window never waits for the server: learn_own_account_id's worker fills the id in.
+    if (ui_.on_ui_thread()) return {};
     key = account_key(*active);
   }
   const Json me = client->verify_credentials();
   const std::string id = id_field(me, "id");
   if (id.empty()) return {};
-  const std::string acct = text_field(me, "acct");
-  if (ui_.on_ui_thread()) {
-    on_account_id_learned(key, id, acct);
-  } else {
-    ui_.post([this, alive = std::weak_ptr<bool>(alive_), key, id, acct] {
-      if (alive.lock()) on_account_id_learned(key, id, acct);
-    });
-  }
+  ui_.post([this, alive = std::weak_ptr<bool>(alive_), key, id, acct = text_field(me, "acct")] {
+    if (alive.lock()) on_account_id_learned(key, id, acct);
+  });
   return id;
+}
+
+void AccountFlow::learn_own_account_id() {
+  std::shared_ptr<SocialClient> client = host_.active_client();
+  const Account* active = store_.active_account();
+  if (!client || !active || !active->account_id.empty()) return;
+  const std::string key = account_key(*active);
+  if (!own_id_checks_.insert(key).second) return;  // already asked
+  start_worker([this, alive = std::weak_ptr<bool>(alive_), &ui = ui_, client, key] {
+    std::string id, acct, error;
+    bool refused = false;
+    try {
+      const Json me = client->verify_credentials();
+      id = id_field(me, "id");
+      acct = text_field(me, "acct");
+      if (id.empty()) error = "The server did not name the account.";
+    } catch (const HttpError& e) {
+      // A refused token is told by on_token_refused, with how to sign in again.
+      refused = e.status() == 401;
+      error = e.what();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    ui.post([this, alive, key, id, acct, error, refused] {
+      if (!alive.lock()) return;
+      own_id_checks_.erase(key);
+      if (!id.empty()) return on_account_id_learned(key, id, acct);
+      if (!refused) host_.set_status_text("Could not identify your account. " + error);
+    });
+  });
+}
+
+std::string AccountFlow::stored_own_account_id() const {
+  std::lock_guard lock(accounts_mutex_);
+  const Account* active = store_.active_account();
+  return active ? active->account_id : std::string();
+}
+
+bool AccountFlow::own_account_pending() {
+  const Account* active = store_.active_account();
+  if (!host_.active_client() || !active || !active->account_id.empty()) return false;
+  learn_own_account_id();
+  return true;
 }
 
 std::string AccountFlow::own_account_id_for_key(const std::string& key) {
@@ -764,6 +804,7 @@ void AccountFlow::on_account_id_learned(const std::string& old_key, const std::s
     // Settings, caches, loads and the active key follow the account to its new key.
     engine_.rename_account_key(old_key, new_key);
   }
+  if (new_key != old_key) host_.account_key_renamed(old_key, new_key);
   try {
     store_.save_accounts();
     store_.save_settings();

@@ -90,6 +90,10 @@ class AccountHost {
   virtual void reset_account_state(const std::string& /*new_key*/) {}
   // The new account's timelines opened on demand join its Timelines list.
   virtual void restore_dynamic_timeline_entries() {}
+  // An account's key changed from `old_key` to `new_key` when its own id was learned: workers
+  // made with the old key follow it.
+  virtual void account_key_renamed(const std::string& /*old_key*/, const std::string& /*new_key*/) {
+  }
   virtual void open_in_browser(const std::string& url) = 0;
 };
 
@@ -126,10 +130,21 @@ class AccountFlow {
   // Alt+1..9; ignores a number with no account.
   void select_account_by_number(int index);
 
-  // The active account's own id, asked from the server once when it is not known. Safe from
-  // worker threads: the id is stored (and the account's key and settings follow it) on the GUI
-  // thread.
+  // The active account's own id. On the GUI thread only the stored id (empty while it is not
+  // known: learn_own_account_id asks for it on a worker); on a worker thread it is asked from
+  // the server when missing. Either way the id is stored (and the account's key and settings
+  // follow it) on the GUI thread.
   std::string ensure_own_account_id();
+  // The active client is ready (start, sign-in, switch): when the active account has no stored
+  // id, a worker asks the server who it is, one question per account at a time. A failure puts
+  // "Could not identify your account. {error}" on the status bar once. GUI thread.
+  void learn_own_account_id();
+  // The active account's stored id, empty while it is not known; never asks. Any thread.
+  std::string stored_own_account_id() const;
+  // For a command that needs the own id: true when it is not stored yet, so the command answers
+  // OWN_ACCOUNT_CHECKING_MESSAGE. Starts the question again when none is under way (an earlier
+  // one failed). False when the id is known or there is no account or client. GUI thread.
+  bool own_account_pending();
   // ensure_own_account_id for the active account or an empty key, else that account's stored
   // id (empty for an unknown key).
   std::string own_account_id_for_key(const std::string& key);
@@ -219,6 +234,8 @@ class AccountFlow {
   std::shared_ptr<CodeArrival> arrival_;
   // Registrations a server refused at the token step; not offered again.
   std::set<std::string> refused_apps_;
+  // Accounts whose own id a worker is asking the server for now.
+  std::set<std::string> own_id_checks_;
   // Accounts already told that they must sign in again.
   std::set<std::string> told_to_sign_in_;
   std::vector<UiServices::TimerId> timers_;

@@ -3,6 +3,7 @@
 #include "app/accounts/account_flow.hpp"
 
 #include <deque>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "net/http.hpp"
 #include "support/frame_fixture.hpp"
 #include "support/test_server.hpp"
+#include "timelines/filters.hpp"
 
 namespace ferrow {
 namespace {
@@ -126,8 +128,10 @@ class AccountFlowTest : public testing::FrameFixtureWith<ScriptedPrompts> {
   AccountFlowTest() {
     // The accounts' own requests: empty timelines, and who is signed in.
     server_.otherwise([](const RecordedRequest&) { return ScriptedResponse{200, "[]"}; });
-    server_.on("GET", "/api/v1/accounts/verify_credentials",
-               ScriptedResponse{200, R"({"id":"77","acct":"learned"})"});
+    server_.on("GET", "/api/v1/accounts/verify_credentials", [this](const RecordedRequest&) {
+      std::lock_guard lock(own_mutex_);
+      return own_answer_;
+    });
     service_.register_app = [this](const std::string& base, const std::string& website,
                                    const std::string& redirect_uris) {
       log_.push_back("register " + base + " " + website);
@@ -183,6 +187,14 @@ class AccountFlowTest : public testing::FrameFixtureWith<ScriptedPrompts> {
     return load_json(settings_folder() / "settings.json", Json::object());
   }
 
+  // What the server says when asked who the account is.
+  void answer_own_account(ScriptedResponse response) {
+    std::lock_guard lock(own_mutex_);
+    own_answer_ = std::move(response);
+  }
+
+  std::mutex own_mutex_;
+  ScriptedResponse own_answer_{200, R"({"id":"77","acct":"learned"})"};
   testing::TestServer server_;
   Frame* last_frame_ = nullptr;  // the frame alive now, whose saves a file check waits for
   MastodonSignInService service_;
@@ -618,26 +630,93 @@ TEST_F(AccountFlowTest, DeletingAnotherAccountDropsItsSettingsAndKeepsTheActiveO
             3);
 }
 
-TEST_F(AccountFlowTest, OwnIdIsLearnedOnceAndTheSettingsFollowIt) {
+// A post by `author`; `replied_to` non-empty makes it a reply to that account.
+Json post_by(const std::string& author, const std::string& replied_to = {}) {
+  Json post{{"id", "p" + author + replied_to}, {"account", {{"id", author}}}};
+  if (!replied_to.empty()) {
+    post["in_reply_to_id"] = "r1";
+    post["in_reply_to_account_id"] = replied_to;
+  }
+  return post;
+}
+
+// Whether a fill of the Home timeline leaves `post` out.
+bool hides(MainFrame& frame, const Json& post) {
+  return static_cast<TimelineHost&>(frame).is_item_filtered(post, "Home");
+}
+
+TEST_F(AccountFlowTest, OwnIdIsLearnedOnAWorkerWhileTheWindowGoesOn) {
   testing::save_accounts(Json::array({testing::mastodon_record(server_.url(), "", "", "t")}));
   auto frame = make_frame();
-  settle();
+  loop_.run_pending();  // the window is up; the worker asking who the account is still waits
   const std::string old_key = frame->store().active_account_key();
   frame->store().account_settings(old_key)["timeline_order"] = Json::array({"Mentions", "Home"});
-  Json mine{{"account", {{"id", "77"}}}};
-  Json theirs{{"account", {{"id", "5"}}}};
+  frame->store().set_local_filters(
+      Json::array({make_local_filter("others", true, "", {"replies_to_others"})}));
+  const Json mine = post_by("77"), to_me = post_by("5", "77"), to_other = post_by("5", "6");
   server_.clear_requests();
-  EXPECT_TRUE(frame->is_own_status(mine));
-  EXPECT_FALSE(frame->is_own_status(theirs));
-  EXPECT_FALSE(frame->is_own_status(Json::object()));
+  const std::size_t waiting = workers_.size();
+
+  // Nothing on this thread waits for the server: the id is simply not known yet. Meanwhile a
+  // reply that may be to the user stays in the list.
+  EXPECT_FALSE(frame->is_own_status(mine));
+  EXPECT_EQ(frame->own_account_id_for_key(""), "");
+  EXPECT_FALSE(hides(*frame, to_me));
+  EXPECT_FALSE(hides(*frame, to_other));
+  log_.clear();
+  frame->run_command(CommandId::ID_PINNED_POSTS);
+  EXPECT_TRUE(has(log_, "status Your account is still being checked."));
+  EXPECT_TRUE(heard("Your account is still being checked."));
+  EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 0u);
+  EXPECT_EQ(workers_.size(), waiting);  // the one question, not asked again
+
+  settle();
   EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 1u);
   const std::string new_key = server_.url() + "|77";
   EXPECT_EQ(frame->store().active_account_key(), new_key);
   EXPECT_EQ(frame->store().accounts()[0].display_name, "learned");
   EXPECT_EQ(frame->store().load_timeline_order().front(), "Mentions");
   EXPECT_EQ(text_field(stored_accounts()[0], "account_id"), "77");
+  EXPECT_TRUE(frame->is_own_status(mine));
+  EXPECT_FALSE(frame->is_own_status(post_by("5")));
+  EXPECT_FALSE(frame->is_own_status(Json::object()));
+  EXPECT_FALSE(hides(*frame, to_me));
+  EXPECT_TRUE(hides(*frame, to_other));
   EXPECT_EQ(frame->own_account_id_for_key(""), "77");
   EXPECT_EQ(frame->own_account_id_for_key("nobody|1"), "");
+  EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 1u);
+}
+
+TEST_F(AccountFlowTest, AFailedOwnIdQuestionIsToldOnceAndAskedAgainByACommand) {
+  answer_own_account(ScriptedResponse{503, "{}"});
+  testing::save_accounts(Json::array({testing::mastodon_record(server_.url(), "", "", "t")}));
+  auto frame = make_frame();
+  settle();
+  auto told = [&] {
+    return std::count_if(log_.begin(), log_.end(), [](const std::string& line) {
+      return line.rfind("status Could not identify your account. ", 0) == 0;
+    });
+  };
+  EXPECT_EQ(told(), 1);
+  // Fills and the post view's checks only read: no new question, no new word.
+  frame->store().set_local_filters(
+      Json::array({make_local_filter("mine", true, "", {"your_posts"})}));
+  EXPECT_FALSE(hides(*frame, post_by("77")));
+  EXPECT_FALSE(frame->is_own_status(post_by("77")));
+  frame->run_command(CommandId::ID_REFRESH);
+  settle();
+  EXPECT_EQ(told(), 1);
+  EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 1u);
+
+  // A command that needs the id asks again, and this time the server answers.
+  answer_own_account(ScriptedResponse{200, R"({"id":"77","acct":"learned"})"});
+  frame->run_command(CommandId::ID_PINNED_POSTS);
+  EXPECT_TRUE(heard("Your account is still being checked."));
+  settle();
+  EXPECT_EQ(server_.count("GET", "/api/v1/accounts/verify_credentials"), 2u);
+  EXPECT_EQ(frame->store().accounts()[0].account_id, "77");
+  EXPECT_TRUE(hides(*frame, post_by("77")));
+  EXPECT_EQ(told(), 1);
 }
 
 TEST_F(AccountFlowTest, RefusedTokenIsToldOnceAndSigningInAgainKeepsTheSettings) {
@@ -672,6 +751,8 @@ TEST_F(AccountFlowTest, RefusedTokenIsToldOnceAndSigningInAgainKeepsTheSettings)
 
 // A record that never learned its id is signed in again: the id joins it, not a second one.
 TEST_F(AccountFlowTest, SigningInAgainWithoutAStoredIdReplacesTheRecord) {
+  // The server does not say who the account is at start, so it still has no id.
+  answer_own_account(ScriptedResponse{503, "{}"});
   testing::save_accounts(
       Json::array({testing::mastodon_record(server_.url(), "", "user1", "old")}));
   auto frame = make_frame();
