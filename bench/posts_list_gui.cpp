@@ -4,20 +4,30 @@
 // live events drained through the live updates into the list. Each figure is GUI-thread CPU
 // time (CLOCK_THREAD_CPUTIME_ID) from the delivered result until the event loop has been quiet
 // for a while, so the toolkit's deferred work (row measuring, accessibility, painting) counts too.
+// A switch's figure is the switch alone: the refresh it starts is still in flight while it is
+// measured (the account's loopback server answers 300 ms later, as a real server answers after
+// a while); that answer is a result of its own, handled between measurements.
 //
 // Usage: posts_list_gui_bench [home-200.json]. Without an argument the statuses are read from
 // ../shared/bench beside the repository; without the file the program says so and exits 0.
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -90,6 +100,76 @@ void run_until_idle(wxGUIEventLoop& loop,
   }
 }
 
+// The account's server on loopback. A request is answered with a refusal only `hold` after it
+// came, as a real server's answer comes tens of milliseconds later: the refresh a switch starts
+// is in flight while the switch is measured, and its failure comes back between measurements.
+// The streaming connection is held without an answer until the end.
+class SlowServer {
+ public:
+  explicit SlowServer(std::chrono::milliseconds hold) : hold_(hold) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(listener_, 64) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~SlowServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (const Held& held : held_) close(held.fd);
+    if (listener_ >= 0) close(listener_);
+  }
+  int port() const { return port_; }
+
+ private:
+  struct Held {
+    int fd;
+    Clock::time_point answer_at;
+    std::string request;
+  };
+  void serve() {
+    while (!stop_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const Held& held : held_) fds.push_back({held.fd, POLLIN, 0});
+      poll(fds.data(), fds.size(), 5);
+      if (fds[0].revents & POLLIN) {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd >= 0) held_.push_back({fd, Clock::now() + hold_, {}});
+      }
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        char buffer[4096];
+        const ssize_t got = recv(held_[i - 1].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) held_[i - 1].request.append(buffer, static_cast<std::size_t>(got));
+      }
+      const auto now = Clock::now();
+      std::erase_if(held_, [&](const Held& held) {
+        const bool streaming = held.request.find("/streaming") != std::string::npos;
+        if (streaming || held.request.find("\r\n\r\n") == std::string::npos || now < held.answer_at)
+          return false;
+        static const char refusal[] =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent =
+            send(held.fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL);
+        close(held.fd);
+        return true;
+      });
+    }
+  }
+  std::chrono::milliseconds hold_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<Held> held_;
+  std::thread thread_;
+};
+
 // `count` statuses: the file's 200 repeated, each copy with ids of its own so the duplicate rule
 // keeps every row. Texts are prepared, as the load's worker does before it hands them over.
 std::vector<Json> statuses(const std::vector<Json>& base, std::size_t count,
@@ -150,15 +230,20 @@ int main(int argc, char** argv) {
                 static_cast<double>(text.str().size()) / 1e6);
   }
 
-  // A data root of its own, with one account on a closed loopback port: loads fail at once and
-  // never reach the network.
+  // A data root of its own, with one account on the slow loopback server.
+  SlowServer server(std::chrono::milliseconds(300));
+  if (!server.port()) {
+    std::printf("posts_list_gui_bench: no loopback port to listen on.\n");
+    return 1;
+  }
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("ferrow_gui_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
   setenv("FERROW_DATA_ROOT", root.c_str(), 1);
   save_json(root / "FerrowSocial" / "Settings" / "accounts.json",
-            *parse_json(R"([{"instance": "http://127.0.0.1:1", "client_id": "c",
-                             "client_secret": "s", "access_token": "t", "account_id": "1"}])"));
+            *parse_json(R"([{"instance": "http://127.0.0.1:)" + std::to_string(server.port()) +
+                        R"(", "client_id": "c", "client_secret": "s", "access_token": "t",
+                             "account_id": "1"}])"));
 
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
@@ -174,11 +259,17 @@ int main(int argc, char** argv) {
     auto* window = new ui::MainWindow(services, feedback);
     window->Show();
     window->posts()->SetFocus();
-    // The start-up loads fail against the closed port; let them come back before measuring.
-    const auto settle_until = Clock::now() + std::chrono::milliseconds(500);
-    while (Clock::now() < settle_until) run_until_idle(loop);
-
     TimelineEngine& engine = window->core().timelines();
+    // Until every load under way has come back refused (the start-up loads, a switch's
+    // refresh), outside what is measured.
+    const auto settle = [&] {
+      const auto give_up = Clock::now() + std::chrono::seconds(10);
+      do run_until_idle(loop, std::chrono::milliseconds(10));
+      while (!engine.loading_timelines().empty() && Clock::now() < give_up);
+      run_until_idle(loop);
+    };
+    settle();
+
     SettingsStore& store = window->core().store();
     const std::string key = store.active_account_key();
     const auto& order = store.timeline_order();
@@ -192,7 +283,7 @@ int main(int argc, char** argv) {
       const int home_row = static_cast<int>(home - order.begin());
       const int other_row = static_cast<int>(other - order.begin());
       engine.select_timeline(home_row);
-      run_until_idle(loop);
+      settle();
 
       std::printf("%-44s %10s %10s %8s\n", "step (GUI-thread CPU, median of runs)", "core ms",
                   "to idle ms", "rows");
@@ -219,6 +310,7 @@ int main(int argc, char** argv) {
         for (int run = 0; run < std::atoi(switches); ++run) {
           engine.select_timeline(run % 2 ? home_row : other_row);
           run_until_idle(loop);
+          settle();
         }
         window->Destroy();
         run_until_idle(loop, std::chrono::milliseconds(10));
@@ -265,7 +357,7 @@ int main(int argc, char** argv) {
         engine.timeline_cache()["Home"] = make_records(items);
         engine.timeline_cache()[*other] = make_records(items);
         engine.select_timeline(home_row);
-        run_until_idle(loop);
+        settle();
         std::vector<double> core, total;
         for (int run = 0; run < 10; ++run) {
           const double start = thread_cpu_ms();
@@ -274,6 +366,7 @@ int main(int argc, char** argv) {
           run_until_idle(loop);
           core.push_back(shown - start);
           total.push_back(thread_cpu_ms() - start);
+          settle();
         }
         if (count == 200) switch_200 = median(total);
         std::printf("%-44s %10.2f %10.2f %8zu\n",
@@ -288,7 +381,7 @@ int main(int argc, char** argv) {
         engine.timeline_cache()["Home"] = make_records(statuses(base, 5000));
         engine.timeline_cache()[*other] = make_records(statuses(base, 200));
         engine.select_timeline(home_row);
-        run_until_idle(loop);
+        settle();
         std::vector<double> core_down, total_down, core_up, total_up;
         std::size_t rows_down = 0, rows_up = 0;
         for (int run = 0; run < 10; ++run) {
@@ -300,6 +393,7 @@ int main(int argc, char** argv) {
           (down ? core_down : core_up).push_back(shown - start);
           (down ? total_down : total_up).push_back(thread_cpu_ms() - start);
           (down ? rows_down : rows_up) = engine.posts_count();
+          settle();
         }
         std::printf("%-44s %10.2f %10.2f %8zu\n", "cached switch, 5000 to 200", median(core_down),
                     median(total_down), rows_down);
@@ -312,7 +406,7 @@ int main(int argc, char** argv) {
       // The toolkit's own cost of painting the visible rows once, nothing else changed: the
       // part of the figures above that follows the window's size, not the rows.
       engine.select_timeline(home_row);
-      run_until_idle(loop);
+      settle();
       {
         std::vector<double> paints;
         for (int run = 0; run < 5; ++run) {
@@ -328,7 +422,7 @@ int main(int argc, char** argv) {
 
       // Live rows: each arrives on its own and goes on top, the loop idles between them.
       engine.select_timeline(home_row);
-      run_until_idle(loop);
+      settle();
       const std::vector<Record> live = make_records(statuses(base, 1000));
       double live_core = 0, live_total = 0, first_100 = 0, last_100 = 0;
       std::size_t inserted = 0;
