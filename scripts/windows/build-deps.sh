@@ -81,7 +81,7 @@ key=$(
   {
     printf '%s\n' "${versions[@]}"
     x86_64-w64-mingw32-g++-posix --version | head -1
-    cat "$here/build-deps.sh" "$here/common.sh" "$toolchain"
+    cat "$here/build-deps.sh" "$here/common.sh" "$here/curl-checks.cmake" "$toolchain"
   } | sha256sum | cut -c1-16
 )
 prefix=$cache_root/$key
@@ -196,6 +196,25 @@ configure_lib() {  # source-dir build-name configure-options...
       --enable-static "$@" && make -j "$jobs" && make install
 }
 
+# The parts of wxWidgets the program does not use (it uses plain controls, the notebook, menus,
+# the file, folder and message dialogs, the tray icon, the clipboard and the UI action simulator).
+# Their sources still compile, to nearly empty objects. The tree control stays: wxWidgets' own
+# folder control, built with the folder dialog, is one.
+wx_unused=(--disable-grid --disable-dataviewctrl --disable-listctrl
+  --disable-treebook --disable-listbook --disable-toolbook --disable-choicebook --disable-calendar
+  --disable-datepick --disable-timepick --disable-animatectrl --disable-bannerwindow
+  --disable-bmpcombobox --disable-collpane --disable-colourpicker --disable-commandlinkbutton
+  --disable-dirpicker --disable-filepicker --disable-fontpicker --disable-filectrl
+  --disable-headerctrl --disable-hyperlink --disable-infobar --disable-odcombobox
+  --disable-rearrangectrl --disable-searchctrl --disable-spinctrl --disable-spinbtn
+  --disable-splitter --disable-tipwindow --disable-treelist --disable-richtooltip
+  --disable-richmsgdlg --disable-aboutdlg --disable-choicedlg --disable-coldlg --disable-finddlg
+  --disable-fontdlg --disable-numberdlg --disable-splash --disable-textdlg --disable-tipdlg
+  --disable-progressdlg --disable-wizarddlg --disable-docview --disable-mdi --disable-mdidoc
+  --disable-dragimage --disable-splines --disable-busyinfo --disable-notifmsg
+  --disable-addremovectrl --disable-gauge --disable-toolbar --disable-debugreport
+  --disable-fswatcher --disable-dialupman --disable-logwin --disable-logdialog --disable-checklst
+  --disable-sash --disable-miniframe --disable-metafile --disable-secretstore --disable-editablebox)
 # wxWidgets' own precompiled header (wx/wxprec.h, once per library) makes its build about three
 # times faster: every source file otherwise parses windows.h and the wx headers again.
 build_wx() {
@@ -210,7 +229,7 @@ build_wx() {
       --disable-sound --disable-joystick --disable-help --disable-mshtmlhelp --disable-webrequest \
       --disable-printarch --disable-postscript --disable-ipc --disable-gif --disable-pcx \
       --disable-iff --disable-pnm --disable-tga --disable-xpm --disable-ico_cur \
-      --disable-tests --enable-pch &&
+      "${wx_unused[@]}" --disable-tests --enable-pch &&
     make -j "$jobs" && make install
 }
 
@@ -294,8 +313,11 @@ install_portaudio_static() {
     write_pc portaudio-2.0 19 "-lportaudio -lwinmm -lsetupapi -lole32 -luuid" ""
 }
 step "portaudio, static" install_portaudio_static
-# libcurl speaks TLS through Windows' own Schannel; the program needs HTTP(S) only.
-step "curl" cmake_lib "$(src curl)" curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
+# libcurl speaks TLS through Windows' own Schannel; the program needs HTTP(S) only. Its configure
+# checks, one test compile after another, are answered from curl-checks.cmake, and its warning
+# flags are not probed: that configure took longer than the library's build.
+step "curl" cmake_lib "$(src curl)" curl -C "$here/curl-checks.cmake" -DPICKY_COMPILER=OFF \
+  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF \
   -DBUILD_CURL_EXE=OFF -DHTTP_ONLY=ON -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
   -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF \
   -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF

@@ -11,6 +11,14 @@ if [[ -f "$dir/.complete" ]]; then
   exit 0
 fi
 mkdir -p "$root"
+# One install at a time: CI starts one early in the background, and a test that needs the network
+# before it is done waits here for it instead of installing a second copy beside it.
+exec 9>"$root/.lock"
+flock 9
+if [[ -f "$dir/.complete" ]]; then
+  echo "$dir"
+  exit 0
+fi
 work=$(mktemp -d "$root/.install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$here/package.json" "$here/package-lock.json" "$here/.prebuild-installrc" "$work/"
