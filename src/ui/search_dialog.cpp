@@ -28,13 +28,7 @@ SearchDialog::SearchDialog(wxWindow* parent, Feedback& feedback, FieldCheck chec
   set_accessible_name(query_, "Search text", true);
   set_accessible_name(type_, "Search by", true);
   finish_dialog(this, feedback, query_);
-  Bind(
-      wxEVT_BUTTON,
-      [this, &feedback, check = std::move(check)](wxCommandEvent& event) {
-        if (check && refuse_empty(this, query_, feedback, check(get_query()))) return;
-        event.Skip();
-      },
-      wxID_OK);
+  refuse_ok_unless(this, query_, feedback, std::move(check), [this] { return get_query(); });
 }
 
 std::string SearchDialog::get_query() const { return trim(query_->GetValue().utf8_string()); }

@@ -9,12 +9,21 @@
 
 namespace ferrow::ui {
 
-bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
-                  const std::optional<std::string>& missing) {
-  if (!missing) return false;
-  feedback.speak(*missing);
-  if (dialog->IsShown()) field->SetFocus();
-  return true;
+void refuse_ok_unless(wxDialog* dialog, wxWindow* field, Feedback& feedback, FieldCheck check,
+                      std::function<std::string()> text) {
+  if (!check) return;
+  dialog->Bind(
+      wxEVT_BUTTON,
+      [dialog, field, &feedback, check = std::move(check),
+       text = std::move(text)](wxCommandEvent& event) {
+        if (const std::optional<std::string> missing = check(text())) {
+          feedback.speak(*missing);
+          if (dialog->IsShown()) field->SetFocus();
+          return;
+        }
+        event.Skip();
+      },
+      wxID_OK);
 }
 
 SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const std::string& title,
@@ -32,13 +41,7 @@ SingleFieldDialog::SingleFieldDialog(wxWindow* parent, Feedback& feedback, const
 
   set_accessible_name(field_, caption, true);
   finish_dialog(this, feedback, field_);
-  Bind(
-      wxEVT_BUTTON,
-      [this, &feedback, check = std::move(check)](wxCommandEvent& event) {
-        if (check && refuse_empty(this, field_, feedback, check(get_value()))) return;
-        event.Skip();
-      },
-      wxID_OK);
+  refuse_ok_unless(this, field_, feedback, std::move(check), [this] { return get_value(); });
 }
 
 std::string SingleFieldDialog::get_value() const {

@@ -1,6 +1,7 @@
 #pragma once
 // A modal dialog asking for one line of text.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,10 +13,10 @@
 
 namespace ferrow::ui {
 
-// OK with `missing` set: says it, puts the focus back in `field` and gives true, so the dialog
-// stays open; false lets OK close it.
-bool refuse_empty(wxDialog* dialog, wxWindow* field, Feedback& feedback,
-                  const std::optional<std::string>& missing);
+// OK in `dialog` asks `check` about `text()`; when it answers, the dialog says it, puts the focus
+// back in `field` and stays open. Without a check OK closes the dialog whatever was typed.
+void refuse_ok_unless(wxDialog* dialog, wxWindow* field, Feedback& feedback, FieldCheck check,
+                      std::function<std::string()> text);
 
 // OK asks `check` about get_value() and stays open when it answers; without a check any text,
 // an empty one too, closes the dialog.

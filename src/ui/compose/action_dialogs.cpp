@@ -39,16 +39,8 @@ UserChoiceDialog::UserChoiceDialog(wxWindow* parent, Feedback& feedback, const s
   make_accessible_dialog(this);
   set_accessible_name(combo_, caption, true);
   bind_dialog_where_am_i(this, feedback);
-  Bind(
-      wxEVT_BUTTON,
-      [this, &feedback](wxCommandEvent& event) {
-        const std::optional<std::string> missing =
-            get_username().empty() ? std::optional<std::string>(NO_USERNAME_TYPED_MESSAGE)
-                                   : std::nullopt;
-        if (refuse_empty(this, combo_, feedback, missing)) return;
-        event.Skip();
-      },
-      wxID_OK);
+  refuse_ok_unless(this, combo_, feedback, refuse_blank(NO_USERNAME_TYPED_MESSAGE),
+                   [this] { return get_username(); });
   focus_when_shown(this, combo_);
   CentreOnParent();
 }
